@@ -1,0 +1,51 @@
+// Line filters: the step that turns one source line into the text written for
+// it, per line and in bulk.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mcuclean {
+
+enum class Remover { A51, Delphi, Cpp };
+
+struct RemoverInfo {
+  Remover remover;
+  std::string_view ownSuffix;  // besides it, every remover accepts "txt"
+  std::string_view name;       // for usage texts: "a51", "delphi", "cpp"
+};
+const RemoverInfo& removerInfo(Remover remover);
+
+// One remover's filter. It may carry state from line to line (the C/C++
+// filter's block state); both entry points share it, so lines may be fed
+// through either in any mix and give the same result.
+class LineFilter {
+ public:
+  virtual ~LineFilter() = default;
+
+  // Returns to the state a run starts in.
+  virtual void reset() {}
+
+  // Appends one space to `CurrentLine` (a line as read, without CRs or LF),
+  // leaving the extended line there, and replaces `lineBuffer` with the output
+  // text, cut before its first NUL byte.
+  virtual void filterLine(std::string& CurrentLine, std::string& lineBuffer) = 0;
+
+  // Bulk form of filterLine. `raw` holds whole lines, each ending in LF, with
+  // CRs still in them (a CR never belongs to a line). Writes each line's output
+  // text followed by CR LF to `out`, which must have room for
+  // maxBulkOutput(raw.size()) bytes, and returns the end of what it wrote.
+  virtual char* filterLines(std::string_view raw, char* out) = 0;
+};
+
+// Room filterLines() needs: an output line is at most its raw line (with its
+// LF) plus two bytes, and the filters may store up to kBulkSlack bytes past the
+// end of what they report written.
+inline constexpr size_t kBulkSlack = 64;
+inline constexpr size_t maxBulkOutput(size_t rawSize) { return 3 * rawSize + kBulkSlack; }
+
+std::unique_ptr<LineFilter> makeLineFilter(Remover remover);
+
+}  // namespace mcuclean

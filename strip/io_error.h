@@ -1,0 +1,62 @@
+// Failures of file operations: the pending error code, the I/O check that turns
+// it into EInOutError, and the texts shown for each code.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace mcuclean {
+
+// Codes this system reports; host errno values are mapped onto them by
+// hostErrorCode().
+namespace io_code {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kGenericFailure = 31;
+inline constexpr int kSharingViolation = 32;
+inline constexpr int kFileNotOpenForOutput = 105;  // target of a kind that cannot be written
+inline constexpr int kDiskFull = 112;
+inline constexpr int kFilenameTooLong = 206;
+inline constexpr int kDeviceIoError = 1117;
+}  // namespace io_code
+
+// Raised by ioCheck() when a file operation has failed. what() is the text for
+// the code ("File not found", "I/O error 32", ...), without the "." that the
+// error box may append.
+class EInOutError : public std::runtime_error {
+ public:
+  explicit EInOutError(int code);
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The English text for a code: the fixed texts for 2, 3, 4, 5, 100, 101 and
+// 106, "I/O error N" for every other code.
+std::string ioErrorText(int code);
+
+// The text the error box shows for a message: "." appended when the message is
+// not empty and its last byte sorts after "." (a digit, a letter, or any byte of
+// a multibyte character); otherwise the message unchanged.
+std::string errorBoxText(std::string_view message);
+
+// Maps an errno value from an operation on `path` to this system's code.
+// ENOENT becomes 2 when the folder that would hold `path` exists, else 3.
+int hostErrorCode(int err, std::string_view path);
+
+// The calling thread's pending error code; 0 when nothing is pending.
+// File operations record a failure here instead of throwing.
+int pendingIoCode();
+void recordIoCode(int code);
+// Sets the pending code back to 0 without raising; used when a failure is
+// already being reported and cleanup fails as well.
+void clearPendingIoCode();
+
+// When a code is pending: clears it and throws EInOutError with it.
+void ioCheck();
+
+}  // namespace mcuclean
