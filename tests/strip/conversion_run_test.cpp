@@ -1,0 +1,297 @@
+#include "conversion_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+
+#include "io_error.h"
+#include "test_support.h"
+
+namespace mcuclean {
+namespace {
+
+using testing::escaped;
+using testing::FaultyFileSystem;
+using testing::RecordingHost;
+using testing::TempDirTest;
+using namespace std::string_literals;
+
+class ConversionRunTest : public TempDirTest {
+ protected:
+  // Runs `remover` from `source` to `target` (names in the test folder, or
+  // empty for an empty path) and returns the code of a raised EInOutError, or 0.
+  int run(Remover remover, const std::string& source, const std::string& target,
+          FileSystem& fs = hostFileSystem()) {
+    ConversionRun conversion(remover, host_, fs);
+    try {
+      conversion.perform(source.empty() ? "" : path(source), target.empty() ? "" : path(target),
+                         CurrentLine_);
+    } catch (const EInOutError& error) {
+      return error.code();
+    }
+    return 0;
+  }
+  // Converts `bytes` as an A51 source and returns the target's bytes.
+  std::string convert(Remover remover, std::string_view bytes) {
+    writeFile("source.txt", bytes);
+    EXPECT_EQ(run(remover, "source.txt", "target.txt"), 0);
+    EXPECT_EQ(host_.messages.back(), kCompletionMessage);
+    return readFile("target.txt");
+  }
+
+  RecordingHost host_;
+  std::string CurrentLine_;
+};
+
+TEST_F(ConversionRunTest, ConvertsEveryLineAndReportsCompletion) {
+  writeFile("main.asm", "MOV A,#01H ; load\r\n; whole line\r\n\r\nSJMP $\n last");
+  EXPECT_EQ(run(Remover::A51, "main.asm", "clean.txt"), 0);
+  EXPECT_EQ(escaped(readFile("clean.txt")),
+            escaped("MOV A,#01H \r\n\r\n \r\nSJMP $ \r\n last \r\n"));
+  EXPECT_EQ(host_.messages, std::vector<std::string>{std::string(kCompletionMessage)});
+  EXPECT_EQ(host_.sourceBox, path("main.asm"));
+  EXPECT_EQ(host_.targetBox, path("clean.txt"));
+  EXPECT_EQ(CurrentLine_, " last ");
+  EXPECT_EQ(host_.lineBuffer, " last ");
+  EXPECT_EQ(readFile("main.asm"), "MOV A,#01H ; load\r\n; whole line\r\n\r\nSJMP $\n last");
+}
+
+TEST_F(ConversionRunTest, LargeFileOfManyShortLinesKeepsOneTargetLinePerSourceLine) {
+  std::string source;
+  std::string expected;
+  for (int i = 0; i < 100000; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 4) {
+      case 0:
+        source += "x" + n + " // c" + n + "\r\n";
+        expected += "x" + n + " \r\n";
+        break;
+      case 1:
+        source += "//\n";
+        expected += "\r\n";
+        break;
+      case 2:
+        source += "s:='" + n + "';\r\n";
+        expected += "s:='" + n + "'; \r\n";
+        break;
+      default:
+        source += "\r\n";
+        expected += " \r\n";
+    }
+  }
+  EXPECT_EQ(convert(Remover::Delphi, source), expected);
+}
+
+TEST_F(ConversionRunTest, EmptySourceGivesAnEmptyTargetAndCompletion) {
+  EXPECT_EQ(convert(Remover::A51, ""), "");
+  EXPECT_TRUE(exists("target.txt"));
+}
+
+TEST_F(ConversionRunTest, LongerExistingTargetHoldsOnlyTheNewLines) {
+  writeFile("target.txt", std::string(10000, 'o'));
+  EXPECT_EQ(convert(Remover::A51, "a;b\n"), "a\r\n");
+}
+
+TEST_F(ConversionRunTest, RepeatedRunGivesTheSameTarget) {
+  const std::string first = convert(Remover::A51, "a;b\nc\r\n");
+  EXPECT_EQ(convert(Remover::A51, "a;b\nc\r\n"), first);
+}
+
+TEST_F(ConversionRunTest, UnsuitableSourceGivesTheFormatMessageAndTouchesNothing) {
+  writeFile("main.c", "x;\n");
+  for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
+    host_.messages.clear();
+    EXPECT_EQ(run(remover, "main.c", "target.txt"), 0);
+    EXPECT_EQ(host_.messages, std::vector<std::string>{std::string(kFormatMessage)});
+    host_.messages.clear();
+    EXPECT_EQ(run(remover, "", "target.txt"), 0);  // no source chosen
+    EXPECT_EQ(host_.messages, std::vector<std::string>{std::string(kFormatMessage)});
+  }
+  EXPECT_FALSE(exists("target.txt"));
+  EXPECT_EQ(host_.sourceBox, "(untouched)");
+}
+
+TEST_F(ConversionRunTest, EmptyTargetGivesThePathMessageAndCreatesNothing) {
+  writeFile("main.asm", "x;\n");
+  EXPECT_EQ(run(Remover::A51, "main.asm", ""), 0);
+  EXPECT_EQ(host_.messages, std::vector<std::string>{std::string(kPathMessage)});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+TEST_F(ConversionRunTest, MissingSourceIsFileNotFoundAndTheTargetStaysUntouched) {
+  writeFile("target.txt", "keep");
+  EXPECT_EQ(run(Remover::A51, "missing.asm", "target.txt"), 2);
+  EXPECT_EQ(readFile("target.txt"), "keep");
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(host_.sourceBox, "(untouched)");
+  EXPECT_EQ(run(Remover::A51, "missing.asm", "new.txt"), 2);
+  EXPECT_FALSE(exists("new.txt"));
+}
+
+TEST_F(ConversionRunTest, MissingTargetFolderIsInvalidFilename) {
+  writeFile("main.asm", "x\n");
+  EXPECT_EQ(run(Remover::A51, "main.asm", "no-folder/target.txt"), 3);
+}
+
+TEST_F(ConversionRunTest, SourceAsItsOwnTargetIsRefusedAndUnchanged) {
+  writeFile("main.txt", "x;y\r\n");
+  std::filesystem::create_hard_link(path("main.txt"), path("hard.txt"));
+  std::filesystem::create_symlink(path("main.txt"), path("soft.txt"));
+  for (const char* target : {"main.txt", "hard.txt", "soft.txt"}) {
+    EXPECT_EQ(run(Remover::A51, "main.txt", target), 32) << target;
+    EXPECT_EQ(readFile("main.txt"), "x;y\r\n") << target;
+  }
+  EXPECT_TRUE(host_.messages.empty());
+  // Nothing was left open: the next run may write a fresh target.
+  EXPECT_EQ(run(Remover::A51, "main.txt", "other.txt"), 0);
+}
+
+TEST_F(ConversionRunTest, FullDiskIsReportedNeverAsCompletion) {
+  writeFile("main.asm", "x\r\n");
+  ConversionRun conversion(Remover::A51, host_);
+  try {
+    conversion.perform(path("main.asm"), "/dev/full", CurrentLine_);
+    FAIL() << "no EInOutError";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.code(), 112);
+    EXPECT_STREQ(error.what(), "I/O error 112");
+  }
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_F(ConversionRunTest, NullDeviceTargetCompletes) {
+  writeFile("main.asm", "x\r\n");
+  ConversionRun conversion(Remover::A51, host_);
+  conversion.perform(path("main.asm"), "/dev/null", CurrentLine_);
+  EXPECT_EQ(host_.messages.back(), kCompletionMessage);
+}
+
+TEST_F(ConversionRunTest, ReadFailureHalfWayKeepsTheLinesBeforeItAndClosesBoth) {
+  std::string source;
+  for (int i = 0; i < 40000; ++i) source += "line" + std::to_string(i) + ";c\r\n";
+  writeFile("main.asm", source);
+  FaultyFileSystem fs;
+  fs.failReadAfter(1, EIO);
+  EXPECT_EQ(run(Remover::A51, "main.asm", "target.txt", fs), 1117);
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(host_.targetBox, "(untouched)");
+  const std::string target = readFile("target.txt");
+  ASSERT_FALSE(target.empty());
+  EXPECT_EQ(target.substr(target.size() - 2), "\r\n") << "only whole lines were written";
+  EXPECT_EQ(target.substr(0, 9), "line0\r\nli");
+  // Both files were closed: a second run may open the same target.
+  EXPECT_EQ(run(Remover::A51, "main.asm", "target.txt"), 0);
+}
+
+TEST_F(ConversionRunTest, WriteFailureReportsTheCodeAndKeepsAGaplessBeginning) {
+  std::string source;
+  for (int i = 0; i < 200000; ++i) source += "l" + std::to_string(i) + "\n";
+  writeFile("main.asm", source);
+  FaultyFileSystem fs;
+  fs.failWritesAfter(300000, ENOSPC);
+  EXPECT_EQ(run(Remover::A51, "main.asm", "target.txt", fs), 112);
+  const std::string target = readFile("target.txt");
+  EXPECT_EQ(target.size(), 300000u);
+  const std::string expected = convert(Remover::A51, source);
+  EXPECT_EQ(expected.substr(0, target.size()), target);
+}
+
+TEST_F(ConversionRunTest, DeniedTargetThroughTheSeam) {
+  writeFile("main.asm", "x\n");
+  FaultyFileSystem fs;
+  fs.refuseOpen("target.txt", EACCES);
+  EXPECT_EQ(run(Remover::A51, "main.asm", "target.txt", fs), 5);
+  EXPECT_EQ(readFile("main.asm"), "x\n");
+}
+
+TEST_F(ConversionRunTest, SkippingTheKindCheckAcceptsAnyName) {
+  writeFile("main.c", "a;b\n");
+  ConversionRun conversion(Remover::A51, host_);
+  conversion.skipFileKindCheck();
+  conversion.perform(path("main.c"), path("target.txt"), CurrentLine_);
+  EXPECT_EQ(readFile("target.txt"), "a\r\n");
+}
+
+struct KindCase {
+  const char* name;
+  Remover remover;
+  std::string path;
+  bool accepted;
+};
+
+class FileKind : public ::testing::TestWithParam<KindCase> {
+ protected:
+  void SetUp() override { std::setlocale(LC_CTYPE, "C.UTF-8"); }
+  void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
+};
+
+TEST_P(FileKind, LastThreeCharactersDecide) {
+  const KindCase& c = GetParam();
+  EXPECT_EQ(fileKindAccepted(c.path, removerInfo(c.remover).ownSuffix), c.accepted)
+      << escaped(c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FileKind,
+    ::testing::Values(KindCase{"upper_asm", Remover::A51, "/work/MAIN.ASM", true},
+                      KindCase{"upper_asm_delphi", Remover::Delphi, "/work/MAIN.ASM", false},
+                      KindCase{"upper_asm_cpp", Remover::Cpp, "/work/MAIN.ASM", false},
+                      KindCase{"mixed_txt_a51", Remover::A51, "/w/a.Txt", true},
+                      KindCase{"mixed_txt_delphi", Remover::Delphi, "/w/a.Txt", true},
+                      KindCase{"mixed_txt_cpp", Remover::Cpp, "/w/a.tXT", true},
+                      KindCase{"no_dot", Remover::A51, "/work/testasm", true},
+                      KindCase{"a51_suffix", Remover::A51, "/work/main.a51", false},
+                      KindCase{"pas", Remover::Delphi, "unit.PAS", true},
+                      KindCase{"cpp", Remover::Cpp, "x.cpp", true},
+                      KindCase{"empty", Remover::A51, "", false},
+                      KindCase{"short", Remover::A51, "sm", false},
+                      KindCase{"exactly_suffix", Remover::A51, "asm", true},
+                      KindCase{"non_ascii_capital_not_folded", Remover::A51, "x.\xc3\x80sm", false},
+                      KindCase{"utf8_before_suffix", Remover::A51,
+                               "\xe4\xb8\xad"
+                               "asm",
+                               true},
+                      KindCase{"invalid_byte_is_a_character", Remover::A51,
+                               "x\xff"
+                               "sm",
+                               false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Under a double-byte code page a lead byte takes the next byte with it, so
+// bytes that spell the suffix are not necessarily its three characters.
+class FileKindGbk : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    const std::string command = "localedef -i zh_CN -f GBK " + path("zh_CN.GBK") + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0 && !exists("zh_CN.GBK"))
+      GTEST_SKIP() << "localedef could not build a GBK locale";
+    ::setenv("LOCPATH", dir_.c_str(), 1);
+    if (!std::setlocale(LC_CTYPE, "zh_CN.GBK")) GTEST_SKIP() << "GBK locale not loadable";
+  }
+  void TearDown() override {
+    std::setlocale(LC_CTYPE, "C");
+    ::unsetenv("LOCPATH");
+    TempDirTest::TearDown();
+  }
+};
+
+TEST_F(FileKindGbk, TrailByteOfADoubleByteCharacterIsNotTheSuffix) {
+  // 0x81 0x61 is one GBK character whose second byte is 'a'.
+  EXPECT_FALSE(
+      fileKindAccepted("x\x81"
+                       "asm",
+                       "asm"));
+  EXPECT_TRUE(
+      fileKindAccepted("\xd6\xd0"
+                       "asm",
+                       "asm"));
+  EXPECT_TRUE(fileKindAccepted("\xd6\xd0.ASM", "asm"));
+}
+
+}  // namespace
+}  // namespace mcuclean

@@ -1,0 +1,187 @@
+#include "line_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "io_error.h"
+#include "test_support.h"
+
+namespace mcuclean {
+namespace {
+
+using testing::escaped;
+using testing::FaultyFileSystem;
+using testing::TempDirTest;
+using Lines = std::vector<std::string>;
+
+// Every line the reader delivers through readLine(), and the pending code after.
+Lines readAllLines(LineReader& reader) {
+  Lines lines;
+  std::string line;
+  while (!reader.atEnd()) {
+    reader.readLine(line);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The same through readLines(), split at LF with every CR dropped.
+Lines readAllInRuns(LineReader& reader) {
+  Lines lines;
+  while (!reader.atEnd()) {
+    std::string_view run = reader.readLines();
+    while (!run.empty()) {
+      const size_t lf = run.find('\n');
+      const std::string_view raw = run.substr(0, lf);
+      std::string line;
+      for (char c : raw)
+        if (c != '\r') line.push_back(c);
+      lines.push_back(line);
+      run.remove_prefix(lf == std::string_view::npos ? run.size() : lf + 1);
+    }
+  }
+  return lines;
+}
+
+std::string describe(const Lines& lines) {
+  std::string text = "[";
+  for (const std::string& line : lines) text += escaped(line) + " ";
+  return text + "]";
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  Lines lines;
+};
+
+class LineReaderCuts : public TempDirTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(LineReaderCuts, FileIntoLines) {
+  writeFile("source.asm", GetParam().bytes);
+  LineReader reader;
+  reader.open(path("source.asm"));
+  ASSERT_EQ(pendingIoCode(), 0);
+  const Lines lines = readAllLines(reader);
+  EXPECT_EQ(lines, GetParam().lines) << escaped(GetParam().bytes) << " gave " << describe(lines);
+  reader.close();
+
+  LineReader inRuns;
+  inRuns.open(path("source.asm"));
+  EXPECT_EQ(readAllInRuns(inRuns), GetParam().lines) << escaped(GetParam().bytes);
+  EXPECT_EQ(pendingIoCode(), 0);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, LineReaderCuts,
+    ::testing::Values(ReadCase{"empty", "", {}}, ReadCase{"no_line_end", "abc", {"abc"}},
+                      ReadCase{"crlf", "abc\r\n", {"abc"}}, ReadCase{"lf", "abc\n", {"abc"}},
+                      ReadCase{"two_crlf", "abc\r\n\r\n", {"abc", ""}},
+                      ReadCase{"lone_crlf", "\r\n", {""}}, ReadCase{"two_lf", "\n\n", {"", ""}},
+                      ReadCase{"inner_cr", "ab\rcd\r\n", {"abcd"}},
+                      ReadCase{"trailing_cr", "ab\r", {"ab"}},
+                      ReadCase{"lf_cr", "ab\n\r", {"ab", ""}},
+                      ReadCase{"cr_cr_lf", "ab\r\r\ncd", {"ab", "cd"}},
+                      ReadCase{"ctrl_z_first",
+                               "\x1a"
+                               "abc\r\n",
+                               {}},
+                      ReadCase{"ctrl_z_inside",
+                               "ab\x1a"
+                               "cd\nef",
+                               {"ab"}},
+                      ReadCase{"ctrl_z_after_line", "ab\r\n\x1a", {"ab"}},
+                      ReadCase{"nul_kept", "a\0b\r\n"s, {"a\0b"s}},
+                      ReadCase{"long_line", std::string(10000, 'x'), {std::string(10000, 'x')}},
+                      ReadCase{"line_longer_than_buffer",
+                               std::string(700000, 'y') + "\r\nz",
+                               {std::string(700000, 'y'), "z"}},
+                      ReadCase{"ctrl_z_past_first_buffer",
+                               std::string(300000, 'q') + "\n" + "r\x1as\n",
+                               {std::string(300000, 'q'), "r"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class LineReaderOpen : public TempDirTest {};
+
+TEST_F(LineReaderOpen, MissingFileAndMissingFolderGiveTheirCodes) {
+  LineReader reader;
+  reader.open(path("missing.asm"));
+  EXPECT_EQ(pendingIoCode(), 2);
+  clearPendingIoCode();
+  EXPECT_TRUE(reader.atEnd());
+  reader.open(path("no-folder/missing.asm"));
+  EXPECT_EQ(pendingIoCode(), 3);
+  clearPendingIoCode();
+}
+
+TEST_F(LineReaderOpen, RefusesAFolderAtOnce) {
+  LineReader reader;
+  reader.open(dir_.string());
+  EXPECT_EQ(pendingIoCode(), 5);
+  clearPendingIoCode();
+  EXPECT_FALSE(reader.isOpen());
+}
+
+TEST_F(LineReaderOpen, AccessDeniedThroughTheSeam) {
+  writeFile("secret.asm", "x\n");
+  FaultyFileSystem fs;
+  fs.refuseOpen("secret.asm", EACCES);
+  LineReader reader(fs);
+  reader.open(path("secret.asm"));
+  EXPECT_EQ(pendingIoCode(), 5);
+  clearPendingIoCode();
+}
+
+TEST_F(LineReaderOpen, SourceLockedForWritingElsewhereIsASharingViolation) {
+  writeFile("busy.asm", "x\n");
+  const int other = ::open(path("busy.asm").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(hostFileSystem().lockWholeFile(other, F_WRLCK), 0);
+  LineReader reader;
+  reader.open(path("busy.asm"));
+  EXPECT_EQ(pendingIoCode(), 32);
+  clearPendingIoCode();
+  ::close(other);
+}
+
+TEST_F(LineReaderOpen, ReadFailureHalfWayEndsInputAndKeepsTheBrokenLineBack) {
+  // The first read delivers whole lines and the start of a third; the second fails.
+  writeFile("source.asm", "one\r\ntwo\r\nthr" + std::string(300000, 'e') + "\r\n");
+  FaultyFileSystem fs;
+  fs.failReadAfter(1, EIO);
+  LineReader reader(fs);
+  reader.open(path("source.asm"));
+  ASSERT_EQ(pendingIoCode(), 0);
+  std::string_view run = reader.readLines();
+  EXPECT_EQ(run, "one\r\ntwo\r\n");
+  EXPECT_EQ(pendingIoCode(), 0);
+  run = reader.readLines();
+  EXPECT_EQ(pendingIoCode(), 1117);
+  clearPendingIoCode();
+  EXPECT_TRUE(reader.atEnd());
+}
+
+TEST_F(LineReaderOpen, PipeHandsOnALineWithoutWaitingForMore) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string readEnd = "/proc/self/fd/" + std::to_string(fds[0]);
+  ASSERT_EQ(::write(fds[1], "a;b\r\nc", 6), 6);
+  LineReader reader;
+  reader.open(readEnd);
+  ASSERT_EQ(pendingIoCode(), 0);
+  // The writing end is still open: a reader that waited to fill its buffer would block here.
+  EXPECT_EQ(reader.readLines(), "a;b\r\n");
+  ::close(fds[1]);
+  EXPECT_EQ(reader.readLines(), "c");
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(pendingIoCode(), 0);
+  ::close(fds[0]);
+}
+
+}  // namespace
+}  // namespace mcuclean

@@ -1,0 +1,207 @@
+#include "line_writer.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "io_error.h"
+#include "line_reader.h"
+#include "test_support.h"
+
+namespace mcuclean {
+namespace {
+
+using testing::escaped;
+using testing::FaultyFileSystem;
+using testing::readWholeFile;
+using testing::TempDirTest;
+using namespace std::string_literals;
+
+class LineWriterTest : public TempDirTest {
+ protected:
+  std::string written(const std::vector<std::string>& lines) {
+    LineWriter writer;
+    writer.open(path("target.txt"));
+    EXPECT_EQ(pendingIoCode(), 0);
+    for (const std::string& line : lines) writer.writeLine(line);
+    writer.close();
+    EXPECT_EQ(pendingIoCode(), 0);
+    return readFile("target.txt");
+  }
+  void TearDown() override {
+    clearPendingIoCode();
+    TempDirTest::TearDown();
+  }
+};
+
+TEST_F(LineWriterTest, EndsEveryLineWithCrLf) {
+  EXPECT_EQ(written({}), "");
+  EXPECT_EQ(written({"abc"}), "abc\r\n");
+  EXPECT_EQ(written({"", "x"}), "\r\nx\r\n");
+  EXPECT_EQ(written({"a\0b"s}), "a\0b\r\n"s);
+}
+
+TEST_F(LineWriterTest, ManyLinesArriveWholeAndInOrder) {
+  std::vector<std::string> lines;
+  std::string expected;
+  for (int i = 0; i < 200000; ++i) {
+    lines.push_back("line " + std::to_string(i));
+    expected += lines.back() + "\r\n";
+  }
+  EXPECT_EQ(written(lines), expected);
+}
+
+TEST_F(LineWriterTest, OpeningEmptiesAnExistingFileEvenWithoutLines) {
+  writeFile("target.txt", "old content that is longer\r\n");
+  EXPECT_EQ(written({}), "");
+}
+
+TEST_F(LineWriterTest, RefusesTheOpenSourceByPathHardLinkAndSymbolicLink) {
+  writeFile("source.asm", "keep me\r\n");
+  std::filesystem::create_hard_link(path("source.asm"), path("hard.txt"));
+  std::filesystem::create_symlink(path("source.asm"), path("soft.txt"));
+  for (const char* target : {"source.asm", "hard.txt", "soft.txt"}) {
+    LineReader reader;
+    reader.open(path("source.asm"));
+    ASSERT_EQ(pendingIoCode(), 0);
+    LineWriter writer;
+    writer.open(path(target), &reader);
+    EXPECT_EQ(pendingIoCode(), 32) << target;
+    clearPendingIoCode();
+    EXPECT_FALSE(writer.isOpen()) << target;
+    EXPECT_EQ(readFile("source.asm"), "keep me\r\n") << target;
+  }
+}
+
+TEST_F(LineWriterTest, RefusesAFileReadElsewhereEvenWithoutTheSameFileCheck) {
+  writeFile("source.asm", "keep me\r\n");
+  LineReader reader;
+  reader.open(path("source.asm"));
+  LineWriter writer;
+  writer.open(path("source.asm"));  // not told which source it is: the lock alone decides
+  EXPECT_EQ(pendingIoCode(), 32);
+  clearPendingIoCode();
+  EXPECT_EQ(readFile("source.asm"), "keep me\r\n");
+}
+
+TEST_F(LineWriterTest, MissingFolderAndFolderTarget) {
+  LineWriter writer;
+  writer.open(path("no-folder/target.txt"));
+  EXPECT_EQ(pendingIoCode(), 3);
+  clearPendingIoCode();
+  writer.open(dir_.string());
+  EXPECT_EQ(pendingIoCode(), 5);
+  clearPendingIoCode();
+}
+
+TEST_F(LineWriterTest, ReadOnlyTargetThroughTheSeamIsAccessDenied) {
+  FaultyFileSystem fs;
+  fs.refuseOpen("target.txt", EACCES);
+  LineWriter writer(fs);
+  writer.open(path("target.txt"));
+  EXPECT_EQ(pendingIoCode(), 5);
+}
+
+TEST_F(LineWriterTest, FullDeviceReportsDiskFullAtClose) {
+  LineWriter writer;
+  writer.open("/dev/full");
+  ASSERT_EQ(pendingIoCode(), 0);
+  writer.writeLine("x");
+  // A character device gets each line at its end, so the failure shows at once.
+  EXPECT_EQ(pendingIoCode(), 112);
+  clearPendingIoCode();
+  writer.close();
+}
+
+TEST_F(LineWriterTest, NullDeviceIsAccepted) {
+  LineWriter writer;
+  writer.open("/dev/null");
+  EXPECT_TRUE(writer.flushesEveryLine());
+  writer.writeLine("x");
+  writer.close();
+  EXPECT_EQ(pendingIoCode(), 0);
+}
+
+TEST_F(LineWriterTest, CharacterDeviceGetsEachLineAtItsEnd) {
+  // A pseudo-terminal stands in for a console.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  LineWriter writer;
+  writer.open(::ptsname(master));
+  ASSERT_EQ(pendingIoCode(), 0);
+  writer.writeLine("hello");
+  char got[64] = {};
+  const ssize_t n = ::read(master, got, sizeof got);
+  EXPECT_GT(n, 0);
+  EXPECT_EQ(std::string(got, 5), "hello");
+  writer.close();
+  ::close(master);
+}
+
+TEST_F(LineWriterTest, SocketIsRefusedAsNotWritable) {
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = path("sock");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  LineWriter writer;
+  writer.open(socketPath);
+  EXPECT_EQ(pendingIoCode(), 105);
+  clearPendingIoCode();
+  ::close(sock);
+}
+
+TEST_F(LineWriterTest, ShortWritesAreContinued) {
+  FaultyFileSystem fs;
+  fs.shortWrites(7);
+  LineWriter writer(fs);
+  writer.open(path("target.txt"));
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    writer.writeLine("line " + std::to_string(i));
+    expected += "line " + std::to_string(i) + "\r\n";
+  }
+  writer.close();
+  EXPECT_EQ(pendingIoCode(), 0);
+  EXPECT_EQ(readFile("target.txt"), expected);
+}
+
+TEST_F(LineWriterTest, FailedWriteIsReportedAndNothingIsWrittenAfterIt) {
+  FaultyFileSystem fs;
+  fs.failWritesAfter(300, ENOSPC);
+  LineWriter writer(fs);
+  writer.open(path("target.txt"));
+  std::string line(99, 'x');  // 101 bytes with CR LF
+  for (int i = 0; i < 10000; ++i) writer.writeLine(line);
+  writer.close();
+  EXPECT_EQ(pendingIoCode(), 112);
+  clearPendingIoCode();
+  const std::string target = readFile("target.txt");
+  EXPECT_EQ(target.size(), 300u);
+  EXPECT_EQ(target.substr(0, 101), line + "\r\n") << escaped(target.substr(0, 101));
+  EXPECT_FALSE(writer.isOpen());
+}
+
+TEST_F(LineWriterTest, FailingCloseIsReported) {
+  FaultyFileSystem fs;
+  fs.failClose(EIO);
+  LineWriter writer(fs);
+  writer.open(path("target.txt"));
+  writer.writeLine("x");
+  writer.close();
+  EXPECT_EQ(pendingIoCode(), 1117);
+  clearPendingIoCode();
+  EXPECT_EQ(readFile("target.txt"), "x\r\n");
+}
+
+}  // namespace
+}  // namespace mcuclean

@@ -1,0 +1,118 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace mcuclean::testing {
+
+std::string escaped(std::string_view bytes) {
+  std::string text = "\"";
+  for (unsigned char c : bytes) {
+    switch (c) {
+      case '\r':
+        text += "\\r";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
+      case '"':
+        text += "\\\"";
+        break;
+      case '\\':
+        text += "\\\\";
+        break;
+      default:
+        if (c < 0x20 || c >= 0x7f) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02x", c);
+          text += hex;
+        } else {
+          text += static_cast<char>(c);
+        }
+    }
+  }
+  return text + "\"";
+}
+
+void TempDirTest::SetUp() {
+  std::random_device random;
+  dir_ = std::filesystem::temp_directory_path() /
+         ("mcuclean-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+  std::filesystem::create_directories(dir_);
+}
+
+void TempDirTest::TearDown() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string TempDirTest::path(std::string_view name) const { return (dir_ / name).string(); }
+
+void TempDirTest::writeFile(std::string_view name, std::string_view bytes) const {
+  std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDirTest::readFile(std::string_view name) const { return readWholeFile(path(name)); }
+
+bool TempDirTest::exists(std::string_view name) const {
+  return std::filesystem::exists(std::filesystem::symlink_status(dir_ / name));
+}
+
+std::string readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+int FaultyFileSystem::open(const char* path, int flags, mode_t mode) {
+  const std::string_view name(path);
+  if (!refusedSuffix_.empty() && name.size() >= refusedSuffix_.size() &&
+      name.substr(name.size() - refusedSuffix_.size()) == refusedSuffix_) {
+    errno = refuseErr_;
+    return -1;
+  }
+  return FileSystem::open(path, flags, mode);
+}
+
+ssize_t FaultyFileSystem::read(int fd, void* buf, size_t count) {
+  if (goodReads_ >= 0 && reads >= goodReads_) {
+    errno = readErr_;
+    return -1;
+  }
+  ++reads;
+  return FileSystem::read(fd, buf, count);
+}
+
+ssize_t FaultyFileSystem::write(int fd, const void* buf, size_t count) {
+  ++writes;
+  if (written >= writeBudget_) {
+    errno = writeErr_;
+    return -1;
+  }
+  if (writeLimit_ > 0 && count > writeLimit_) count = writeLimit_;
+  if (count > writeBudget_ - written) count = writeBudget_ - written;
+  const ssize_t done = FileSystem::write(fd, buf, count);
+  if (done > 0) written += done;
+  return done;
+}
+
+int FaultyFileSystem::close(int fd) {
+  const int result = FileSystem::close(fd);
+  if (closeErr_ != 0) {
+    errno = closeErr_;
+    return -1;
+  }
+  return result;
+}
+
+}  // namespace mcuclean::testing

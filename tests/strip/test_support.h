@@ -1,0 +1,93 @@
+// Helpers that let the core's tests speak in files, lines and bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion_run.h"
+#include "file_system.h"
+
+namespace mcuclean::testing {
+
+// Bytes as C-style text, so a stray CR, LF, NUL or Ctrl-Z is visible.
+std::string escaped(std::string_view bytes);
+
+// A fresh folder for each test, removed afterwards.
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string path(std::string_view name) const;
+  void writeFile(std::string_view name, std::string_view bytes) const;
+  std::string readFile(std::string_view name) const;
+  bool exists(std::string_view name) const;
+
+  std::filesystem::path dir_;
+};
+
+std::string readWholeFile(const std::string& path);
+
+// Records what a run shows instead of showing it.
+class RecordingHost : public RunHost {
+ public:
+  void showMessage(std::string_view text) override { messages.emplace_back(text); }
+  void setSourceBox(std::string_view path) override { sourceBox = path; }
+  void setTargetBox(std::string_view path) override { targetBox = path; }
+  void setLineBuffer(std::string_view text) override { lineBuffer = text; }
+
+  std::vector<std::string> messages;
+  std::string sourceBox = "(untouched)";
+  std::string targetBox = "(untouched)";
+  std::string lineBuffer;
+};
+
+// The host file system, with faults that root cannot provoke with real files.
+// Each hook, when set, is asked first; returning true means it has answered
+// (errno set as the real call would).
+class FaultyFileSystem : public FileSystem {
+ public:
+  int open(const char* path, int flags, mode_t mode) override;
+  ssize_t read(int fd, void* buf, size_t count) override;
+  ssize_t write(int fd, const void* buf, size_t count) override;
+  int close(int fd) override;
+
+  // open() fails with this errno for paths that end in `suffix`.
+  void refuseOpen(std::string suffix, int err) {
+    refusedSuffix_ = std::move(suffix);
+    refuseErr_ = err;
+  }
+  // The read after `goodReads` successful ones fails with `err`.
+  void failReadAfter(int goodReads, int err) {
+    goodReads_ = goodReads;
+    readErr_ = err;
+  }
+  // Every write hands over at most `bytes` bytes.
+  void shortWrites(size_t bytes) { writeLimit_ = bytes; }
+  // Writes fail with `err` once `bytes` bytes have been written in all.
+  void failWritesAfter(size_t bytes, int err) {
+    writeBudget_ = bytes;
+    writeErr_ = err;
+  }
+  void failClose(int err) { closeErr_ = err; }
+
+  int reads = 0;
+  int writes = 0;
+  size_t written = 0;
+
+ private:
+  std::string refusedSuffix_;
+  int refuseErr_ = 0;
+  int goodReads_ = -1;
+  int readErr_ = 0;
+  size_t writeLimit_ = 0;
+  size_t writeBudget_ = static_cast<size_t>(-1);
+  int writeErr_ = 0;
+  int closeErr_ = 0;
+};
+
+}  // namespace mcuclean::testing
