@@ -1,10 +1,9 @@
 #include "filters.h"
 
-#include <emmintrin.h>
-
 #include <cstdint>
 #include <cstring>
 
+#include "byte_blocks.h"
 #include "cpp_filter.h"
 
 namespace mcuclean {
@@ -23,27 +22,6 @@ std::string_view beforeNul(std::string_view text) {
   return nul ? text.substr(0, static_cast<const char*>(nul) - text.data()) : text;
 }
 
-// Bit i set where byte i of the 64 bytes at p equals c.
-inline uint64_t bytesEqual(const char* p, char c) {
-  const __m128i needle = _mm_set1_epi8(c);
-  uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    mask |= static_cast<uint64_t>(
-                static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle))))
-            << (16 * i);
-  }
-  return mask;
-}
-
-inline uint64_t from(size_t pos) { return pos < 64 ? ~uint64_t{0} << pos : 0; }
-
-inline void copy64(char* out, const char* in) {
-  for (int i = 0; i < 4; ++i)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)));
-}
-
 // Where a line-comment marker may start in a 64-byte block.
 struct BlockMarks {
   uint64_t cut;        // a marker or a NUL starts here: the rest of the line is dropped
@@ -53,17 +31,21 @@ struct BlockMarks {
 
 struct SemicolonMarker {
   static constexpr std::string_view kMarker = ";";
-  static BlockMarks marks(const char* p) { return {bytesEqual(p, ';') | bytesEqual(p, '\0'), 0}; }
+  template <class Simd>
+  static BlockMarks marks(const char* p) {
+    return {Simd::equal(p, ';') | Simd::equal(p, '\0'), 0};
+  }
 };
 
 struct DoubleSlashMarker {
   static constexpr std::string_view kMarker = "//";
   // Needs p[64] readable: the byte after the block.
+  template <class Simd>
   static BlockMarks marks(const char* p) {
-    const uint64_t slash = bytesEqual(p, '/');
-    const uint64_t nextSlash = bytesEqual(p + 1, '/');
-    const uint64_t nextCr = bytesEqual(p + 1, '\r');
-    return {(slash & nextSlash) | bytesEqual(p, '\0'), slash & nextCr};
+    const uint64_t slash = Simd::equal(p, '/');
+    const uint64_t nextSlash = Simd::equal(p + 1, '/');
+    const uint64_t nextCr = Simd::equal(p + 1, '\r');
+    return {(slash & nextSlash) | Simd::equal(p, '\0'), slash & nextCr};
   }
 };
 
@@ -81,10 +63,23 @@ class MarkerFilter final : public LineFilter {
         beforeNul(marker == std::string_view::npos ? extended : extended.substr(0, marker)));
   }
 
+  char* filterLines(std::string_view raw, char* out) override {
+    return blocks::haveAvx2() ? scanAvx2(raw, out) : scanSse2(raw, out);
+  }
+
+ private:
+  static MCUCLEAN_FLATTEN char* scanSse2(std::string_view raw, char* out) {
+    return scan<blocks::Sse2>(raw, out);
+  }
+  static MCUCLEAN_AVX2 MCUCLEAN_FLATTEN char* scanAvx2(std::string_view raw, char* out) {
+    return scan<blocks::Avx2>(raw, out);
+  }
+
   // One pass over 64-byte blocks with all the bytes that matter found at once:
   // bytes between two events are copied wholesale, so the cost per line is a
   // few instructions per event rather than a search per line.
-  char* filterLines(std::string_view raw, char* out) override {
+  template <class Simd>
+  static char* scan(std::string_view raw, char* out) {
     const char* p = raw.data();
     const char* const end = p + raw.size();
     bool copying = true;  // raw starts at the beginning of a line
@@ -99,15 +94,19 @@ class MarkerFilter final : public LineFilter {
         std::memcpy(tail, p, remaining < sizeof tail ? remaining : sizeof tail);
         block = tail;
       }
-      const uint64_t valid = len < 64 ? (uint64_t{1} << len) - 1 : ~uint64_t{0};
-      const uint64_t lf = bytesEqual(block, '\n') & valid;
-      const uint64_t cr = bytesEqual(block, '\r') & valid;
-      const BlockMarks marks = Marker::marks(block);
-      const uint64_t events = lf | cr | ((marks.cut | marks.uncertain) & valid);
+      const uint64_t valid = blocks::below(len);
+      const uint64_t lf = Simd::equal(block, '\n') & valid;
+      const uint64_t cr = Simd::equal(block, '\r') & valid;
+      // A CR right before its LF ends the line by itself, halving the events
+      // of a CR LF file.
+      const uint64_t crLf = cr & (lf >> 1);
+      const uint64_t lineEnds = (lf & ~(crLf << 1)) | crLf;
+      const BlockMarks marks = Marker::template marks<Simd>(block);
+      const uint64_t events = lineEnds | cr | ((marks.cut | marks.uncertain) & valid);
       size_t pos = 0;
       while (pos < len) {
         if (!copying) {
-          const uint64_t next = lf & from(pos);
+          const uint64_t next = lf & blocks::from(pos);
           if (!next) break;
           const size_t at = __builtin_ctzll(next);
           *out++ = '\r';
@@ -116,21 +115,24 @@ class MarkerFilter final : public LineFilter {
           pos = at + 1;
           continue;
         }
-        const uint64_t next = events & from(pos);
+        const uint64_t next = events & blocks::from(pos);
         if (!next) {
-          copy64(out, block + pos);
+          Simd::copy64(out, block + pos);
           out += len - pos;
           break;
         }
         const size_t at = __builtin_ctzll(next);
-        copy64(out, block + pos);
+        Simd::copy64(out, block + pos);
         out += at - pos;
         const uint64_t bit = uint64_t{1} << at;
-        if (lf & bit) {
+        if (lineEnds & bit) {
           *out++ = ' ';
           *out++ = '\r';
           *out++ = '\n';
-        } else if (cr & bit) {
+          pos = at + 1 + ((crLf >> at) & 1);
+          continue;
+        }
+        if (cr & bit) {
           // dropped
         } else if ((marks.uncertain & bit) && !markerAcrossCr(p + at, end)) {
           *out++ = block[at];
@@ -144,7 +146,6 @@ class MarkerFilter final : public LineFilter {
     return out;
   }
 
- private:
   // The marker's first byte at `at` is followed by CRs; since CRs are not part
   // of the line, the marker is there when the first byte after them completes it.
   static bool markerAcrossCr(const char* at, const char* end) {

@@ -1,0 +1,71 @@
+// Byte searches over 64-byte blocks for the filters' bulk paths: one bit per
+// byte, so a filter finds every byte that matters in a block at once.
+// Internal to the core.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#define MCUCLEAN_INLINE inline __attribute__((always_inline))
+#define MCUCLEAN_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+// On a scan's entry point: everything it calls is inlined into it and so
+// compiled for the entry point's instruction set.
+#define MCUCLEAN_FLATTEN __attribute__((flatten))
+
+namespace mcuclean::blocks {
+
+// Bits at and above `pos` (none for pos == 64).
+MCUCLEAN_INLINE uint64_t from(unsigned pos) { return pos < 64 ? ~uint64_t{0} << pos : 0; }
+
+// Bits below `len`.
+MCUCLEAN_INLINE uint64_t below(unsigned len) {
+  return len < 64 ? (uint64_t{1} << len) - 1 : ~uint64_t{0};
+}
+
+// Every x86-64 processor has SSE2.
+struct Sse2 {
+  // Bit i set where p[i] == c, for i in 0..63.
+  static MCUCLEAN_INLINE uint64_t equal(const char* p, char c) {
+    const __m128i needle = _mm_set1_epi8(c);
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      mask |= static_cast<uint64_t>(
+                  static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle))))
+              << (16 * i);
+    }
+    return mask;
+  }
+  static MCUCLEAN_INLINE void copy64(char* out, const char* in) {
+    for (int i = 0; i < 4; ++i)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)));
+  }
+};
+
+struct Avx2 {
+  static MCUCLEAN_AVX2 uint64_t equal(const char* p, char c) {
+    const __m256i needle = _mm256_set1_epi8(c);
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const uint32_t lowMask =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, needle)));
+    const uint32_t highMask =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, needle)));
+    return lowMask | static_cast<uint64_t>(highMask) << 32;
+  }
+  static MCUCLEAN_AVX2 void copy64(char* out, const char* in) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32)));
+  }
+};
+
+inline bool haveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+  return have;
+}
+
+}  // namespace mcuclean::blocks
