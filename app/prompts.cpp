@@ -1,0 +1,88 @@
+#include "prompts.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace mcuclean {
+
+namespace {
+
+// QMessageBox centres itself on its parent; the message box belongs in the
+// middle of the screen instead. The move happens while the box is still
+// unmapped, so it never shows up at the other place first.
+class ScreenCentredMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (event->spontaneous() || screen() == nullptr) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->geometry().center());
+    move(frame.topLeft());
+  }
+};
+
+}  // namespace
+
+QStringList qtNameFilters(const QString& filter) {
+  if (filter.isEmpty()) return {QStringLiteral("All files (*)")};
+  const QStringList parts = filter.split(u'|');
+  QStringList types;
+  for (qsizetype i = 0; i < parts.size(); i += 2) {
+    const QString& description = parts[i];
+    const QString pattern = i + 1 < parts.size() ? parts[i + 1] : QString();
+    // QFileDialog reads a type without "(…)" as its own pattern list, which is
+    // the nearest it comes to a description with an empty pattern.
+    types.append(pattern.isEmpty() ? description
+                                   : QStringLiteral("%1 (%2)").arg(
+                                         description, QString(pattern).replace(u';', u' ')));
+  }
+  return types;
+}
+
+bool DialogPrompts::promptForFile(QWidget* parent, std::string& path,
+                                  const FilePromptSettings& settings) {
+  QFileDialog dialog(parent, settings.title, settings.initialFolder);
+  // The platforms' native open dialogs insist on an existing file, and the
+  // open mode must accept a name that does not exist yet.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(settings.saveMode ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.saveMode);
+  dialog.setDefaultSuffix(settings.defaultExtension);
+  dialog.setNameFilters(qtNameFilters(settings.filter));
+  dialog.setSizeGripEnabled(true);
+  if (!path.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(path)));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  path = QFile::encodeName(chosen.first()).toStdString();
+  return true;
+}
+
+void DialogPrompts::showMessage(QWidget* parent, const QString& caption, const QString& text) {
+  // QMessageBox wraps a long text at the smaller of half the screen's width
+  // and 500 pixels.
+  ScreenCentredMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+}
+
+void DialogPrompts::showError(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  box.exec();
+}
+
+}  // namespace mcuclean

@@ -1,0 +1,241 @@
+#include "unit1.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <exception>
+#include <utility>
+
+#include "conversion_run.h"
+#include "io_error.h"
+#include "prompts.h"
+
+namespace mcuclean {
+
+// Defined in reverse so that, should static destruction ever be what frees
+// them, they go in the order SourcePath, TargetPath, CurrentLine as well.
+std::string CurrentLine;
+std::string TargetPath;
+std::string SourcePath;
+
+void releaseModuleState() {
+  std::string().swap(SourcePath);
+  std::string().swap(TargetPath);
+  std::string().swap(CurrentLine);
+}
+
+namespace {
+
+QString displayName(std::string_view path) {
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+// The design is laid out at 96 dots per inch; on a screen of another logical
+// density every pixel value and font size grows or shrinks in proportion.
+class Scale {
+ public:
+  explicit Scale(int logicalDpi) : factor_(logicalDpi > 0 ? logicalDpi / 96.0 : 1.0) {}
+  int operator()(int pixels) const { return qRound(pixels * factor_); }
+
+ private:
+  double factor_;
+};
+
+// MS Sans Serif, the font of the design, has no Chinese glyphs; WenQuanYi
+// Micro Hei does, and the others stand in where it is missing.
+QFont designFont(const Scale& px, int pixelSize, bool bold) {
+  QFont font;
+  font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Source Han Sans SC"), QStringLiteral("Droid Sans Fallback"),
+                    QStringLiteral("AR PL UMing CN")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(px(pixelSize));
+  font.setWeight(bold ? QFont::Bold : QFont::Normal);
+  return font;
+}
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+const QColor kBlue(0, 0, 255);
+const QColor kNavy(0, 0, 128);
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+}  // namespace
+
+// The window as the host of a conversion run.
+class WindowRunHost final : public RunHost {
+ public:
+  explicit WindowRunHost(TForm1& form) : form_(form) {}
+
+  void showMessage(std::string_view text) override {
+    form_.prompts_.showMessage(&form_, form_.title_,
+                               QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+  void setSourceBox(std::string_view path) override { form_.Edit2->setText(displayName(path)); }
+  void setTargetBox(std::string_view path) override { form_.Edit3->setText(displayName(path)); }
+  // A QLineEdit cannot hold arbitrary bytes, so the line buffer stays a byte
+  // string and Edit1 keeps its text.
+  void setLineBuffer(std::string_view text) override { form_.lineBuffer_.assign(text); }
+
+ private:
+  TForm1& form_;
+};
+
+BitBtn::BitBtn(QWidget* parent) : QPushButton(parent) {
+  setAutoDefault(false);
+  setDefault(false);
+}
+
+void BitBtn::keyPressEvent(QKeyEvent* event) {
+  // Outside a QDialog, QPushButton leaves Enter to its window.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (enter && modifiers == Qt::NoModifier) {
+    if (!event->isAutoRepeat()) click();
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
+TForm1::TForm1(Prompts& prompts, QString title) : prompts_(prompts), title_(std::move(title)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("清除单片机程序注解"));
+  // A fixed frame with a close box only.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+
+  const Scale px(logicalDpiY());
+  setFixedSize(px(629), px(374));
+  move(312, 188);
+  setFont(designFont(px, 11, false));
+  setColour(this, QPalette::Window, palette().color(QPalette::Button));
+
+  const auto place = [&](QWidget* control, const char* name, int left, int top, int width,
+                         int height) {
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(px(left), px(top), px(width), px(height));
+  };
+  const auto button = [&](const char* name, const QString& caption, int left, int top) {
+    auto* control = new BitBtn(this);
+    place(control, name, left, top, 105, 41);
+    control->setText(caption);
+    return control;
+  };
+  const auto label = [&](const char* name, const QString& text, int left, int top, int width,
+                         int height) {
+    auto* control = new QLabel(this);
+    place(control, name, left, top, width, height);
+    control->setTextFormat(Qt::PlainText);
+    control->setText(text);
+    control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    control->setWordWrap(false);
+    control->setAutoFillBackground(true);
+    control->setFont(designFont(px, 16, true));
+    return control;
+  };
+  const auto edit = [&](const char* name, int left, int top, int width, int height) {
+    auto* control = new QLineEdit(this);
+    place(control, name, left, top, width, height);
+    return control;
+  };
+
+  // Created in the order the window declares them.
+  BitBtn1 = button("BitBtn1", QStringLiteral("清除A51注解"), 23, 212);
+  BitBtn1->setFont(designFont(px, 11, false));
+  setColour(BitBtn1, QPalette::ButtonText, kBlack);
+  Edit1 = edit("Edit1", 262, 272, 107, 21);
+  Edit1->setText(QStringLiteral("Edit1"));
+  Edit1->setVisible(false);
+  BitBtn2 = button("BitBtn2", QStringLiteral("浏览"), 507, 40);
+  BitBtn3 = button("BitBtn3", QStringLiteral("浏览"), 507, 126);
+  BitBtn4 = button("BitBtn4", QStringLiteral("退出"), 507, 212);
+  Label1 = label("Label1", QStringLiteral("源文件选择"), 16, 8, 121, 33);
+  setColour(Label1, QPalette::WindowText, kBlue);
+  Label2 = label("Label2", QStringLiteral("处理后文件"), 16, 96, 121, 33);
+  setColour(Label2, QPalette::WindowText, kBlue);
+  Label3 = label("Label3", QStringLiteral("联系方式：mcuclean 项目的问题列表"), 166, 328, 287, 20);
+  setColour(Label3, QPalette::WindowText, kBlue);
+  Edit2 = edit("Edit2", 19, 48, 473, 24);
+  Edit2->setFont(designFont(px, 13, true));
+  setColour(Edit2, QPalette::Text, kNavy);
+  Edit3 = edit("Edit3", 19, 136, 473, 24);
+  Edit3->setFont(designFont(px, 13, true));
+  setColour(Edit3, QPalette::Text, kNavy);
+  setColour(Edit3, QPalette::Base, kWhite);
+  BitBtn5 = button("BitBtn5", QStringLiteral("清除Delphi 注解"), 184, 212);
+  BitBtn5->setEnabled(false);
+  BitBtn6 = button("BitBtn6", QStringLiteral("清除C/C++注解"), 345, 212);
+  BitBtn6->setEnabled(false);
+  Label4 = label("Label4", QStringLiteral("如有问题或建议，欢迎联系 mcuclean 的开发者"), 112, 296,
+                 390, 20);
+
+  QWidget* const tabOrder[] = {BitBtn1, BitBtn2, BitBtn3, BitBtn4, Edit1,
+                               Edit2,   Edit3,   BitBtn5, BitBtn6};
+  for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  BitBtn1->setFocus();
+
+  wire(BitBtn1, &TForm1::BitBtn1Click);
+  wire(BitBtn2, &TForm1::BitBtn2Click);
+  wire(BitBtn3, &TForm1::BitBtn3Click);
+  wire(BitBtn4, &TForm1::BitBtn4Click);
+  wire(BitBtn5, &TForm1::BitBtn5Click);
+  wire(BitBtn6, &TForm1::BitBtn6Click);
+}
+
+void TForm1::wire(BitBtn* button, void (TForm1::*handler)()) {
+  connect(button, &QPushButton::clicked, this,
+          [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+}
+
+void TForm1::runGuarded(const std::function<void()>& action) noexcept {
+  // Qt cannot carry an exception through its event dispatch; this is the one
+  // place where one ends.
+  try {
+    action();
+  } catch (const std::exception& error) {
+    prompts_.showError(this, title_, QString::fromUtf8(errorBoxText(error.what())));
+  }
+}
+
+void TForm1::runRemover(Remover remover) {
+  WindowRunHost host(*this);
+  ConversionRun run(remover, host);
+  run.perform(SourcePath, TargetPath, CurrentLine);
+}
+
+void TForm1::BitBtn1Click() { runRemover(Remover::A51); }
+
+void TForm1::BitBtn2Click() {
+  // Whether the user confirmed does not matter: the box shows the path either way.
+  prompts_.promptForFile(this, SourcePath,
+                         {.filter = QStringLiteral("*.txt"),
+                          .defaultExtension = {},
+                          .title = QStringLiteral("打开文件"),
+                          .initialFolder = {},
+                          .saveMode = false});
+  Edit2->setText(displayName(SourcePath));
+}
+
+void TForm1::BitBtn3Click() {
+  prompts_.promptForFile(this, TargetPath,
+                         {.filter = QStringLiteral("*.txt"),
+                          .defaultExtension = {},
+                          .title = QStringLiteral("保存文件"),
+                          .initialFolder = {},
+                          .saveMode = true});
+  Edit3->setText(displayName(TargetPath));
+}
+
+void TForm1::BitBtn4Click() { QCoreApplication::quit(); }
+
+void TForm1::BitBtn5Click() { runRemover(Remover::Delphi); }
+
+void TForm1::BitBtn6Click() { runRemover(Remover::Cpp); }
+
+}  // namespace mcuclean
