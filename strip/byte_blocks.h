@@ -63,9 +63,12 @@ struct Avx2 {
   }
 };
 
-inline bool haveAvx2() {
+// Tests set this to cover the SSE2 path on a processor that has AVX2.
+inline bool avx2Disabled = false;
+
+inline bool useAvx2() {
   static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-  return have;
+  return have && !avx2Disabled;
 }
 
 }  // namespace mcuclean::blocks

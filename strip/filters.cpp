@@ -64,7 +64,7 @@ class MarkerFilter final : public LineFilter {
   }
 
   char* filterLines(std::string_view raw, char* out) override {
-    return blocks::haveAvx2() ? scanAvx2(raw, out) : scanSse2(raw, out);
+    return blocks::useAvx2() ? scanAvx2(raw, out) : scanSse2(raw, out);
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "byte_blocks.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -44,10 +45,15 @@ TEST_P(LineCommentFilter, CutsAtTheFirstMarker) {
 
 TEST_P(LineCommentFilter, BulkPathGivesTheSameLineWithCrLf) {
   const FilterCase& c = GetParam();
-  EXPECT_EQ(escaped(filterBulk(c.remover, c.line + "\n")), escaped(c.output + "\r\n"))
-      << escaped(c.line);
-  EXPECT_EQ(escaped(filterBulk(c.remover, c.line + "\r\n")), escaped(c.output + "\r\n"))
-      << escaped(c.line);
+  for (bool sse2Only : {false, true}) {
+    SCOPED_TRACE(sse2Only ? "SSE2" : "widest");
+    blocks::avx2Disabled = sse2Only;
+    EXPECT_EQ(escaped(filterBulk(c.remover, c.line + "\n")), escaped(c.output + "\r\n"))
+        << escaped(c.line);
+    EXPECT_EQ(escaped(filterBulk(c.remover, c.line + "\r\n")), escaped(c.output + "\r\n"))
+        << escaped(c.line);
+  }
+  blocks::avx2Disabled = false;
 }
 
 constexpr Remover A51 = Remover::A51;
@@ -110,7 +116,9 @@ TEST(LineCommentFilterBulk, MarkerSplitByCrStillCuts) {
 TEST(LineCommentFilterBulk, AgreesWithThePerLinePathOnRandomText) {
   std::mt19937 random(20261216);
   const std::string alphabet = "ab ;/\r\0\t*\xd6"s;
-  for (Remover remover : {A51, Delphi}) {
+  for (int variant = 0; variant < 4; ++variant) {
+    const Remover remover = variant % 2 ? Delphi : A51;
+    blocks::avx2Disabled = variant >= 2;
     for (int round = 0; round < 300; ++round) {
       std::string raw;
       std::string expected;
@@ -128,9 +136,11 @@ TEST(LineCommentFilterBulk, AgreesWithThePerLinePathOnRandomText) {
         perLine->filterLine(line, out);
         expected += out + "\r\n";
       }
-      ASSERT_EQ(escaped(filterBulk(remover, raw)), escaped(expected)) << escaped(raw);
+      ASSERT_EQ(escaped(filterBulk(remover, raw)), escaped(expected))
+          << (blocks::avx2Disabled ? "SSE2 " : "") << escaped(raw);
     }
   }
+  blocks::avx2Disabled = false;
 }
 
 TEST(Removers, SuffixesAndNames) {
