@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# File-level benchmarks of mcuclean-cli against cat, sed and gcc -E on
+# generated sources, then the in-memory filter benchmarks.
+#   bench/run.sh BUILD_DIR
+# BENCH_MB (default 256) sets the size of each generated file in MiB,
+# BENCH_ROUNDS (default 7) the number of paired rounds, BENCH_MIN_TIME (default
+# 0.2) the seconds each in-memory benchmark runs at least.
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 64
+fi
+build=$1
+mb=${BENCH_MB:-256}
+rounds=${BENCH_ROUNDS:-7}
+min_time=${BENCH_MIN_TIME:-0.2}
+cli=$build/cli/mcuclean-cli
+gen=$build/bench/bench_gen
+strip_bench=$build/bench/strip_bench
+maxrss_wrapper=$build/bench/bench_maxrss
+for program in "$cli" "$gen" "$strip_bench" "$maxrss_wrapper"; do
+  if [[ ! -x $program ]]; then
+    echo "$program is missing: build $build with -DMCUCLEAN_BUILD_BENCH=ON first" >&2
+    exit 1
+  fi
+done
+if [[ ! $mb =~ ^[1-9][0-9]*$ || ! $rounds =~ ^[1-9][0-9]*$ ]]; then
+  echo "BENCH_MB and BENCH_ROUNDS must be positive whole numbers" >&2
+  exit 64
+fi
+if ((mb < 256)); then
+  echo "note: BENCH_MB=$mb; the goals are stated for files of 256 MiB or more" >&2
+fi
+have_gcc=1
+command -v gcc >/dev/null || have_gcc=0
+
+# A remover that aborts must not leave a core file of a 256 MiB run behind.
+ulimit -c 0
+
+# Input and output share one file system, so no copy crosses devices.
+work=$(mktemp -d "${TMPDIR:-/tmp}/mcuclean-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+echo "Generating three files of $mb MiB in $work"
+"$gen" a51 "$mb" "$work/src.a51"
+"$gen" delphi "$mb" "$work/src.pas"
+"$gen" c "$mb" "$work/src.c"
+
+out=$work/out
+src=
+flag=
+sed_script=
+
+# Their messages (mcuclean-cli's completion message, gcc's warnings) go to a log.
+log=$work/commands.log
+run_cli() { "$cli" --any-suffix "--$flag" "$src" "$out" 2>>"$log"; }
+run_cat() { cat "$src" >"$out" 2>>"$log"; }
+run_sed() { sed "$sed_script" "$src" >"$out" 2>>"$log"; }
+run_gcc() { gcc -fpreprocessed -dD -E -P "$src" >"$out" 2>>"$log"; }
+
+# Seconds one command takes, wall clock. The previous output is removed first,
+# outside the timing, so that no command pays for truncating another's file.
+seconds_of() {
+  rm -f "$out"
+  local start=$EPOCHREALTIME
+  "$@"
+  local end=$EPOCHREALTIME
+  echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }'
+}
+
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Peak resident memory of one mcuclean-cli run, in KiB.
+peak_kib() {
+  rm -f "$out"
+  if [[ -x /usr/bin/time ]]; then
+    /usr/bin/time -f %M -o "$work/rss" "$cli" --any-suffix "--$flag" "$src" "$out" 2>>"$log"
+  else
+    "$maxrss_wrapper" "$work/rss" "$cli" --any-suffix "--$flag" "$src" "$out" 2>>"$log"
+  fi
+  tail -n 1 "$work/rss"
+}
+
+declare -A status median_s peak
+results=()
+
+# One remover: an untimed run of each command warms the page cache and checks
+# that it works, then every round runs each command once, the order turning
+# from round to round so that none always runs right after the same other one.
+measure() {
+  local name=$1 reference=$2
+  local commands=(cli cat "$reference")
+  local lines
+  lines=$(wc -l <"$src")
+  cat "$src" >/dev/null
+  for c in "${commands[@]}"; do
+    rm -f "$out"
+    if [[ $c == gcc && $have_gcc == 0 ]]; then
+      status[$name.$c]="unavailable (gcc not installed)"
+    elif : >"$log" && (run_$c) 2>/dev/null; then
+      local got
+      got=$(wc -l <"$out")
+      if [[ $got == "$lines" ]]; then
+        status[$name.$c]=ok
+      elif [[ $c == gcc ]]; then
+        status[$name.$c]=ok  # gcc -P drops blank lines, so its count differs
+      else
+        status[$name.$c]="unavailable (wrote $got lines for $lines)"
+      fi
+    else
+      status[$name.$c]="unavailable (exit status $?: $(grep -m 1 . "$log" | cut -c 1-60))"
+    fi
+  done
+  local -A times
+  local round i c
+  for ((round = 0; round < rounds; round++)); do
+    for ((i = 0; i < ${#commands[@]}; i++)); do
+      c=${commands[(i + round) % ${#commands[@]}]}
+      [[ ${status[$name.$c]} == ok ]] || continue
+      times[$c]+=" $(seconds_of run_$c)"
+    done
+  done
+  for c in "${commands[@]}"; do
+    [[ ${status[$name.$c]} == ok ]] && median_s[$name.$c]=$(echo "${times[$c]}" | median)
+  done
+  if [[ ${status[$name.cli]} == ok ]]; then
+    peak[$name]=$(peak_kib)
+  fi
+  rm -f "$out"
+  results+=("$name")
+}
+
+# Other work on the machine slows every command; the load shows how much.
+echo "Timing $rounds paired rounds per remover (median wall time); load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+src=$work/src.a51 flag=a51 sed_script='s/;.*//'
+measure a51 sed
+src=$work/src.pas flag=delphi sed_script='s#//.*##'
+measure delphi sed
+src=$work/src.c flag=cpp
+measure cpp gcc
+
+mib_of() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+declare -A size_mib=([a51]=$(mib_of "$work/src.a51") [delphi]=$(mib_of "$work/src.pas") [cpp]=$(mib_of "$work/src.c"))
+declare -A reference=([a51]=sed [delphi]=sed [cpp]=gcc)
+
+echo
+printf '%-7s %-13s %10s %9s %8s %10s\n' remover command "median s" "MiB/s" "x cat" "x sed/gcc"
+for name in "${results[@]}"; do
+  ref=${reference[$name]}
+  for c in cli cat "$ref"; do
+    label=$c
+    [[ $c == cli ]] && label=mcuclean-cli
+    [[ $c == gcc ]] && label="gcc -E"
+    if [[ ${status[$name.$c]} != ok ]]; then
+      printf '%-7s %-13s %s\n' "$name" "$label" "${status[$name.$c]}"
+      continue
+    fi
+    t=${median_s[$name.$c]}
+    # Speed ratios: how many times as fast as cat and as the reference tool.
+    vs_cat=-
+    [[ ${status[$name.cat]} == ok ]] && vs_cat=$(awk -v a="${median_s[$name.cat]}" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
+    vs_ref=-
+    [[ ${status[$name.$ref]} == ok ]] && vs_ref=$(awk -v a="${median_s[$name.$ref]}" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
+    printf '%-7s %-13s %10.3f %9.0f %8s %10s\n' "$name" "$label" "$t" \
+      "$(awk -v m="${size_mib[$name]}" -v t="$t" 'BEGIN { print m / t }')" "$vs_cat" "$vs_ref"
+  done
+done
+
+echo "load average after timing: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+echo
+echo "Goals (mcuclean-cli; ratios are speeds, peak memory is max RSS):"
+verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v + 0 >= g + 0) ? "met" : "NOT met" }'; }
+for name in "${results[@]}"; do
+  if [[ ${status[$name.cli]} != ok ]]; then
+    echo "  $name: mcuclean-cli ${status[$name.cli]}"
+    continue
+  fi
+  t=${median_s[$name.cli]}
+  ref=${reference[$name]}
+  line="  $name: peak ${peak[$name]} KiB"
+  if [[ ${status[$name.cat]} == ok ]]; then
+    r=$(awk -v a="${median_s[$name.cat]}" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
+    goal=0.5
+    [[ $name == cpp ]] && goal=0.4
+    line+="; ${r} x cat (goal >= $goal: $(verdict "$r" $goal))"
+  fi
+  if [[ ${status[$name.$ref]} == ok ]]; then
+    r=$(awk -v a="${median_s[$name.$ref]}" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
+    if [[ $ref == sed ]]; then
+      line+="; ${r} x sed (goal >= 10: $(verdict "$r" 10))"
+    else
+      line+="; ${r} x gcc -E (goal > 1: $(awk -v v="$r" 'BEGIN { print (v > 1) ? "met" : "NOT met" }'))"
+    fi
+  fi
+  if [[ $name != cpp ]]; then
+    line+="; memory (goal < 16384 KiB: $(awk -v v="${peak[$name]}" 'BEGIN { print (v < 16384) ? "met" : "NOT met" }'))"
+  fi
+  echo "$line"
+done
+
+echo
+echo "In-memory filters (strip_bench)"
+"$strip_bench" --benchmark_min_time="$min_time"

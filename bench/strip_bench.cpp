@@ -1,0 +1,111 @@
+// The filters on an in-memory buffer of generated lines, without file system
+// or system calls: the bulk path filterLines, fed in the reader's block size,
+// against the per-line path filterLine as the run uses it for single lines.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corpus.h"
+#include "filters.h"
+
+namespace {
+
+using mcuclean::Remover;
+using mcuclean::bench::Kind;
+
+// Large enough to leave the caches, as a real file does.
+constexpr size_t kCorpusBytes = 16 << 20;
+// The line reader hands over up to this many bytes at a time.
+constexpr size_t kReadBlock = 256 << 10;
+
+struct Corpus {
+  std::string text;
+  std::vector<std::string_view> blocks;  // whole lines, at most kReadBlock bytes each
+  std::vector<std::string_view> lines;   // without CR or LF, as the run passes them
+};
+
+Kind kindOf(Remover remover) {
+  switch (remover) {
+    case Remover::A51: return Kind::A51;
+    case Remover::Delphi: return Kind::Delphi;
+    case Remover::Cpp: return Kind::C;
+  }
+  return Kind::C;
+}
+
+const Corpus& corpusFor(Remover remover) {
+  static std::map<Remover, Corpus> cache;
+  auto [it, fresh] = cache.try_emplace(remover);
+  Corpus& corpus = it->second;
+  if (!fresh) return corpus;
+  corpus.text = mcuclean::bench::makeText(kindOf(remover), kCorpusBytes);
+  std::string_view rest = corpus.text;
+  while (!rest.empty()) {
+    const size_t cut = rest.size() <= kReadBlock ? rest.size() : rest.rfind('\n', kReadBlock - 1) + 1;
+    corpus.blocks.push_back(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+  }
+  // The generated lines hold CRs only right before their LF.
+  std::string_view text = corpus.text;
+  while (!text.empty()) {
+    const size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    corpus.lines.push_back(line);
+    text.remove_prefix(lf + 1);
+  }
+  return corpus;
+}
+
+void setRates(benchmark::State& state, const Corpus& corpus) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.text.size()));
+  state.counters["lines/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * corpus.lines.size()), benchmark::Counter::kIsRate);
+}
+
+void filterLines(benchmark::State& state, Remover remover) {
+  const Corpus& corpus = corpusFor(remover);
+  const auto filter = mcuclean::makeLineFilter(remover);
+  std::vector<char> out(mcuclean::maxBulkOutput(kReadBlock));
+  for (auto _ : state) {
+    filter->reset();
+    size_t written = 0;
+    for (std::string_view block : corpus.blocks)
+      written += filter->filterLines(block, out.data()) - out.data();
+    benchmark::DoNotOptimize(written);
+    benchmark::ClobberMemory();
+  }
+  setRates(state, corpus);
+}
+
+void filterLine(benchmark::State& state, Remover remover) {
+  const Corpus& corpus = corpusFor(remover);
+  const auto filter = mcuclean::makeLineFilter(remover);
+  std::string CurrentLine;
+  std::string lineBuffer;
+  for (auto _ : state) {
+    filter->reset();
+    size_t written = 0;
+    for (std::string_view line : corpus.lines) {
+      CurrentLine.assign(line);
+      filter->filterLine(CurrentLine, lineBuffer);
+      written += lineBuffer.size();
+    }
+    benchmark::DoNotOptimize(written);
+  }
+  setRates(state, corpus);
+}
+
+BENCHMARK_CAPTURE(filterLines, a51, Remover::A51)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLines, delphi, Remover::Delphi)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLines, cpp, Remover::Cpp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLine, a51, Remover::A51)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLine, delphi, Remover::Delphi)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLine, cpp, Remover::Cpp)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
