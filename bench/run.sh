@@ -100,7 +100,7 @@ measure() {
       status[$name.$c]="unavailable (gcc not installed)"
     elif : >"$log" && (run_$c) 2>/dev/null; then
       local got
-      got=$(wc -l <"$out")
+      got=$( (wc -l <"$out") 2>/dev/null || echo "no")
       if [[ $got == "$lines" ]]; then
         status[$name.$c]=ok
       elif [[ $c == gcc ]]; then
