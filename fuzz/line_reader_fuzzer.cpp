@@ -1,0 +1,141 @@
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "io_error.h"
+#include "line_reader.h"
+
+namespace mcuclean::fuzz {
+namespace {
+
+// A file held in memory, handed out in reads of chosen sizes; a read may be
+// interrupted (the reader retries) and, when asked, one fails with EIO.
+class MemoryFileSystem : public FileSystem {
+ public:
+  void load(std::string_view bytes, Choices& choices) {
+    bytes_ = bytes;
+    choices_ = &choices;
+    maxRead_ = 1 + choices.below(300);
+    failingRead_ = choices.below(4) == 0 ? static_cast<int>(choices.below(8)) : -1;
+    pos_ = 0;
+    reads_ = 0;
+    failed_ = false;
+    closed_ = false;
+  }
+
+  int open(const char*, int, mode_t) override { return kFd; }
+  int fstat(int fd, struct stat* st) override {
+    require(fd == kFd, "fstat on an unknown descriptor");
+    *st = {};
+    st->st_mode = S_IFREG | 0644;
+    st->st_size = static_cast<off_t>(bytes_.size());
+    return 0;
+  }
+  int lockWholeFile(int, short) override { return 0; }
+  ssize_t read(int fd, void* buf, size_t count) override {
+    require(fd == kFd && !closed_, "read on a descriptor that is not open");
+    if (choices_->below(16) == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    if (reads_++ == failingRead_) {
+      failed_ = true;
+      errno = EIO;
+      return -1;
+    }
+    const size_t n = std::min({count, bytes_.size() - pos_, maxRead_});
+    std::memcpy(buf, bytes_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  int close(int fd) override {
+    require(fd == kFd && !closed_, "close of a descriptor that is not open");
+    closed_ = true;
+    return 0;
+  }
+
+  bool failed() const { return failed_; }
+  bool closed() const { return closed_; }
+
+ private:
+  static constexpr int kFd = 1000;
+  std::string_view bytes_;
+  Choices* choices_ = nullptr;
+  size_t maxRead_ = 1;
+  size_t pos_ = 0;
+  int reads_ = 0;
+  int failingRead_ = -1;
+  bool failed_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace
+}  // namespace mcuclean::fuzz
+
+// Reads the input through readLine() and readLines() in a chosen mix and checks
+// every line against a plain split: up to the first Ctrl-Z, cut at LF, CRs
+// dropped, a last piece only when it holds a byte. After a failed read, the
+// lines delivered before it must still be right and the reader must be at its
+// end.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace mcuclean;
+  using namespace mcuclean::fuzz;
+  Input input = splitInput(data, size);
+  const std::string_view file = input.bytes;
+  const std::string_view text = file.substr(0, file.find('\x1a'));
+  const std::vector<RawLine> reference = rawLinesOf(text);
+
+  clearPendingIoCode();
+  // One reader for all inputs, as a program would reuse it: its buffer is
+  // allocated once, which keeps the runs fast.
+  static MemoryFileSystem fs;
+  static LineReader reader(fs);
+  fs.load(file, input.choices);
+  {
+    reader.open("input");
+    require(pendingIoCode() == 0 && reader.isOpen(), "open failed");
+    size_t next = 0;
+    std::string line;
+    for (;;) {
+      const bool atEnd = reader.atEnd();
+      if (pendingIoCode() != 0) break;
+      require(atEnd == (next == reference.size()), "atEnd() disagrees with the lines left", text);
+      if (atEnd) break;
+      if (input.choices.below(2) == 0) {
+        reader.readLine(line);
+        if (pendingIoCode() != 0) break;
+        require(line == reference[next].line, "readLine() gives another line", reference[next].raw);
+        ++next;
+      } else {
+        const std::string_view chunk = reader.readLines();
+        if (pendingIoCode() != 0) break;
+        require(!chunk.empty(), "readLines() is empty before the end", text);
+        require(chunk.find('\x1a') == std::string_view::npos, "readLines() passes a Ctrl-Z", chunk);
+        for (const RawLine& got : rawLinesOf(chunk)) {
+          require(next < reference.size(), "readLines() gives more lines than the input holds",
+                  chunk);
+          require(got.line == reference[next].line, "readLines() gives another line", chunk);
+          ++next;
+        }
+        require(chunk.back() == '\n' || next == reference.size(),
+                "readLines() ends in the middle of a line", chunk);
+      }
+    }
+    if (fs.failed()) {
+      require(pendingIoCode() != 0, "a failed read was not recorded", text);
+      clearPendingIoCode();
+      require(reader.atEnd() && pendingIoCode() == 0, "reader goes on after a failed read", text);
+    } else {
+      require(pendingIoCode() == 0, "a code is pending without a failure", text);
+      require(next == reference.size(), "lines are missing", text);
+    }
+    reader.close();
+    require(fs.closed() && pendingIoCode() == 0, "close failed");
+  }
+  clearPendingIoCode();
+  return 0;
+}

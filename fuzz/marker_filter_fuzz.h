@@ -1,0 +1,42 @@
+// The checks shared by the A51 and Delphi filters' fuzz targets.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+
+namespace mcuclean::fuzz {
+
+// Every line comes out as the bytes of its extended line before the first
+// marker (all of them when there is none), cut before the first NUL; the bulk
+// path agrees line for line.
+inline void checkMarkerFilter(Remover remover, std::string_view marker, const uint8_t* data,
+                              size_t size) {
+  Input input = splitInput(data, size);
+  const std::vector<RawLine> lines = rawLinesOf(input.bytes);
+  const auto filter = makeLineFilter(remover);
+  std::vector<std::string> expected;
+  std::string current, buffer;
+  for (const RawLine& line : lines) {
+    const std::string extended = line.line + ' ';
+    current = line.line;
+    filter->filterLine(current, buffer);
+    require(current == extended, "filterLine leaves the extended line in CurrentLine", line.line);
+    require(!holdsLineEndOrNul(buffer), "output holds CR, LF or NUL", line.line);
+    require(std::string_view(extended).starts_with(buffer),
+            "output is not a prefix of the extended line", line.line);
+    std::string_view reference = std::string_view(extended).substr(0, extended.find(marker));
+    reference = reference.substr(0, reference.find('\0'));
+    require(buffer == reference, "output differs from the first-marker cut", line.line);
+    expected.push_back(buffer);
+  }
+  filter->reset();
+  const std::string bytes = runMixed(*filter, lines, input.choices);
+  const std::vector<std::string_view> target = targetLines(bytes);
+  require(target.size() == lines.size(), "not one target line per source line", input.bytes);
+  for (size_t k = 0; k < lines.size(); ++k)
+    require(target[k] == expected[k], "bulk and per-line paths disagree", lines[k].raw);
+}
+
+}  // namespace mcuclean::fuzz
