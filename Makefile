@@ -8,7 +8,7 @@ CMAKE_ARGS ?=
 BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei xauth xvfb
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei
-BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc
+BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time
 FUZZ_DEPS   := $(BUILD_DEPS) clang libclang-rt-14-dev
 SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei xvfb xauth imagemagick
 

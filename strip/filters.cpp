@@ -75,73 +75,126 @@ class MarkerFilter final : public LineFilter {
     return scan<blocks::Avx2>(raw, out);
   }
 
-  // One pass over 64-byte blocks with all the bytes that matter found at once:
-  // bytes between two events are copied wholesale, so the cost per line is a
-  // few instructions per event rather than a search per line.
+  // One pass over 64-byte blocks with all the bytes that matter found at once.
+  // In the usual block (CRs only right before an LF, no marker split by a CR)
+  // each step handles a whole line: its text runs from its start to its first
+  // cut or its end, whichever comes first, and is copied 64 bytes at a time.
+  // Other blocks go byte event by byte event.
   template <class Simd>
   static char* scan(std::string_view raw, char* out) {
     const char* p = raw.data();
     const char* const end = p + raw.size();
-    bool copying = true;  // raw starts at the beginning of a line
-    alignas(16) char tail[128] = {};
+    bool copying = true;  // the line in hand has met no cut yet; raw starts a line
+    alignas(32) char tail[128] = {};
     while (p < end) {
       const size_t remaining = end - p;
-      const size_t len = remaining < 64 ? remaining : 64;
-      // Blocks read 64 bytes for copying and one byte beyond for the marker
-      // test; near the end of raw they are read from a padded copy.
+      const unsigned len = remaining < 64 ? remaining : 64;
+      // Blocks read 64 bytes for copying from any position in them and one
+      // byte beyond for the marker test; near the end of raw they are read from
+      // a padded copy.
       const char* block = p;
       if (remaining < 128) {
         std::memcpy(tail, p, remaining < sizeof tail ? remaining : sizeof tail);
         block = tail;
       }
-      const uint64_t valid = blocks::below(len);
-      const uint64_t lf = Simd::equal(block, '\n') & valid;
-      const uint64_t cr = Simd::equal(block, '\r') & valid;
-      // A CR right before its LF ends the line by itself, halving the events
-      // of a CR LF file.
-      const uint64_t crLf = cr & (lf >> 1);
-      const uint64_t lineEnds = (lf & ~(crLf << 1)) | crLf;
+      Block b;
+      b.valid = blocks::below(len);
+      b.lf = Simd::equal(block, '\n') & b.valid;
+      b.cr = Simd::equal(block, '\r') & b.valid;
       const BlockMarks marks = Marker::template marks<Simd>(block);
-      const uint64_t events = lineEnds | cr | ((marks.cut | marks.uncertain) & valid);
-      size_t pos = 0;
-      while (pos < len) {
-        if (!copying) {
-          const uint64_t next = lf & blocks::from(pos);
-          if (!next) break;
-          const size_t at = __builtin_ctzll(next);
-          *out++ = '\r';
-          *out++ = '\n';
-          copying = true;
-          pos = at + 1;
-          continue;
-        }
-        const uint64_t next = events & blocks::from(pos);
-        if (!next) {
-          Simd::copy64(out, block + pos);
-          out += len - pos;
-          break;
-        }
-        const size_t at = __builtin_ctzll(next);
-        Simd::copy64(out, block + pos);
-        out += at - pos;
-        const uint64_t bit = uint64_t{1} << at;
-        if (lineEnds & bit) {
-          *out++ = ' ';
-          *out++ = '\r';
-          *out++ = '\n';
-          pos = at + 1 + ((crLf >> at) & 1);
-          continue;
-        }
-        if (cr & bit) {
-          // dropped
-        } else if ((marks.uncertain & bit) && !markerAcrossCr(p + at, end)) {
-          *out++ = block[at];
-        } else {
-          copying = false;
-        }
-        pos = at + 1;
+      b.cut = marks.cut & b.valid;
+      b.uncertain = marks.uncertain & b.valid;
+      b.crBeforeLf = (b.cr << 1) & b.lf;
+      if ((b.cr & ~(b.crBeforeLf >> 1)) == 0 && b.uncertain == 0) {
+        out = lineByLine<Simd>(block, len, b, copying, out);
+      } else {
+        out = eventByEvent<Simd>(block, p, end, len, b, copying, out);
       }
       p += len;
+    }
+    return out;
+  }
+
+  struct Block {
+    uint64_t valid, lf, cr, cut, uncertain;
+    uint64_t crBeforeLf;  // LFs that have a CR right before them in the block
+  };
+
+  template <class Simd>
+  static MCUCLEAN_INLINE char* lineByLine(const char* block, unsigned len, const Block& b,
+                                          bool& copying, char* out) {
+    unsigned pos = 0;
+    for (uint64_t lfs = b.lf; lfs; lfs &= lfs - 1) {
+      const unsigned lf = __builtin_ctzll(lfs);
+      if (copying) {
+        const unsigned textEnd = lf - ((b.crBeforeLf >> lf) & 1);
+        const uint64_t cuts = b.cut & blocks::from(pos) & blocks::below(textEnd);
+        const unsigned stop = cuts ? __builtin_ctzll(cuts) : textEnd;
+        Simd::copy64(out, block + pos);
+        out += stop - pos;
+        // " \r\n" for a line that ran to its end, "\r\n" for one that was cut.
+        const unsigned whole = cuts == 0;
+        out[0] = ' ';
+        out[whole] = '\r';
+        out[whole + 1] = '\n';
+        out += 2 + whole;
+      } else {
+        out[0] = '\r';
+        out[1] = '\n';
+        out += 2;
+        copying = true;
+      }
+      pos = lf + 1;
+    }
+    if (copying && pos < len) {
+      const uint64_t cuts = b.cut & blocks::from(pos);
+      const unsigned stop = cuts ? __builtin_ctzll(cuts) : len;
+      Simd::copy64(out, block + pos);
+      out += stop - pos;
+      copying = cuts == 0;
+    }
+    return out;
+  }
+
+  template <class Simd>
+  static MCUCLEAN_INLINE char* eventByEvent(const char* block, const char* p, const char* end,
+                                            unsigned len, const Block& b, bool& copying,
+                                            char* out) {
+    const uint64_t events = b.lf | b.cr | b.cut | b.uncertain;
+    unsigned pos = 0;
+    while (pos < len) {
+      if (!copying) {
+        const uint64_t next = b.lf & blocks::from(pos);
+        if (!next) break;
+        const unsigned at = __builtin_ctzll(next);
+        *out++ = '\r';
+        *out++ = '\n';
+        copying = true;
+        pos = at + 1;
+        continue;
+      }
+      const uint64_t next = events & blocks::from(pos);
+      if (!next) {
+        Simd::copy64(out, block + pos);
+        out += len - pos;
+        break;
+      }
+      const unsigned at = __builtin_ctzll(next);
+      Simd::copy64(out, block + pos);
+      out += at - pos;
+      const uint64_t bit = uint64_t{1} << at;
+      if (b.lf & bit) {
+        *out++ = ' ';
+        *out++ = '\r';
+        *out++ = '\n';
+      } else if (b.cr & bit) {
+        // not part of the line
+      } else if ((b.uncertain & bit) && !markerAcrossCr(p + at, end)) {
+        *out++ = block[at];
+      } else {
+        copying = false;
+      }
+      pos = at + 1;
     }
     return out;
   }
