@@ -43,6 +43,8 @@ class TestForm1 : public QObject {
     if (found == nullptr) qWarning("no control named %s", qPrintable(name));
     return found;
   }
+  // A pixel value of the design (96 dpi) on this screen.
+  int px(int pixels) const { return qRound(pixels * form_->logicalDpiY() / 96.0); }
   bool nothingHappened() const {
     return prompts_->prompts.empty() && prompts_->messages.empty() && prompts_->errors.empty();
   }
@@ -64,13 +66,19 @@ class TestForm1 : public QObject {
     QCOMPARE(leftoverWindows(), QStringList());
   }
 
+  // Run a second time on a denser screen, where the expected figures scale.
+  void density() {
+    const QByteArray expected = qgetenv("MCUCLEAN_TEST_EXPECTED_DPI");
+    QCOMPARE(form_->logicalDpiY(), expected.isEmpty() ? 96 : expected.toInt());
+  }
+
   void window() {
     QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
     QCOMPARE(form_->metaObject()->className(), "mcuclean::TForm1");
     QCOMPARE(form_->windowTitle(), QStringLiteral("清除单片机程序注解"));
-    QCOMPARE(form_->size(), QSize(629, 374));
-    QCOMPARE(form_->minimumSize(), QSize(629, 374));
-    QCOMPARE(form_->maximumSize(), QSize(629, 374));
+    QCOMPARE(form_->size(), QSize(px(629), px(374)));
+    QCOMPARE(form_->minimumSize(), form_->size());
+    QCOMPARE(form_->maximumSize(), form_->size());
     QCOMPARE(form_->frameGeometry().topLeft(), QPoint(312, 188));
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -78,7 +86,7 @@ class TestForm1 : public QObject {
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(form_->palette().color(QPalette::Window), qApp->palette().color(QPalette::Button));
-    QCOMPARE(form_->font().pixelSize(), 11);
+    QCOMPARE(form_->font().pixelSize(), px(11));
     QCOMPARE(form_->font().weight(), QFont::Normal);
   }
 
@@ -128,11 +136,12 @@ class TestForm1 : public QObject {
     QWidget* c = control(name);
     QVERIFY(c != nullptr);
     QCOMPARE(c->parentWidget(), form_);
-    QCOMPARE(c->geometry(), geometry);
+    QCOMPARE(c->geometry(), QRect(px(geometry.x()), px(geometry.y()), px(geometry.width()),
+                                  px(geometry.height())));
     QCOMPARE(textOf(c), text);
     QCOMPARE(c->isEnabled(), enabled);
     QCOMPARE(c->isVisible(), visible);
-    QCOMPARE(c->font().pixelSize(), pixelSize);
+    QCOMPARE(c->font().pixelSize(), px(pixelSize));
     QCOMPARE(c->font().weight(), bold ? QFont::Bold : QFont::Normal);
     const QPalette::ColorRole role = textRole(c);
     const QColor expected = colour.isValid() ? colour : QApplication::palette(c).color(role);
