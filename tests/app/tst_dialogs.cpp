@@ -37,12 +37,25 @@ class TestDialogs : public QObject {
 
  private:
   QTemporaryDir* dir_ = nullptr;
+  QTemporaryDir config_;
   DialogPrompts prompts_;
   TForm1* form_ = nullptr;
 
   QString at(const QString& name) const { return dir_->filePath(name); }
 
  private slots:
+  // QFileDialog keeps its own state (history, last folder, view) in the
+  // user's Qt settings; here that goes to a folder of the test's.
+  void initTestCase() {
+    QVERIFY(config_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+  }
+
+  void cleanupTestCase() {
+    QVERIFY(QFile::exists(config_.filePath(u"QtProject.conf"_s)));
+    qunsetenv("XDG_CONFIG_HOME");
+  }
+
   void init() {
     releaseModuleState();
     dir_ = new QTemporaryDir;
