@@ -1,78 +1,62 @@
 #include "cpp_filter.h"
 
-#include <emmintrin.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "byte_blocks.h"
 
 namespace mcuclean {
 
 namespace {
 
-// The bytes of a 64-byte block that each state of the bulk scan stops at:
-// bit i stands for byte i. A marker's first byte is flagged when the byte after
-// it could complete the marker: the second byte itself, or a CR, behind which
-// the scan must look further.
+// The bytes of a 64-byte block that the bulk scan stops at; bit i stands for
+// byte i. A marker's first byte is flagged when the byte after it may complete
+// the marker: its second byte, or a CR, behind which the scan looks further.
+// The block's last byte always counts as followed by such a byte, since the
+// next block is not looked at; the scan checks the bytes themselves.
 struct BlockEvents {
+  uint64_t valid;  // the bytes that belong to raw
   uint64_t lf;
-  uint64_t code;     // LF, CR, NUL, an opener's '/': where text being kept may end
-  uint64_t comment;  // LF, a closer's '*': where a block comment may end
+  uint64_t crOfCrLf;     // CRs right before an LF
+  uint64_t code;         // LF, CR, NUL, an opener's '/': where kept text may end
+  uint64_t lineComment;  // the first '/' of "//" with both bytes in the block
+  uint64_t hard;         // what a line of code needs the byte-by-byte scan for: NUL, a CR
+                         // not right before an LF, a '/' that may start "/*" or a marker
+                         // across CRs or blocks
+  uint64_t comment;      // LF, a closer's '*': where a block comment may end
 };
 
-// Reads 65 bytes at p.
-inline BlockEvents classify(const char* p, uint64_t valid) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i slash = _mm_set1_epi8('/');
-  const __m128i star = _mm_set1_epi8('*');
-  const __m128i nul = _mm_setzero_si128();
-  BlockEvents events{0, 0, 0};
-  for (int i = 0; i < 4; ++i) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i + 1));
-    const __m128i isLf = _mm_cmpeq_epi8(chunk, lf);
-    const __m128i crAfter = _mm_cmpeq_epi8(after, cr);
-    const __m128i slashAfter = _mm_cmpeq_epi8(after, slash);
-    const __m128i opener =
-        _mm_and_si128(_mm_cmpeq_epi8(chunk, slash),
-                      _mm_or_si128(_mm_or_si128(slashAfter, crAfter), _mm_cmpeq_epi8(after, star)));
-    const __m128i closer =
-        _mm_and_si128(_mm_cmpeq_epi8(chunk, star), _mm_or_si128(slashAfter, crAfter));
-    const __m128i code = _mm_or_si128(_mm_or_si128(isLf, _mm_cmpeq_epi8(chunk, cr)),
-                                      _mm_or_si128(opener, _mm_cmpeq_epi8(chunk, nul)));
-    const __m128i comment = _mm_or_si128(isLf, closer);
-    const int shift = 16 * i;
-    events.lf |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(isLf))) << shift;
-    events.code |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(code))) << shift;
-    events.comment |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(comment)))
-                      << shift;
-  }
-  events.lf &= valid;
-  events.code &= valid;
-  events.comment &= valid;
+template <class Simd>
+MCUCLEAN_INLINE BlockEvents classify(const char* p, uint64_t valid) {
+  const uint64_t lf = Simd::equal(p, '\n') & valid;
+  const uint64_t cr = Simd::equal(p, '\r') & valid;
+  const uint64_t slash = Simd::equal(p, '/') & valid;
+  const uint64_t star = Simd::equal(p, '*') & valid;
+  const uint64_t nul = Simd::equal(p, '\0') & valid;
+  constexpr uint64_t kLast = uint64_t{1} << 63;
+  const uint64_t crNext = cr >> 1 | kLast;
+  const uint64_t doubtfulSlash = slash & (star >> 1 | crNext);
+  BlockEvents events;
+  events.valid = valid;
+  events.lf = lf;
+  events.crOfCrLf = cr & lf >> 1;
+  events.code = lf | cr | nul | (slash & slash >> 1) | doubtfulSlash;
+  events.lineComment = slash & slash >> 1;
+  events.hard = nul | (cr & ~(lf >> 1)) | doubtfulSlash;
+  events.comment = lf | (star & (slash >> 1 | crNext));
   return events;
-}
-
-// Bits at and above pos.
-inline uint64_t from(size_t pos) { return pos < 64 ? ~uint64_t{0} << pos : 0; }
-
-// Copies 64 bytes; the caller advances by as many as it meant to copy.
-inline void copy64(char* out, const char* in) {
-  for (int i = 0; i < 4; ++i)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)));
 }
 
 // CRs are not part of a line, so the byte that follows a marker's first byte is
 // the next one that is not a CR; end when there is none.
-inline const char* skipCrs(const char* q, const char* end) {
+MCUCLEAN_INLINE const char* skipCrs(const char* q, const char* end) {
   while (q < end && *q == '\r') ++q;
   return q;
 }
 
 // A line whose first byte is NUL gives the empty text, whatever it holds.
-inline bool lineStartsWithNul(const char* line, const char* end) {
+MCUCLEAN_INLINE bool lineStartsWithNul(const char* line, const char* end) {
   const char* first = skipCrs(line, end);
   return first < end && *first == '\0';
 }
@@ -116,13 +100,26 @@ class CppFilter final : public LineFilter {
     }
   }
 
-  // The same scan in one pass over 64-byte blocks, with the bytes that can
-  // change something found for a whole block at once; each state looks only
-  // at the events that matter to it. Text being kept is copied 64 bytes at a
-  // time from the last event on, and the output pointer advanced by what
-  // belongs to the line, so a line of code costs a few instructions per event
-  // and none per byte.
   char* filterLines(std::string_view raw, char* out) override {
+    return blocks::useAvx2() ? scanAvx2(raw, out) : scanSse2(raw, out);
+  }
+
+ private:
+  MCUCLEAN_FLATTEN char* scanSse2(std::string_view raw, char* out) {
+    return scan<blocks::Sse2>(raw, out);
+  }
+  MCUCLEAN_AVX2 MCUCLEAN_FLATTEN char* scanAvx2(std::string_view raw, char* out) {
+    return scan<blocks::Avx2>(raw, out);
+  }
+
+  // The same scan in one pass over 64-byte blocks, with the bytes that matter
+  // found for a whole block at once. Kept text is copied 64 bytes at a time
+  // from where it starts, and the output pointer advanced by what belongs to
+  // the line. A line of code whose first marker, if any, is "//" within the
+  // block takes one step with no data-dependent branch; everything else goes
+  // event by event, each state looking only at the events that matter to it.
+  template <class Simd>
+  char* scan(std::string_view raw, char* out) {
     const char* p = raw.data();
     const char* const end = p + raw.size();
     enum class State {
@@ -134,23 +131,20 @@ class CppFilter final : public LineFilter {
     State state = inside_ ? State::kBlock : State::kCode;
     const char* lineStart = p;
     bool lineCut = false;  // a NUL outside a block has ended this line's output
-    alignas(16) char tail[128] = {};
+    alignas(32) char tail[128] = {};
     while (p < end) {
       const size_t remaining = end - p;
-      const size_t len = remaining < 64 ? remaining : 64;
-      // copy64() reads 64 bytes from any position in the block and classify()
-      // one byte past it, so the last blocks of raw are read from a copy. Its
-      // bytes past raw's end may raise a marker event that the check against
-      // raw then rejects.
+      const unsigned len = remaining < 64 ? remaining : 64;
+      // copy64() reads 64 bytes from any position in the block, so the last
+      // blocks of raw are read from a copy.
       const char* block = p;
       if (remaining < 128) {
         std::memcpy(tail, p, remaining);
         block = tail;
       }
-      const BlockEvents events =
-          classify(block, len < 64 ? (uint64_t{1} << len) - 1 : ~uint64_t{0});
+      const BlockEvents events = classify<Simd>(block, blocks::below(len));
       const char* next = p + len;
-      size_t pos = 0;  // first byte of the block not yet scanned
+      unsigned pos = 0;  // first byte of the block not yet scanned
       // Moves the scan behind a marker, which may lie in a later block.
       auto resumeAt = [&](const char* q) {
         if (q - p < 64) {
@@ -160,83 +154,153 @@ class CppFilter final : public LineFilter {
           next = q;
         }
       };
-      auto endLine = [&](size_t at) {
-        lineStart = p + at + 1;
+      auto endLine = [&](unsigned lf) {
+        lineStart = p + lf + 1;
         lineCut = false;
       };
-      for (;;) {
-        const uint64_t pending = (state == State::kBlock         ? events.comment
-                                  : state == State::kLineComment ? events.lf
-                                                                 : events.code) &
-                                 from(pos);
-        if (!pending) break;
-        const size_t at = __builtin_ctzll(pending);
-        const char c = block[at];
+      // The marker whose '/' is at `at`: its second byte, or end.
+      auto markerAfter = [&](unsigned at) -> const char* {
+        const char* second = skipCrs(p + at + 1, end);
+        return second < end && (*second == '/' || *second == '*') ? second : end;
+      };
+      bool blockDone = false;
+      while (!blockDone) {
         switch (state) {
-          case State::kCode:
-            copy64(out, block + pos);
-            out += at - pos;
-            pos = at + 1;
-            if (c == '\n') {
-              std::memcpy(out, " \r\n", 4);
-              out += 3;
-              endLine(at);
-            } else if (c == '\0') {
-              state = State::kCutCode;
-              lineCut = true;
-            } else if (c == '/') {
-              const char* second = skipCrs(p + at + 1, end);
-              if (second < end && (*second == '/' || *second == '*')) {
-                state = *second == '/' ? State::kLineComment : State::kBlock;
-                // The closer is looked for only behind the opener: "/*/" closes nothing.
-                resumeAt(second + 1);
-              } else {
+          case State::kCode: {
+            bool byEvents = false;
+            uint64_t rest = blocks::from(pos) & events.valid;  // bytes not yet scanned
+            while (!byEvents && !blockDone) {
+              const uint64_t lfs = events.lf & rest;
+              const uint64_t lfBit = lfs & -lfs;         // none when the line goes on
+              const uint64_t line = rest & (lfBit - 1);  // its bytes in this block
+              const uint64_t cuts = events.lineComment & line;
+              // The bytes that come out: before the first cut, without the CR of a CR LF.
+              const uint64_t kept = line & ((cuts & -cuts) - 1) & ~events.crOfCrLf;
+              if (events.hard & kept) {
+                byEvents = true;
+                break;
+              }
+              Simd::copy64(out, block + pos);
+              out += __builtin_popcountll(kept);
+              if (!lfBit) {
+                if (cuts) state = State::kLineComment;
+                blockDone = true;
+                break;
+              }
+              // " \r\n" for a line that ran to its end, "\r\n" for one that was cut.
+              const unsigned whole = cuts == 0;
+              out[0] = ' ';
+              out[whole] = '\r';
+              out[whole + 1] = '\n';
+              out += 2 + whole;
+              const unsigned lf = __builtin_ctzll(lfBit);
+              endLine(lf);
+              pos = lf + 1;
+              rest &= -(lfBit << 1);
+            }
+            if (!byEvents) break;
+            // Up to the line's end, or until the state changes.
+            for (uint64_t pending = events.code & blocks::from(pos);;) {
+              if (!pending) {
+                Simd::copy64(out, block + pos);
+                out += len - pos;
+                blockDone = true;
+                break;
+              }
+              const unsigned at = __builtin_ctzll(pending);
+              Simd::copy64(out, block + pos);
+              out += at - pos;
+              pos = at + 1;
+              const char c = block[at];
+              if (c == '\n') {
+                std::memcpy(out, " \r\n", 4);
+                out += 3;
+                endLine(at);
+                break;
+              }
+              if (c == '/') {
+                const char* second = markerAfter(at);
+                if (second != end) {
+                  state = *second == '/' ? State::kLineComment : State::kBlock;
+                  // The closer is looked for only behind the opener: "/*/" closes nothing.
+                  resumeAt(second + 1);
+                  break;
+                }
                 *out++ = '/';
+              } else if (c == '\0') {
+                state = State::kCutCode;
+                lineCut = true;
+                break;
               }
+              pending &= pending - 1;
             }
             break;
-          case State::kCutCode:
-            pos = at + 1;
-            if (c == '\n') {
-              std::memcpy(out, "\r\n", 2);
-              out += 2;
-              state = State::kCode;
-              endLine(at);
-            } else if (c == '/') {
-              const char* second = skipCrs(p + at + 1, end);
-              if (second < end && (*second == '/' || *second == '*')) {
-                state = *second == '/' ? State::kLineComment : State::kBlock;
-                resumeAt(second + 1);
+          }
+          case State::kBlock: {
+            for (uint64_t pending = events.comment & blocks::from(pos);;) {
+              if (!pending) {
+                blockDone = true;
+                break;
               }
-            }
-            break;
-          case State::kBlock:
-            pos = at + 1;
-            if (c == '\n') {
-              std::memcpy(out, "\r\n", 2);
-              out += 2;
-              endLine(at);
-            } else {
-              const char* second = skipCrs(p + at + 1, end);
-              if (second < end && *second == '/') {
+              const unsigned at = __builtin_ctzll(pending);
+              pos = at + 1;
+              if (block[at] == '\n') {
+                std::memcpy(out, "\r\n", 2);
+                out += 2;
+                endLine(at);
+              } else if (const char* second = skipCrs(p + at + 1, end);
+                         second < end && *second == '/') {
                 state =
                     lineCut || lineStartsWithNul(lineStart, end) ? State::kCutCode : State::kCode;
                 resumeAt(second + 1);
+                break;
               }
+              pending &= pending - 1;
             }
             break;
-          case State::kLineComment:
+          }
+          case State::kLineComment: {
+            const uint64_t lfs = events.lf & blocks::from(pos);
+            if (!lfs) {
+              blockDone = true;
+              break;
+            }
+            const unsigned at = __builtin_ctzll(lfs);
             pos = at + 1;
             std::memcpy(out, "\r\n", 2);
             out += 2;
             state = State::kCode;
             endLine(at);
             break;
+          }
+          case State::kCutCode: {
+            for (uint64_t pending = events.code & blocks::from(pos);;) {
+              if (!pending) {
+                blockDone = true;
+                break;
+              }
+              const unsigned at = __builtin_ctzll(pending);
+              pos = at + 1;
+              const char c = block[at];
+              if (c == '\n') {
+                std::memcpy(out, "\r\n", 2);
+                out += 2;
+                state = State::kCode;
+                endLine(at);
+                break;
+              }
+              if (c == '/') {
+                if (const char* second = markerAfter(at); second != end) {
+                  state = *second == '/' ? State::kLineComment : State::kBlock;
+                  resumeAt(second + 1);
+                  break;
+                }
+              }
+              pending &= pending - 1;
+            }
+            break;
+          }
         }
-      }
-      if (state == State::kCode) {
-        copy64(out, block + pos);
-        out += len - pos;
       }
       p = next;
     }
@@ -251,7 +315,6 @@ class CppFilter final : public LineFilter {
     return out;
   }
 
- private:
   // The first position at or after i where "//" or "/*" starts.
   static size_t findOpener(std::string_view text, size_t i) {
     for (;;) {

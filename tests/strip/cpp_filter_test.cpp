@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_blocks.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -51,6 +52,17 @@ std::string filterBulk(LineFilter& filter, std::string_view raw) {
   const char* end = filter.filterLines(raw, out.data());
   out.resize(end - out.data());
   return out;
+}
+
+// Runs `check` with the widest block scan the processor has, then with SSE2.
+template <class Check>
+void forEachScan(Check check) {
+  for (bool sse2Only : {false, true}) {
+    SCOPED_TRACE(sse2Only ? "SSE2 scan" : "widest scan");
+    blocks::avx2Disabled = sse2Only;
+    check();
+  }
+  blocks::avx2Disabled = false;
 }
 
 // The lines a reader makes of raw bytes: cut at LF, CRs dropped.
@@ -99,12 +111,14 @@ TEST_P(CppFilterLine, GivesTheOutputAndNextState) {
 
 TEST_P(CppFilterLine, BulkPathGivesTheSameLineWithCrLf) {
   const LineCase& c = GetParam();
-  for (const char* end : {"\n", "\r\n"}) {
-    auto filter = filterIn(c.before);
-    EXPECT_EQ(escaped(filterBulk(*filter, c.line + end)), escaped(c.output + "\r\n"))
-        << "line end " << escaped(end);
-    EXPECT_EQ(stateOf(*filter), c.after) << "line end " << escaped(end);
-  }
+  forEachScan([&] {
+    for (const char* end : {"\n", "\r\n"}) {
+      auto filter = filterIn(c.before);
+      EXPECT_EQ(escaped(filterBulk(*filter, c.line + end)), escaped(c.output + "\r\n"))
+          << "line end " << escaped(end);
+      EXPECT_EQ(stateOf(*filter), c.after) << "line end " << escaped(end);
+    }
+  });
 }
 
 constexpr Block Out = Block::Outside;
@@ -197,8 +211,10 @@ std::ostream& operator<<(std::ostream& os, const RawCase& c) {
 class CppFilterRaw : public ::testing::TestWithParam<RawCase> {};
 
 TEST_P(CppFilterRaw, BulkGivesTheTarget) {
-  auto filter = makeCppFilter();
-  EXPECT_EQ(escaped(filterBulk(*filter, GetParam().raw)), escaped(GetParam().target));
+  forEachScan([] {
+    auto filter = makeCppFilter();
+    EXPECT_EQ(escaped(filterBulk(*filter, GetParam().raw)), escaped(GetParam().target));
+  });
 }
 
 TEST_P(CppFilterRaw, PerLineGivesTheSameTarget) {
@@ -256,12 +272,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CppFilterBlocks, MarkersAtEveryOffsetAgreeWithPerLine) {
   for (size_t offset = 0; offset < 200; ++offset) {
     const std::string pad(offset, 'p');
-    const std::string raw = pad + "/*c*/k/\r*" + pad + "*\r/q/\r/d\r\n" + pad + "/\n";
-    const std::string target = pad + "kq\r\n" + pad + "/ \r\n";
-    auto bulk = makeCppFilter();
+    const std::string raw = pad + "/*c*/k/\r*" + pad + "*\r/q/\r/d\r\n" + pad + "/\n" + pad +
+                            "x=1; // c\r\ny\r\n" + pad + "//\na/b\r\n";
+    const std::string target =
+        pad + "kq\r\n" + pad + "/ \r\n" + pad + "x=1; \r\ny \r\n" + pad + "\r\na/b \r\n";
     auto perLine = makeCppFilter();
-    ASSERT_EQ(escaped(filterBulk(*bulk, raw)), escaped(target)) << "offset " << offset;
     ASSERT_EQ(escaped(convertPerLine(*perLine, raw)), escaped(target)) << "offset " << offset;
+    forEachScan([&] {
+      auto bulk = makeCppFilter();
+      ASSERT_EQ(escaped(filterBulk(*bulk, raw)), escaped(target)) << "offset " << offset;
+    });
   }
 }
 
