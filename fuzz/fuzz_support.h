@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_blocks.h"
 #include "filters.h"
 
 namespace mcuclean::fuzz {
@@ -91,10 +92,11 @@ inline bool holdsLineEndOrNul(std::string_view text) {
 }
 
 // Feeds one filter a run of lines the way a conversion run does: groups of
-// whole lines through filterLines(), each group's last line, and every last
-// piece without LF, through filterLine(). Both get exact-size heap copies, so
-// the sanitizer sees any read past the input or write past the room promised.
-// Returns what the target would receive, every line ending in CR LF.
+// whole lines through filterLines(), some groups' last line, and every last
+// piece without LF, through filterLine(). The bulk path gets exact-size heap
+// copies, so the sanitizer sees any read past the input or write past the room
+// promised, and scans with AVX2 (where the processor has it) or with SSE2, as
+// chosen. Returns what the target would receive, every line ending in CR LF.
 inline std::string runMixed(LineFilter& filter, const std::vector<RawLine>& lines,
                             Choices& choices) {
   std::string target;
@@ -105,6 +107,7 @@ inline std::string runMixed(LineFilter& filter, const std::vector<RawLine>& line
     target += buffer;
     target += "\r\n";
   };
+  blocks::avx2Disabled = choices.below(2) == 0;
   size_t i = 0;
   while (i < lines.size()) {
     if (lines[i].raw.back() != '\n') {
@@ -129,6 +132,7 @@ inline std::string runMixed(LineFilter& filter, const std::vector<RawLine>& line
     for (size_t k = bulkEnd; k < end; ++k) byLine(lines[k]);
     i = end;
   }
+  blocks::avx2Disabled = false;
   return target;
 }
 
