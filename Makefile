@@ -6,11 +6,11 @@ GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 
 BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev
-TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei xauth xvfb
+TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei xauth xvfb xdotool
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time
 FUZZ_DEPS   := $(BUILD_DEPS) clang libclang-rt-14-dev
-SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei xvfb xauth imagemagick
+SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei xvfb xauth imagemagick xdotool
 
 # Installs whichever of the named packages are missing.
 define ensure_packages
