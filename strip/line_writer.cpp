@@ -2,12 +2,8 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "io_error.h"
 #include "line_reader.h"
@@ -15,68 +11,11 @@
 namespace mcuclean {
 
 namespace {
-// Bytes gathered before they are passed on. Large blocks keep the system calls
-// far below one per line.
+// Bytes gathered before they are passed to a disk file or pipe. Large blocks
+// keep the system calls far below one per line.
 constexpr size_t kBlock = 256 * 1024;
 constexpr size_t kInitialBuffer = 4 * kBlock;
 }  // namespace
-
-// One block at a time: the producer hands a block over only once the block
-// before it has been written, so at most two buffers exist.
-class LineWriter::Background {
- public:
-  explicit Background(LineWriter& writer) : writer_(writer), thread_([this] { run(); }) {}
-  ~Background() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
-  // Waits until the last block handed over is written; returns the errno of
-  // the first failed write so far, or 0.
-  int waitIdle() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait(lock, [this] { return !busy_; });
-    return error_;
-  }
-
-  // Takes `block` to write, giving back the buffer of the block before.
-  void handOver(std::vector<char>& block, size_t count) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::swap(block, writing_);
-    count_ = count;
-    busy_ = true;
-    wake_.notify_all();
-  }
-
- private:
-  void run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return busy_ || stop_; });
-      if (!busy_) return;
-      lock.unlock();
-      const int error = error_ == 0 ? writer_.writeOut(writing_.data(), count_) : 0;
-      lock.lock();
-      if (error_ == 0) error_ = error;
-      busy_ = false;
-      wake_.notify_all();
-    }
-  }
-
-  LineWriter& writer_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<char> writing_;  // owned by the thread while busy_
-  size_t count_ = 0;
-  bool busy_ = false;
-  bool stop_ = false;
-  int error_ = 0;
-  std::thread thread_;  // last, so that it starts once the rest is set up
-};
 
 LineWriter::LineWriter(FileSystem& fs) : fs_(fs) {}
 
@@ -128,7 +67,6 @@ void LineWriter::open(const std::string& path, const LineReader* source) {
   }
   fd_ = fd;
   if (buffer_.size() < kInitialBuffer) buffer_.resize(kInitialBuffer);
-  if (!characterDevice_) background_ = std::make_unique<Background>(*this);
 }
 
 void LineWriter::fail(int err) { recordIoCode(hostErrorCode(err, path_)); }
@@ -144,7 +82,7 @@ void LineWriter::writeLine(std::string_view bytes) {
 char* LineWriter::reserve(size_t count) {
   if (used_ + count > buffer_.size()) {
     flushAll();
-    if (count > buffer_.size()) buffer_.resize(std::max(count, kInitialBuffer));
+    if (count > buffer_.size()) buffer_.resize(count);
   }
   return buffer_.data() + used_;
 }
@@ -154,49 +92,32 @@ void LineWriter::commit(size_t count) {
   if (characterDevice_ || used_ >= kBlock) flushAll();
 }
 
-void LineWriter::collectBackgroundFailure() {
-  if (!background_) return;
-  const int error = background_->waitIdle();
-  if (error != 0 && !broken_) {
-    fail(error);
-    broken_ = true;
-  }
-}
-
 void LineWriter::flushAll() {
-  if (fd_ < 0 || used_ == 0) {
-    used_ = 0;
-    return;
-  }
-  if (background_) {
-    collectBackgroundFailure();
-    if (!broken_) background_->handOver(buffer_, used_);
-  } else if (!broken_) {
-    if (const int error = writeOut(buffer_.data(), used_)) {
-      fail(error);
-      broken_ = true;
-    }
-  }
+  writeOut(buffer_.data(), used_);
   used_ = 0;
 }
 
-int LineWriter::writeOut(const char* data, size_t count) {
+void LineWriter::writeOut(const char* data, size_t count) {
+  // After a failed write nothing more goes out, so the file holds a gapless
+  // beginning of the output rather than pieces of it.
+  if (broken_ || fd_ < 0) return;
   while (count > 0) {
     const ssize_t done = fs_.write(fd_, data, count);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return done < 0 ? errno : ENOSPC;
+    if (done <= 0) {
+      fail(done < 0 ? errno : ENOSPC);
+      broken_ = true;
+      return;
+    }
     data += done;
     count -= done;
   }
-  return 0;
 }
 
 void LineWriter::close() {
   if (fd_ < 0) return;
   const bool wasBroken = broken_;
   flushAll();
-  collectBackgroundFailure();
-  background_.reset();
   const bool flushFailed = broken_ && !wasBroken;
   if (fs_.close(fd_) != 0 && !flushFailed) fail(errno);
   fd_ = -1;

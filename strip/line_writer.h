@@ -1,7 +1,6 @@
 // Writes a target file as lines, each ending in CR LF.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,16 +13,11 @@ class LineReader;
 
 // Buffers output and passes it to the file in large blocks. A character device
 // (a terminal, /dev/null) also receives the buffered bytes at every line end.
-// For a disk file or a pipe the blocks are written by a background thread, so
-// that producing the next block overlaps the system calls for the last one.
 //
 // No operation throws. A failure records its code as the pending I/O code (see
 // io_error.h); the caller runs ioCheck() after each step. Every write is
 // checked: a short write is continued, and a write that cannot complete
-// records its code, so a failure is never silent. A block written in the
-// background reports its failure at the next block handed over or at close().
-// After a failed write nothing more is written, so the file holds a gapless
-// beginning of the output.
+// records its code, so a failure is never silent.
 class LineWriter {
  public:
   explicit LineWriter(FileSystem& fs = hostFileSystem());
@@ -54,11 +48,8 @@ class LineWriter {
   void close();
 
  private:
-  class Background;
-
   void flushAll();
-  void collectBackgroundFailure();
-  int writeOut(const char* data, size_t count);  // returns the errno of a failure, or 0
+  void writeOut(const char* data, size_t count);
   void fail(int err);
 
   FileSystem& fs_;
@@ -68,7 +59,6 @@ class LineWriter {
   bool broken_ = false;  // a write has failed; nothing more is written
   std::vector<char> buffer_;
   size_t used_ = 0;
-  std::unique_ptr<Background> background_;
 };
 
 }  // namespace mcuclean
