@@ -25,6 +25,9 @@ struct BlockEvents {
                          // not right before an LF, a '/' that may start "/*" or a marker
                          // across CRs or blocks
   uint64_t comment;      // LF, a closer's '*': where a block comment may end
+  uint64_t opener;       // the '/' of "/*" with both bytes in the block
+  uint64_t closer;       // the '*' of "*/" with both bytes in the block
+  uint64_t mayClose;     // a closer's '*', or one that the scan must check
 };
 
 template <class Simd>
@@ -44,8 +47,17 @@ MCUCLEAN_INLINE BlockEvents classify(const char* p, uint64_t valid) {
   events.code = lf | cr | nul | (slash & slash >> 1) | doubtfulSlash;
   events.lineComment = slash & slash >> 1;
   events.hard = nul | (cr & ~(lf >> 1)) | doubtfulSlash;
-  events.comment = lf | (star & (slash >> 1 | crNext));
+  events.mayClose = star & (slash >> 1 | crNext);
+  events.comment = lf | events.mayClose;
+  events.opener = slash & star >> 1;
+  events.closer = star & slash >> 1;
   return events;
+}
+
+// Stores `count` CR LF pairs, and up to 14 bytes of more such pairs behind them.
+MCUCLEAN_INLINE void putLineEnds(char* out, unsigned count) {
+  static constexpr char kPairs[] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+  for (unsigned i = 0; i < 2 * count; i += 16) std::memcpy(out + i, kPairs, 16);
 }
 
 // CRs are not part of a line, so the byte that follows a marker's first byte is
@@ -176,9 +188,26 @@ class CppFilter final : public LineFilter {
               const uint64_t cuts = events.lineComment & line;
               // The bytes that come out: before the first cut, without the CR of a CR LF.
               const uint64_t kept = line & ((cuts & -cuts) - 1) & ~events.crOfCrLf;
-              if (events.hard & kept) {
-                byEvents = true;
-                break;
+              if (const uint64_t hardKept = events.hard & kept) {
+                const uint64_t first = hardKept & -hardKept;
+                if (!(first & events.opener)) {
+                  byEvents = true;
+                  break;
+                }
+                // A block comment opens: keep the text before it, and go on behind
+                // its closer when that is on this line in this block.
+                Simd::copy64(out, block + pos);
+                out += __builtin_popcountll(kept & (first - 1));
+                const uint64_t closers = events.mayClose & rest & -(first << 2) & (lfBit - 1);
+                if (!(closers & -closers & events.closer)) {
+                  state = State::kBlock;
+                  pos = __builtin_ctzll(first) + 2;
+                  break;
+                }
+                const uint64_t closer = closers & -closers;
+                pos = __builtin_ctzll(closer) + 2;
+                rest &= -(closer << 2);
+                continue;
               }
               Simd::copy64(out, block + pos);
               out += __builtin_popcountll(kept);
@@ -237,25 +266,30 @@ class CppFilter final : public LineFilter {
             break;
           }
           case State::kBlock: {
-            for (uint64_t pending = events.comment & blocks::from(pos);;) {
-              if (!pending) {
+            for (uint64_t rest = blocks::from(pos) & events.valid;;) {
+              // The lines that end before the next possible closer are comment
+              // through and through: all of them come out empty at once.
+              const uint64_t closers = events.mayClose & rest;
+              const uint64_t lfs = events.lf & rest & ((closers & -closers) - 1);
+              if (lfs) {
+                const unsigned count = __builtin_popcountll(lfs);
+                putLineEnds(out, count);
+                out += 2 * count;
+                endLine(63 - __builtin_clzll(lfs));
+              }
+              if (!closers) {
                 blockDone = true;
                 break;
               }
-              const unsigned at = __builtin_ctzll(pending);
-              pos = at + 1;
-              if (block[at] == '\n') {
-                std::memcpy(out, "\r\n", 2);
-                out += 2;
-                endLine(at);
-              } else if (const char* second = skipCrs(p + at + 1, end);
-                         second < end && *second == '/') {
+              const uint64_t star = closers & -closers;
+              const unsigned at = __builtin_ctzll(star);
+              rest &= -(star << 1);
+              if (const char* second = skipCrs(p + at + 1, end); second < end && *second == '/') {
                 state =
                     lineCut || lineStartsWithNul(lineStart, end) ? State::kCutCode : State::kCode;
                 resumeAt(second + 1);
                 break;
               }
-              pending &= pending - 1;
             }
             break;
           }
