@@ -247,24 +247,25 @@ TEST_P(CppFilterRaw, AlternatingPathsShareTheState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CppFilterRaw,
-    ::testing::Values(RawCase{"crlf_lines", "a=1; /* x\r\ny */ b\r\nc // d\r\n",
-                              "a=1; \r\n b \r\nc \r\n"},
-                      RawCase{"cr_inside_line", "a\rb\r\r\n", "ab \r\n"},
-                      RawCase{"cr_only_line", "\r\r\nx\n", " \r\nx \r\n"},
-                      RawCase{"cr_splits_opener", "a/\r*b\n*/c\n", "a\r\nc \r\n"},
-                      RawCase{"crs_split_closer", "/*a*\r\r/b\n", "b \r\n"},
-                      RawCase{"cr_splits_line_comment", "a/\r/b\nc\n", "a\r\nc \r\n"},
-                      RawCase{"cr_after_single_slash", "a/\rb\n", "a/b \r\n"},
-                      RawCase{"cr_before_first_nul", "\r\0/*x*/y\n"s, "\r\n"},
-                      RawCase{"cr_before_first_nul_inside", "/*\n\r\0*/y\n"s, "\r\n\r\n"},
-                      RawCase{"last_line_without_lf", "a/*b\nc*/d", "a\r\nd \r\n"},
-                      RawCase{"last_line_comment_without_lf", "a//b", "a\r\n"},
-                      RawCase{"only_cr_without_lf", "\r", " \r\n"},
-                      RawCase{"empty_lines", "\n\n", " \r\n \r\n"},
-                      RawCase{"block_across_long_lines",
-                              std::string(100, 'a') + "/*" + std::string(150, 'b') + "\n" +
-                                  std::string(70, 'c') + "*/" + std::string(90, 'd') + "\n",
-                              std::string(100, 'a') + "\r\n" + std::string(90, 'd') + " \r\n"}),
+    ::testing::Values(
+        RawCase{"crlf_lines", "a=1; /* x\r\ny */ b\r\nc // d\r\n", "a=1; \r\n b \r\nc \r\n"},
+        RawCase{"cr_inside_line", "a\rb\r\r\n", "ab \r\n"},
+        RawCase{"cr_only_line", "\r\r\nx\n", " \r\nx \r\n"},
+        RawCase{"cr_splits_opener", "a/\r*b\n*/c\n", "a\r\nc \r\n"},
+        RawCase{"crs_split_closer", "/*a*\r\r/b\n", "b \r\n"},
+        RawCase{"cr_split_closer_comes_first", "a/* b *\r/ c */ d\n", "a c */ d \r\n"},
+        RawCase{"many_lines_inside_block", "/*\n\n\r\n*/x\n", "\r\n\r\n\r\nx \r\n"},
+        RawCase{"cr_splits_line_comment", "a/\r/b\nc\n", "a\r\nc \r\n"},
+        RawCase{"cr_after_single_slash", "a/\rb\n", "a/b \r\n"},
+        RawCase{"cr_before_first_nul", "\r\0/*x*/y\n"s, "\r\n"},
+        RawCase{"cr_before_first_nul_inside", "/*\n\r\0*/y\n"s, "\r\n\r\n"},
+        RawCase{"last_line_without_lf", "a/*b\nc*/d", "a\r\nd \r\n"},
+        RawCase{"last_line_comment_without_lf", "a//b", "a\r\n"},
+        RawCase{"only_cr_without_lf", "\r", " \r\n"}, RawCase{"empty_lines", "\n\n", " \r\n \r\n"},
+        RawCase{"block_across_long_lines",
+                std::string(100, 'a') + "/*" + std::string(150, 'b') + "\n" + std::string(70, 'c') +
+                    "*/" + std::string(90, 'd') + "\n",
+                std::string(100, 'a') + "\r\n" + std::string(90, 'd') + " \r\n"}),
     [](const ::testing::TestParamInfo<RawCase>& info) { return std::string(info.param.name); });
 
 // The bulk path looks at 64 bytes at a time; a marker, or the CRs inside one,
