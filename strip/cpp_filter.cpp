@@ -127,9 +127,12 @@ class CppFilter final : public LineFilter {
   // The same scan in one pass over 64-byte blocks, with the bytes that matter
   // found for a whole block at once. Kept text is copied 64 bytes at a time
   // from where it starts, and the output pointer advanced by what belongs to
-  // the line. A line of code whose first marker, if any, is "//" within the
-  // block takes one step with no data-dependent branch; everything else goes
-  // event by event, each state looking only at the events that matter to it.
+  // the line. A line of code takes one step, plus one for each block comment
+  // that opens and closes in it, when its markers lie wholly in the block;
+  // the lines wholly inside a block comment take one step for all of them.
+  // The rest (NUL, a CR inside a line, a marker split by CRs or by the end of
+  // a block) goes event by event, each state looking only at the events that
+  // matter to it.
   template <class Simd>
   char* scan(std::string_view raw, char* out) {
     const char* p = raw.data();
