@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace mcuclean {
 
 int FileSystem::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -20,6 +22,21 @@ int FileSystem::lockWholeFile(int fd, short type) {
   lock.l_start = 0;
   lock.l_len = 0;  // to the end of the file, however it grows
   return ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+int openAndStat(FileSystem& fs, const char* path, int flags, mode_t mode, struct stat& st) {
+  int fd;
+  do {
+    fd = fs.open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  if (fs.fstat(fd, &st) != 0) {
+    const int err = errno;
+    fs.close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
 }
 
 FileSystem& hostFileSystem() {

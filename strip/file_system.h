@@ -31,4 +31,8 @@ class FileSystem {
 // The host's real file system; the default for readers, writers and runs.
 FileSystem& hostFileSystem();
 
+// Opens `path`, retrying when a signal interrupts, and fills `st` with what it
+// opened. Returns the descriptor, or -1 with errno set and nothing left open.
+int openAndStat(FileSystem& fs, const char* path, int flags, mode_t mode, struct stat& st);
+
 }  // namespace mcuclean

@@ -34,18 +34,10 @@ LineReader::~LineReader() {
 
 void LineReader::open(const std::string& path) {
   path_ = path;
-  int fd;
-  do {
-    fd = fs_.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
-  } while (fd < 0 && errno == EINTR);
+  struct stat st {};
+  const int fd = openAndStat(fs_, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0, st);
   if (fd < 0) {
     fail(errno);
-    return;
-  }
-  struct stat st {};
-  if (fs_.fstat(fd, &st) != 0) {
-    fail(errno);
-    fs_.close(fd);
     return;
   }
   // Linux opens a folder for reading and fails only at the first read; refuse

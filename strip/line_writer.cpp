@@ -30,20 +30,13 @@ void LineWriter::open(const std::string& path, const LineReader* source) {
   path_ = path;
   broken_ = false;
   used_ = 0;
-  int fd;
   // No O_TRUNC: the file may turn out to be the source, which must be refused
   // before a single byte of it is lost.
-  do {
-    fd = fs_.open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+  struct stat st {};
+  const int fd =
+      openAndStat(fs_, path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, st);
   if (fd < 0) {
     fail(errno);
-    return;
-  }
-  struct stat st {};
-  if (fs_.fstat(fd, &st) != 0) {
-    fail(errno);
-    fs_.close(fd);
     return;
   }
   const auto refuse = [&](int code) {
