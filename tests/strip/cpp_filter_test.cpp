@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +67,8 @@ void forEachScan(Check check) {
   blocks::avx2Disabled = false;
 }
 
-// The lines a reader makes of raw bytes: cut at LF, CRs dropped.
+// The lines a reader makes of raw bytes: cut at LF, CRs dropped, the piece
+// behind the last LF a line when it holds a byte.
 std::vector<std::string> linesOf(std::string_view raw) {
   std::vector<std::string> lines;
   std::string line;
@@ -77,7 +80,7 @@ std::vector<std::string> linesOf(std::string_view raw) {
       line.push_back(c);
     }
   }
-  if (!line.empty() || (!raw.empty() && raw.back() != '\n')) lines.push_back(line);
+  if (!raw.empty() && raw.back() != '\n') lines.push_back(line);
   return lines;
 }
 
