@@ -8,6 +8,8 @@ if [ -x "$build/app/mcuclean" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DI
 fi
 if [ -x "$build/app/mcuclean" ]; then
   echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset): the window cannot open here; showing $build/cli/mcuclean-cli on examples/ instead."
+else
+  echo "The window was not built (configured without Qt); showing $build/cli/mcuclean-cli on examples/ instead."
 fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
