@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for a bounded time: FUZZ_SECONDS each (default 60),
-# FUZZ_JOBS targets at once (default 1). Corpora and crash inputs stay under
-# BUILD_DIR. Exits non-zero when any target reports a fault.
+# FUZZ_JOBS targets at once (default 1); FUZZ_TARGETS names a subset. Corpora
+# and crash inputs stay under BUILD_DIR. Exits non-zero when any target reports
+# a fault.
 set -euo pipefail
 
 build=${1:?usage: fuzz/run.sh BUILD_DIR}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(line_reader_fuzzer a51_filter_fuzzer delphi_filter_fuzzer cpp_filter_fuzzer)
+read -r -a targets <<<"${FUZZ_TARGETS:-line_reader_fuzzer a51_filter_fuzzer delphi_filter_fuzzer cpp_filter_fuzzer}"
 
 work="$build/fuzz-runs"
 mkdir -p "$work"
