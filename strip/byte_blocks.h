@@ -5,7 +5,9 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #define MCUCLEAN_INLINE inline __attribute__((always_inline))
 #define MCUCLEAN_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
@@ -21,6 +23,21 @@ MCUCLEAN_INLINE uint64_t from(unsigned pos) { return pos < 64 ? ~uint64_t{0} << 
 // Bits below `len`.
 MCUCLEAN_INLINE uint64_t below(unsigned len) {
   return len < 64 ? (uint64_t{1} << len) - 1 : ~uint64_t{0};
+}
+
+// A scan reads up to 128 bytes from the start of each 64-byte block: 64 to
+// copy from any position in it and the bytes after it for two-byte markers.
+// Returns the block itself where that much of the input remains, else a copy
+// of what remains in `spare`, padded with NULs so nothing stale is read.
+struct PaddedTail {
+  alignas(32) char bytes[128];
+};
+MCUCLEAN_INLINE const char* readableBlock(const char* p, const char* end, PaddedTail& spare) {
+  const size_t remaining = end - p;
+  if (remaining >= sizeof spare.bytes) return p;
+  std::memcpy(spare.bytes, p, remaining);
+  std::memset(spare.bytes + remaining, 0, sizeof spare.bytes - remaining);
+  return spare.bytes;
 }
 
 // Every x86-64 processor has SSE2.

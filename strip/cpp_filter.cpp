@@ -146,17 +146,11 @@ class CppFilter final : public LineFilter {
     State state = inside_ ? State::kBlock : State::kCode;
     const char* lineStart = p;
     bool lineCut = false;  // a NUL outside a block has ended this line's output
-    alignas(32) char tail[128] = {};
+    blocks::PaddedTail tail;
     while (p < end) {
       const size_t remaining = end - p;
       const unsigned len = remaining < 64 ? remaining : 64;
-      // copy64() reads 64 bytes from any position in the block, so the last
-      // blocks of raw are read from a copy.
-      const char* block = p;
-      if (remaining < 128) {
-        std::memcpy(tail, p, remaining);
-        block = tail;
-      }
+      const char* block = blocks::readableBlock(p, end, tail);
       const BlockEvents events = classify<Simd>(block, blocks::below(len));
       const char* next = p + len;
       unsigned pos = 0;  // first byte of the block not yet scanned

@@ -85,18 +85,11 @@ class MarkerFilter final : public LineFilter {
     const char* p = raw.data();
     const char* const end = p + raw.size();
     bool copying = true;  // the line in hand has met no cut yet; raw starts a line
-    alignas(32) char tail[128] = {};
+    blocks::PaddedTail tail;
     while (p < end) {
       const size_t remaining = end - p;
       const unsigned len = remaining < 64 ? remaining : 64;
-      // Blocks read 64 bytes for copying from any position in them and one
-      // byte beyond for the marker test; near the end of raw they are read from
-      // a padded copy.
-      const char* block = p;
-      if (remaining < 128) {
-        std::memcpy(tail, p, remaining < sizeof tail ? remaining : sizeof tail);
-        block = tail;
-      }
+      const char* block = blocks::readableBlock(p, end, tail);
       Block b;
       b.valid = blocks::below(len);
       b.lf = Simd::equal(block, '\n') & b.valid;
