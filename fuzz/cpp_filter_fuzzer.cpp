@@ -77,12 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inside = insideAfter;
     expected.push_back(buffer);
   }
-  filter->reset();
-  const std::string bytes = runMixed(*filter, lines, input.choices);
-  const std::vector<std::string_view> target = targetLines(bytes);
-  require(target.size() == lines.size(), "not one target line per source line", input.bytes);
-  for (size_t k = 0; k < lines.size(); ++k)
-    require(target[k] == expected[k], "bulk and per-line paths disagree", lines[k].raw);
+  requireBulkAgrees(*filter, lines, input, expected);
   require(insideBlock(*filter) == inside, "bulk path ends in another block state", input.bytes);
   return 0;
 }

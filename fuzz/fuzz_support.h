@@ -152,4 +152,16 @@ inline std::vector<std::string_view> targetLines(std::string_view target) {
   return lines;
 }
 
+// Filters the lines once more from the start state, through a mix of bulk and
+// per-line calls, and requires the target to hold `expected`, line for line.
+inline void requireBulkAgrees(LineFilter& filter, const std::vector<RawLine>& lines, Input& input,
+                              const std::vector<std::string>& expected) {
+  filter.reset();
+  const std::string bytes = runMixed(filter, lines, input.choices);
+  const std::vector<std::string_view> target = targetLines(bytes);
+  require(target.size() == lines.size(), "not one target line per source line", input.bytes);
+  for (size_t k = 0; k < lines.size(); ++k)
+    require(target[k] == expected[k], "bulk and per-line paths disagree", lines[k].raw);
+}
+
 }  // namespace mcuclean::fuzz

@@ -31,12 +31,7 @@ inline void checkMarkerFilter(Remover remover, std::string_view marker, const ui
     require(buffer == reference, "output differs from the first-marker cut", line.line);
     expected.push_back(buffer);
   }
-  filter->reset();
-  const std::string bytes = runMixed(*filter, lines, input.choices);
-  const std::vector<std::string_view> target = targetLines(bytes);
-  require(target.size() == lines.size(), "not one target line per source line", input.bytes);
-  for (size_t k = 0; k < lines.size(); ++k)
-    require(target[k] == expected[k], "bulk and per-line paths disagree", lines[k].raw);
+  requireBulkAgrees(*filter, lines, input, expected);
 }
 
 }  // namespace mcuclean::fuzz
