@@ -59,21 +59,6 @@ void assignWithoutCrOrLf(std::string& line, std::string_view raw) {
     if (c != '\r' && c != '\n') line.push_back(c);
 }
 
-}  // namespace
-
-bool fileKindAccepted(std::string_view path, std::string_view ownSuffix) {
-  const std::string_view lastThree = path.substr(startOfLastThreeCharacters(path));
-  return equalsFoldingAsciiCapitals(lastThree, ownSuffix) ||
-         equalsFoldingAsciiCapitals(lastThree, kAlwaysAccepted);
-}
-
-ConversionRun::ConversionRun(Remover remover, RunHost& host, FileSystem& fs)
-    : remover_(remover), host_(host), fs_(fs) {}
-
-ConversionRun::~ConversionRun() = default;
-
-namespace {
-
 // Converts every line of the source into the target. Most lines go through the
 // filter's bulk path; the last line of each run of lines goes through the
 // per-line path, which leaves it in CurrentLine and its output in lineBuffer. A
@@ -117,6 +102,15 @@ void closeAfterFailure(LineReader& reader, LineWriter& writer) {
 }
 
 }  // namespace
+
+bool fileKindAccepted(std::string_view path, std::string_view ownSuffix) {
+  const std::string_view lastThree = path.substr(startOfLastThreeCharacters(path));
+  return equalsFoldingAsciiCapitals(lastThree, ownSuffix) ||
+         equalsFoldingAsciiCapitals(lastThree, kAlwaysAccepted);
+}
+
+ConversionRun::ConversionRun(Remover remover, RunHost& host, FileSystem& fs)
+    : remover_(remover), host_(host), fs_(fs) {}
 
 void ConversionRun::perform(const std::string& SourcePath, const std::string& TargetPath,
                             std::string& CurrentLine) {

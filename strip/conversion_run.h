@@ -37,7 +37,6 @@ bool fileKindAccepted(std::string_view path, std::string_view ownSuffix);
 class ConversionRun {
  public:
   ConversionRun(Remover remover, RunHost& host, FileSystem& fs = hostFileSystem());
-  ~ConversionRun();
 
   // Accept a source of any name (the command line's --any-suffix).
   void skipFileKindCheck() { checkFileKind_ = false; }

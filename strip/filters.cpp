@@ -11,9 +11,9 @@ namespace mcuclean {
 namespace {
 
 constexpr RemoverInfo kRemovers[] = {
-    {Remover::A51, "asm", "a51"},
-    {Remover::Delphi, "pas", "delphi"},
-    {Remover::Cpp, "cpp", "cpp"},
+    {Remover::A51, "asm"},
+    {Remover::Delphi, "pas"},
+    {Remover::Cpp, "cpp"},
 };
 
 // The line buffer keeps a text only up to its first NUL byte.

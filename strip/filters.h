@@ -14,7 +14,6 @@ enum class Remover { A51, Delphi, Cpp };
 struct RemoverInfo {
   Remover remover;
   std::string_view ownSuffix;  // besides it, every remover accepts "txt"
-  std::string_view name;       // for usage texts: "a51", "delphi", "cpp"
 };
 const RemoverInfo& removerInfo(Remover remover);
 
