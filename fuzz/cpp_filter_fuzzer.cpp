@@ -60,14 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<RawLine> lines = rawLinesOf(input.bytes);
   const auto filter = makeCppFilter();
   std::vector<std::string> expected;
-  std::string current, buffer;
   bool inside = false;
   for (const RawLine& line : lines) {
     const std::string extended = line.line + ' ';
-    current = line.line;
-    filter->filterLine(current, buffer);
-    require(current == extended, "filterLine leaves the extended line in CurrentLine", line.line);
-    require(!holdsLineEndOrNul(buffer), "output holds CR, LF or NUL", line.line);
+    const std::string buffer = filterOneLine(*filter, line);
     require(isSubsequence(buffer, extended), "output is not a subsequence of the extended line",
             line.line);
     const auto [reference, insideAfter] = referenceScan(extended, inside);

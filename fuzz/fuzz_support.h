@@ -152,6 +152,18 @@ inline std::vector<std::string_view> targetLines(std::string_view target) {
   return lines;
 }
 
+// Filters one line through the per-line path and requires what every filter
+// promises: the extended line left in CurrentLine, and an output without CR,
+// LF or NUL. Returns the output.
+inline std::string filterOneLine(LineFilter& filter, const RawLine& line) {
+  std::string current = line.line, buffer;
+  filter.filterLine(current, buffer);
+  require(current == line.line + ' ', "filterLine leaves the extended line in CurrentLine",
+          line.line);
+  require(!holdsLineEndOrNul(buffer), "output holds CR, LF or NUL", line.line);
+  return buffer;
+}
+
 // Filters the lines once more from the start state, through a mix of bulk and
 // per-line calls, and requires the target to hold `expected`, line for line.
 inline void requireBulkAgrees(LineFilter& filter, const std::vector<RawLine>& lines, Input& input,

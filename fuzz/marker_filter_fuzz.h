@@ -17,13 +17,9 @@ inline void checkMarkerFilter(Remover remover, std::string_view marker, const ui
   const std::vector<RawLine> lines = rawLinesOf(input.bytes);
   const auto filter = makeLineFilter(remover);
   std::vector<std::string> expected;
-  std::string current, buffer;
   for (const RawLine& line : lines) {
     const std::string extended = line.line + ' ';
-    current = line.line;
-    filter->filterLine(current, buffer);
-    require(current == extended, "filterLine leaves the extended line in CurrentLine", line.line);
-    require(!holdsLineEndOrNul(buffer), "output holds CR, LF or NUL", line.line);
+    const std::string buffer = filterOneLine(*filter, line);
     require(std::string_view(extended).starts_with(buffer),
             "output is not a prefix of the extended line", line.line);
     std::string_view reference = std::string_view(extended).substr(0, extended.find(marker));
