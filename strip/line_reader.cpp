@@ -58,7 +58,6 @@ void LineReader::open(const std::string& path) {
     }
   }
   fd_ = fd;
-  regular_ = S_ISREG(st.st_mode);
   dev_ = st.st_dev;
   ino_ = st.st_ino;
   ended_ = false;

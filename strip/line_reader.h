@@ -48,9 +48,9 @@ class LineReader {
   // Closes the file; a failing close records its code.
   void close();
 
-  // Device and inode of the open file, for the writer's same-file check.
+  // Whether the open file is the one with this device and inode: the
+  // writer's same-file check.
   bool identifies(dev_t dev, ino_t ino) const;
-  bool isRegularFile() const { return regular_; }
 
  private:
   bool fill();  // reads more bytes behind the unread ones; false at the input's end
@@ -59,7 +59,6 @@ class LineReader {
   FileSystem& fs_;
   int fd_ = -1;
   std::string path_;
-  bool regular_ = false;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   bool ended_ = false;  // physical end, Ctrl-Z or a failure has been met
