@@ -6,8 +6,8 @@
 #include <exception>
 #include <utility>
 
-#include "conversion_run.h"
-#include "io_error.h"
+#include "strip/convert.h"
+#include "strip/io_error.h"
 #include "prompts.h"
 
 namespace mcuclean {
@@ -68,24 +68,6 @@ const QColor kWhite(255, 255, 255);
 }  // namespace
 
 // The window as the host of a conversion run.
-class WindowRunHost final : public RunHost {
- public:
-  explicit WindowRunHost(TForm1& form) : form_(form) {}
-
-  void showMessage(std::string_view text) override {
-    form_.prompts_.showMessage(&form_, form_.title_,
-                               QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  }
-  void setSourceBox(std::string_view path) override { form_.Edit2->setText(displayName(path)); }
-  void setTargetBox(std::string_view path) override { form_.Edit3->setText(displayName(path)); }
-  // A QLineEdit cannot hold arbitrary bytes, so the line buffer stays a byte
-  // string and Edit1 keeps its text.
-  void setLineBuffer(std::string_view text) override { form_.lineBuffer_.assign(text); }
-
- private:
-  TForm1& form_;
-};
-
 BitBtn::BitBtn(QWidget* parent) : QPushButton(parent) {
   setAutoDefault(false);
   setDefault(false);
@@ -204,9 +186,18 @@ void TForm1::runGuarded(const std::function<void()>& action) noexcept {
 }
 
 void TForm1::runRemover(Remover remover) {
-  WindowRunHost host(*this);
-  ConversionRun run(remover, host);
-  run.perform(SourcePath, TargetPath, CurrentLine);
+  const Outcome outcome = convert(remover, SourcePath, TargetPath);
+  if (outcome.result == RunResult::Done) {
+    CurrentLine = outcome.lastLine;
+    // A QLineEdit cannot hold arbitrary bytes, so the line buffer stays a byte
+    // string and Edit1 keeps its text.
+    lineBuffer_ = outcome.lastOutput;
+    Edit3->setText(displayName(TargetPath));
+    Edit2->setText(displayName(SourcePath));
+  }
+  const std::string_view message = messageFor(outcome.result);
+  prompts_.showMessage(this, title_,
+                       QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
 }
 
 void TForm1::BitBtn1Click() { runRemover(Remover::A51); }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "filters.h"
+#include "strip/filters.h"
 
 namespace mcuclean {
 
@@ -82,8 +82,6 @@ class TForm1 : public QWidget {
   const QString& title() const { return title_; }
 
  private:
-  friend class WindowRunHost;
-
   void runRemover(Remover remover);
   void wire(BitBtn* button, void (TForm1::*handler)());
 

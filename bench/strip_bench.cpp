@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "corpus.h"
-#include "filters.h"
+#include "strip/filters.h"
 
 namespace {
 

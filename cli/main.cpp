@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_run.h"
-#include "io_error.h"
+#include "strip/convert.h"
+#include "strip/io_error.h"
 
 namespace {
 
@@ -34,20 +34,6 @@ void printLine(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fputc('\n', stderr);
 }
-
-class StandardErrorHost final : public mcuclean::RunHost {
- public:
-  void showMessage(std::string_view text) override {
-    printLine(text);
-    completed_ = text == mcuclean::kCompletionMessage;
-  }
-  void setSourceBox(std::string_view) override {}
-  void setTargetBox(std::string_view) override {}
-  bool completed() const { return completed_; }
-
- private:
-  bool completed_ = false;
-};
 
 struct Request {
   mcuclean::Remover remover;
@@ -108,15 +94,15 @@ int main(int argc, char** argv) {
   // A reader that goes away must become a write error, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
 
-  StandardErrorHost host;
-  mcuclean::ConversionRun run(request->remover, host);
-  if (request->anySuffix) run.skipFileKindCheck();
-  std::string CurrentLine;
+  mcuclean::Options options;
+  options.checkFileKind = !request->anySuffix;
+  mcuclean::Outcome outcome;
   try {
-    run.perform(request->source, request->target, CurrentLine);
+    outcome = mcuclean::convert(request->remover, request->source, request->target, options);
   } catch (const mcuclean::EInOutError& error) {
     printLine(mcuclean::errorBoxText(error.what()));
     return kExitIoError;
   }
-  return host.completed() ? kExitDone : kExitRefused;
+  printLine(mcuclean::messageFor(outcome.result));
+  return outcome.result == mcuclean::RunResult::Done ? kExitDone : kExitRefused;
 }

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cpp_filter.h"
+#include "strip/cpp_filter.h"
 #include "fuzz_support.h"
 
 namespace mcuclean::fuzz {

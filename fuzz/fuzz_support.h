@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_blocks.h"
-#include "filters.h"
+#include "strip/byte_blocks.h"
+#include "strip/filters.h"
 
 namespace mcuclean::fuzz {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "io_error.h"
-#include "line_reader.h"
+#include "strip/io_error.h"
+#include "strip/line_reader.h"
 
 namespace mcuclean::fuzz {
 namespace {

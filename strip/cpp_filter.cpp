@@ -1,10 +1,10 @@
-#include "cpp_filter.h"
+#include "strip/cpp_filter.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "byte_blocks.h"
+#include "strip/byte_blocks.h"
 
 namespace mcuclean {
 

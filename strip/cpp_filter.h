@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "filters.h"
+#include "strip/filters.h"
 
 namespace mcuclean {
 

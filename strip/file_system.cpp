@@ -1,4 +1,4 @@
-#include "file_system.h"
+#include "strip/file_system.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
-#include "filters.h"
+#include "strip/filters.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "byte_blocks.h"
-#include "cpp_filter.h"
+#include "strip/byte_blocks.h"
+#include "strip/cpp_filter.h"
 
 namespace mcuclean {
 

@@ -1,11 +1,11 @@
-#include "line_reader.h"
+#include "strip/line_reader.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "io_error.h"
+#include "strip/io_error.h"
 
 namespace mcuclean {
 

@@ -1,12 +1,12 @@
-#include "line_writer.h"
+#include "strip/line_writer.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "io_error.h"
-#include "line_reader.h"
+#include "strip/io_error.h"
+#include "strip/line_reader.h"
 
 namespace mcuclean {
 

@@ -9,7 +9,7 @@
 
 #include "app_test_support.h"
 #include "app_title.h"
-#include "conversion_run.h"
+#include "strip/convert.h"
 #include "prompts.h"
 #include "unit1.h"
 

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "app_test_support.h"
-#include "conversion_run.h"
+#include "strip/convert.h"
 #include "scripted_prompts.h"
 #include "unit1.h"
 

@@ -5,7 +5,7 @@
 
 #include "app_test_support.h"
 #include "app_title.h"
-#include "io_error.h"
+#include "strip/io_error.h"
 #include "scripted_prompts.h"
 #include "unit1.h"
 

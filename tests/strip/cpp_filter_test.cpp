@@ -1,4 +1,4 @@
-#include "cpp_filter.h"
+#include "strip/cpp_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_blocks.h"
+#include "strip/byte_blocks.h"
 #include "test_support.h"
 
 namespace mcuclean {

@@ -1,8 +1,8 @@
-#include "filters.h"
+#include "strip/filters.h"
 
 #include <random>
 
-#include "byte_blocks.h"
+#include "strip/byte_blocks.h"
 #include "test_support.h"
 
 namespace mcuclean {

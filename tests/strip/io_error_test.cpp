@@ -1,4 +1,4 @@
-#include "io_error.h"
+#include "strip/io_error.h"
 
 #include <cerrno>
 

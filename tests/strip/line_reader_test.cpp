@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "strip/line_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "io_error.h"
+#include "strip/io_error.h"
 #include "test_support.h"
 
 namespace mcuclean {

@@ -1,4 +1,4 @@
-#include "line_writer.h"
+#include "strip/line_writer.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "io_error.h"
-#include "line_reader.h"
+#include "strip/io_error.h"
+#include "strip/line_reader.h"
 #include "test_support.h"
 
 namespace mcuclean {

@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_run.h"
-#include "file_system.h"
+#include "strip/file_system.h"
 
 namespace mcuclean::testing {
 
@@ -31,20 +30,6 @@ class TempDirTest : public ::testing::Test {
 };
 
 std::string readWholeFile(const std::string& path);
-
-// Records what a run shows instead of showing it.
-class RecordingHost : public RunHost {
- public:
-  void showMessage(std::string_view text) override { messages.emplace_back(text); }
-  void setSourceBox(std::string_view path) override { sourceBox = path; }
-  void setTargetBox(std::string_view path) override { targetBox = path; }
-  void setLineBuffer(std::string_view text) override { lineBuffer = text; }
-
-  std::vector<std::string> messages;
-  std::string sourceBox = "(untouched)";
-  std::string targetBox = "(untouched)";
-  std::string lineBuffer;
-};
 
 // The host file system, with faults that root cannot provoke with real files.
 // Each hook, when set, is asked first; returning true means it has answered

@@ -1,4 +1,4 @@
-#include "conversion_run.h"
+#include "strip/convert.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "io_error.h"
+#include "strip/io_error.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -16,51 +16,52 @@ namespace {
 
 using testing::escaped;
 using testing::FaultyFileSystem;
-using testing::RecordingHost;
 using testing::TempDirTest;
 using namespace std::string_literals;
 
-class ConversionRunTest : public TempDirTest {
+class ConvertTest : public TempDirTest {
  protected:
   // Runs `remover` from `source` to `target` (names in the test folder, or
-  // empty for an empty path) and returns the code of a raised EInOutError, or 0.
+  // empty for an empty path), keeps the outcome in outcome_ and returns the
+  // code of a raised EInOutError, or 0.
   int run(Remover remover, const std::string& source, const std::string& target,
-          FileSystem& fs = hostFileSystem()) {
-    ConversionRun conversion(remover, host_, fs);
+          FileSystem& fs = hostFileSystem(), bool checkFileKind = true) {
+    outcome_ = Outcome{};
+    outcome_.lastLine = "(untouched)";
+    Options options;
+    options.checkFileKind = checkFileKind;
+    options.fileSystem = &fs;
     try {
-      conversion.perform(source.empty() ? "" : path(source), target.empty() ? "" : path(target),
-                         CurrentLine_);
+      outcome_ = mcuclean::convert(remover, source.empty() ? "" : path(source),
+                                   target.empty() ? "" : path(target), options);
     } catch (const EInOutError& error) {
       return error.code();
     }
     return 0;
   }
-  // Converts `bytes` as an A51 source and returns the target's bytes.
+  // Converts `bytes` as a source of any name and returns the target's bytes.
   std::string convert(Remover remover, std::string_view bytes) {
     writeFile("source.txt", bytes);
     EXPECT_EQ(run(remover, "source.txt", "target.txt"), 0);
-    EXPECT_EQ(host_.messages.back(), kCompletionMessage);
+    EXPECT_EQ(outcome_.result, RunResult::Done);
     return readFile("target.txt");
   }
 
-  RecordingHost host_;
-  std::string CurrentLine_;
+  Outcome outcome_;
 };
 
-TEST_F(ConversionRunTest, ConvertsEveryLineAndReportsCompletion) {
+TEST_F(ConvertTest, ConvertsEveryLineAndReportsCompletion) {
   writeFile("main.asm", "MOV A,#01H ; load\r\n; whole line\r\n\r\nSJMP $\n last");
   EXPECT_EQ(run(Remover::A51, "main.asm", "clean.txt"), 0);
   EXPECT_EQ(escaped(readFile("clean.txt")),
             escaped("MOV A,#01H \r\n\r\n \r\nSJMP $ \r\n last \r\n"));
-  EXPECT_EQ(host_.messages, std::vector<std::string>{std::string(kCompletionMessage)});
-  EXPECT_EQ(host_.sourceBox, path("main.asm"));
-  EXPECT_EQ(host_.targetBox, path("clean.txt"));
-  EXPECT_EQ(CurrentLine_, " last ");
-  EXPECT_EQ(host_.lineBuffer, " last ");
+  EXPECT_EQ(outcome_.result, RunResult::Done);
+  EXPECT_EQ(outcome_.lastLine, " last ");
+  EXPECT_EQ(outcome_.lastOutput, " last ");
   EXPECT_EQ(readFile("main.asm"), "MOV A,#01H ; load\r\n; whole line\r\n\r\nSJMP $\n last");
 }
 
-TEST_F(ConversionRunTest, LargeFileOfManyShortLinesKeepsOneTargetLinePerSourceLine) {
+TEST_F(ConvertTest, LargeFileOfManyShortLinesKeepsOneTargetLinePerSourceLine) {
   std::string source;
   std::string expected;
   for (int i = 0; i < 100000; ++i) {
@@ -86,58 +87,54 @@ TEST_F(ConversionRunTest, LargeFileOfManyShortLinesKeepsOneTargetLinePerSourceLi
   EXPECT_EQ(convert(Remover::Delphi, source), expected);
 }
 
-TEST_F(ConversionRunTest, EmptySourceGivesAnEmptyTargetAndCompletion) {
+TEST_F(ConvertTest, EmptySourceGivesAnEmptyTargetAndCompletion) {
   EXPECT_EQ(convert(Remover::A51, ""), "");
   EXPECT_TRUE(exists("target.txt"));
 }
 
-TEST_F(ConversionRunTest, LongerExistingTargetHoldsOnlyTheNewLines) {
+TEST_F(ConvertTest, LongerExistingTargetHoldsOnlyTheNewLines) {
   writeFile("target.txt", std::string(10000, 'o'));
   EXPECT_EQ(convert(Remover::A51, "a;b\n"), "a\r\n");
 }
 
-TEST_F(ConversionRunTest, RepeatedRunGivesTheSameTarget) {
+TEST_F(ConvertTest, RepeatedRunGivesTheSameTarget) {
   const std::string first = convert(Remover::A51, "a;b\nc\r\n");
   EXPECT_EQ(convert(Remover::A51, "a;b\nc\r\n"), first);
 }
 
-TEST_F(ConversionRunTest, UnsuitableSourceGivesTheFormatMessageAndTouchesNothing) {
+TEST_F(ConvertTest, UnsuitableSourceGivesTheFormatMessageAndTouchesNothing) {
   writeFile("main.c", "x;\n");
   for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
-    host_.messages.clear();
     EXPECT_EQ(run(remover, "main.c", "target.txt"), 0);
-    EXPECT_EQ(host_.messages, std::vector<std::string>{std::string(kFormatMessage)});
-    host_.messages.clear();
+    EXPECT_EQ(outcome_.result, RunResult::KindRefused);
     EXPECT_EQ(run(remover, "", "target.txt"), 0);  // no source chosen
-    EXPECT_EQ(host_.messages, std::vector<std::string>{std::string(kFormatMessage)});
+    EXPECT_EQ(outcome_.result, RunResult::KindRefused);
+    EXPECT_EQ(outcome_.lastLine, "");
   }
   EXPECT_FALSE(exists("target.txt"));
-  EXPECT_EQ(host_.sourceBox, "(untouched)");
 }
 
-TEST_F(ConversionRunTest, EmptyTargetGivesThePathMessageAndCreatesNothing) {
+TEST_F(ConvertTest, EmptyTargetGivesThePathMessageAndCreatesNothing) {
   writeFile("main.asm", "x;\n");
   EXPECT_EQ(run(Remover::A51, "main.asm", ""), 0);
-  EXPECT_EQ(host_.messages, std::vector<std::string>{std::string(kPathMessage)});
+  EXPECT_EQ(outcome_.result, RunResult::NoTarget);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
-TEST_F(ConversionRunTest, MissingSourceIsFileNotFoundAndTheTargetStaysUntouched) {
+TEST_F(ConvertTest, MissingSourceIsFileNotFoundAndTheTargetStaysUntouched) {
   writeFile("target.txt", "keep");
   EXPECT_EQ(run(Remover::A51, "missing.asm", "target.txt"), 2);
   EXPECT_EQ(readFile("target.txt"), "keep");
-  EXPECT_TRUE(host_.messages.empty());
-  EXPECT_EQ(host_.sourceBox, "(untouched)");
   EXPECT_EQ(run(Remover::A51, "missing.asm", "new.txt"), 2);
   EXPECT_FALSE(exists("new.txt"));
 }
 
-TEST_F(ConversionRunTest, MissingTargetFolderIsInvalidFilename) {
+TEST_F(ConvertTest, MissingTargetFolderIsInvalidFilename) {
   writeFile("main.asm", "x\n");
   EXPECT_EQ(run(Remover::A51, "main.asm", "no-folder/target.txt"), 3);
 }
 
-TEST_F(ConversionRunTest, SourceAsItsOwnTargetIsRefusedAndUnchanged) {
+TEST_F(ConvertTest, SourceAsItsOwnTargetIsRefusedAndUnchanged) {
   writeFile("main.txt", "x;y\r\n");
   std::filesystem::create_hard_link(path("main.txt"), path("hard.txt"));
   std::filesystem::create_symlink(path("main.txt"), path("soft.txt"));
@@ -145,40 +142,34 @@ TEST_F(ConversionRunTest, SourceAsItsOwnTargetIsRefusedAndUnchanged) {
     EXPECT_EQ(run(Remover::A51, "main.txt", target), 32) << target;
     EXPECT_EQ(readFile("main.txt"), "x;y\r\n") << target;
   }
-  EXPECT_TRUE(host_.messages.empty());
   // Nothing was left open: the next run may write a fresh target.
   EXPECT_EQ(run(Remover::A51, "main.txt", "other.txt"), 0);
 }
 
-TEST_F(ConversionRunTest, FullDiskIsReportedNeverAsCompletion) {
+TEST_F(ConvertTest, FullDiskIsReportedNeverAsCompletion) {
   writeFile("main.asm", "x\r\n");
-  ConversionRun conversion(Remover::A51, host_);
   try {
-    conversion.perform(path("main.asm"), "/dev/full", CurrentLine_);
+    mcuclean::convert(Remover::A51, path("main.asm"), "/dev/full");
     FAIL() << "no EInOutError";
   } catch (const EInOutError& error) {
     EXPECT_EQ(error.code(), 112);
     EXPECT_STREQ(error.what(), "I/O error 112");
   }
-  EXPECT_TRUE(host_.messages.empty());
 }
 
-TEST_F(ConversionRunTest, NullDeviceTargetCompletes) {
+TEST_F(ConvertTest, NullDeviceTargetCompletes) {
   writeFile("main.asm", "x\r\n");
-  ConversionRun conversion(Remover::A51, host_);
-  conversion.perform(path("main.asm"), "/dev/null", CurrentLine_);
-  EXPECT_EQ(host_.messages.back(), kCompletionMessage);
+  EXPECT_EQ(mcuclean::convert(Remover::A51, path("main.asm"), "/dev/null").result,
+            RunResult::Done);
 }
 
-TEST_F(ConversionRunTest, ReadFailureHalfWayKeepsTheLinesBeforeItAndClosesBoth) {
+TEST_F(ConvertTest, ReadFailureHalfWayKeepsTheLinesBeforeItAndClosesBoth) {
   std::string source;
   for (int i = 0; i < 40000; ++i) source += "line" + std::to_string(i) + ";c\r\n";
   writeFile("main.asm", source);
   FaultyFileSystem fs;
   fs.failReadAfter(1, EIO);
   EXPECT_EQ(run(Remover::A51, "main.asm", "target.txt", fs), 1117);
-  EXPECT_TRUE(host_.messages.empty());
-  EXPECT_EQ(host_.targetBox, "(untouched)");
   const std::string target = readFile("target.txt");
   ASSERT_FALSE(target.empty());
   EXPECT_EQ(target.substr(target.size() - 2), "\r\n") << "only whole lines were written";
@@ -187,7 +178,7 @@ TEST_F(ConversionRunTest, ReadFailureHalfWayKeepsTheLinesBeforeItAndClosesBoth) 
   EXPECT_EQ(run(Remover::A51, "main.asm", "target.txt"), 0);
 }
 
-TEST_F(ConversionRunTest, WriteFailureReportsTheCodeAndKeepsAGaplessBeginning) {
+TEST_F(ConvertTest, WriteFailureReportsTheCodeAndKeepsAGaplessBeginning) {
   std::string source;
   for (int i = 0; i < 200000; ++i) source += "l" + std::to_string(i) + "\n";
   writeFile("main.asm", source);
@@ -200,7 +191,7 @@ TEST_F(ConversionRunTest, WriteFailureReportsTheCodeAndKeepsAGaplessBeginning) {
   EXPECT_EQ(expected.substr(0, target.size()), target);
 }
 
-TEST_F(ConversionRunTest, DeniedTargetThroughTheSeam) {
+TEST_F(ConvertTest, DeniedTargetThroughTheSeam) {
   writeFile("main.asm", "x\n");
   FaultyFileSystem fs;
   fs.refuseOpen("target.txt", EACCES);
@@ -208,11 +199,10 @@ TEST_F(ConversionRunTest, DeniedTargetThroughTheSeam) {
   EXPECT_EQ(readFile("main.asm"), "x\n");
 }
 
-TEST_F(ConversionRunTest, SkippingTheKindCheckAcceptsAnyName) {
+TEST_F(ConvertTest, SkippingTheKindCheckAcceptsAnyName) {
   writeFile("main.c", "a;b\n");
-  ConversionRun conversion(Remover::A51, host_);
-  conversion.skipFileKindCheck();
-  conversion.perform(path("main.c"), path("target.txt"), CurrentLine_);
+  EXPECT_EQ(run(Remover::A51, "main.c", "target.txt", hostFileSystem(), false), 0);
+  EXPECT_EQ(outcome_.result, RunResult::Done);
   EXPECT_EQ(readFile("target.txt"), "a\r\n");
 }
 

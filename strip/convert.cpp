@@ -1,11 +1,11 @@
-#include "conversion_run.h"
+#include "strip/convert.h"
 
 #include <cstring>
 #include <cwchar>
 
-#include "io_error.h"
-#include "line_reader.h"
-#include "line_writer.h"
+#include "strip/io_error.h"
+#include "strip/line_reader.h"
+#include "strip/line_writer.h"
 
 namespace mcuclean {
 
@@ -61,11 +61,11 @@ void assignWithoutCrOrLf(std::string& line, std::string_view raw) {
 
 // Converts every line of the source into the target. Most lines go through the
 // filter's bulk path; the last line of each run of lines goes through the
-// per-line path, which leaves it in CurrentLine and its output in lineBuffer. A
+// per-line path, which leaves it in lastLine and its output in lastOutput. A
 // character device gets every line through the per-line path, so that it
 // receives each line as soon as it is converted.
 void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter,
-                  std::string& CurrentLine, std::string& lineBuffer) {
+                  std::string& lastLine, std::string& lastOutput) {
   for (;;) {
     const bool done = reader.atEnd();
     ioCheck();
@@ -84,10 +84,10 @@ void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter,
     while (!lines.empty()) {
       const void* lf = std::memchr(lines.data(), '\n', lines.size());
       const size_t size = lf ? static_cast<const char*>(lf) - lines.data() + 1 : lines.size();
-      assignWithoutCrOrLf(CurrentLine, lines.substr(0, size));
+      assignWithoutCrOrLf(lastLine, lines.substr(0, size));
       lines.remove_prefix(size);
-      filter.filterLine(CurrentLine, lineBuffer);
-      writer.writeLine(lineBuffer);
+      filter.filterLine(lastLine, lastOutput);
+      writer.writeLine(lastOutput);
       ioCheck();
     }
   }
@@ -103,36 +103,45 @@ void closeAfterFailure(LineReader& reader, LineWriter& writer) {
 
 }  // namespace
 
+std::string_view messageFor(RunResult result) {
+  switch (result) {
+    case RunResult::Done:
+      return kCompletionMessage;
+    case RunResult::KindRefused:
+      return kFormatMessage;
+    case RunResult::NoTarget:
+      return kPathMessage;
+  }
+  return kCompletionMessage;
+}
+
 bool fileKindAccepted(std::string_view path, std::string_view ownSuffix) {
   const std::string_view lastThree = path.substr(startOfLastThreeCharacters(path));
   return equalsFoldingAsciiCapitals(lastThree, ownSuffix) ||
          equalsFoldingAsciiCapitals(lastThree, kAlwaysAccepted);
 }
 
-ConversionRun::ConversionRun(Remover remover, RunHost& host, FileSystem& fs)
-    : remover_(remover), host_(host), fs_(fs) {}
-
-void ConversionRun::perform(const std::string& SourcePath, const std::string& TargetPath,
-                            std::string& CurrentLine) {
-  const std::unique_ptr<LineFilter> filter = makeLineFilter(remover_);
-  filter->reset();
-  if (checkFileKind_ && !fileKindAccepted(SourcePath, removerInfo(remover_).ownSuffix)) {
-    host_.showMessage(kFormatMessage);
-    return;
+Outcome convert(Remover remover, const std::string& source, const std::string& target,
+                const Options& options) {
+  Outcome outcome;
+  if (options.checkFileKind && !fileKindAccepted(source, removerInfo(remover).ownSuffix)) {
+    outcome.result = RunResult::KindRefused;
+    return outcome;
   }
-  if (TargetPath.empty()) {
-    host_.showMessage(kPathMessage);
-    return;
+  if (target.empty()) {
+    outcome.result = RunResult::NoTarget;
+    return outcome;
   }
-  LineReader reader(fs_);
-  LineWriter writer(fs_);
-  std::string lineBuffer;
+  FileSystem& fs = options.fileSystem ? *options.fileSystem : hostFileSystem();
+  const std::unique_ptr<LineFilter> filter = makeLineFilter(remover);
+  LineReader reader(fs);
+  LineWriter writer(fs);
   try {
-    reader.open(SourcePath);
+    reader.open(source);
     ioCheck();
-    writer.open(TargetPath, &reader);
+    writer.open(target, &reader);
     ioCheck();
-    convertLines(reader, writer, *filter, CurrentLine, lineBuffer);
+    convertLines(reader, writer, *filter, outcome.lastLine, outcome.lastOutput);
     reader.close();
     ioCheck();
     writer.close();
@@ -141,10 +150,7 @@ void ConversionRun::perform(const std::string& SourcePath, const std::string& Ta
     closeAfterFailure(reader, writer);
     throw;
   }
-  host_.setLineBuffer(lineBuffer);
-  host_.setTargetBox(TargetPath);
-  host_.setSourceBox(SourcePath);
-  host_.showMessage(kCompletionMessage);
+  return outcome;
 }
 
 }  // namespace mcuclean
