@@ -84,15 +84,16 @@ void filterLines(benchmark::State& state, Remover remover) {
 void filterLine(benchmark::State& state, Remover remover) {
   const Corpus& corpus = corpusFor(remover);
   const auto filter = mcuclean::makeLineFilter(remover);
-  std::string CurrentLine;
-  std::string lineBuffer;
+  std::string extendedLine;
+  std::string output;
   for (auto _ : state) {
     filter->reset();
     size_t written = 0;
     for (std::string_view line : corpus.lines) {
-      CurrentLine.assign(line);
-      filter->filterLine(CurrentLine, lineBuffer);
-      written += lineBuffer.size();
+      extendedLine.assign(line);
+      extendedLine.push_back(' ');
+      filter->filterLine(extendedLine, output);
+      written += output.size();
     }
     benchmark::DoNotOptimize(written);
   }

@@ -45,8 +45,8 @@ bool isSubsequence(std::string_view part, std::string_view whole) {
 // A line without markers leaves the state as it is and shows it: kept
 // outside a block, dropped inside one.
 bool insideBlock(LineFilter& filter) {
-  std::string probe = "probe", buffer;
-  filter.filterLine(probe, buffer);
+  std::string buffer;
+  filter.filterLine("probe ", buffer);
   return buffer.empty();
 }
 

@@ -102,7 +102,7 @@ inline std::string runMixed(LineFilter& filter, const std::vector<RawLine>& line
   std::string target;
   std::string current, buffer;
   auto byLine = [&](const RawLine& line) {
-    current = line.line;
+    current = line.line + ' ';
     filter.filterLine(current, buffer);
     target += buffer;
     target += "\r\n";
@@ -153,13 +153,10 @@ inline std::vector<std::string_view> targetLines(std::string_view target) {
 }
 
 // Filters one line through the per-line path and requires what every filter
-// promises: the extended line left in CurrentLine, and an output without CR,
-// LF or NUL. Returns the output.
+// promises: an output without CR, LF or NUL. Returns the output.
 inline std::string filterOneLine(LineFilter& filter, const RawLine& line) {
-  std::string current = line.line, buffer;
-  filter.filterLine(current, buffer);
-  require(current == line.line + ' ', "filterLine leaves the extended line in CurrentLine",
-          line.line);
+  std::string buffer;
+  filter.filterLine(line.line + ' ', buffer);
   require(!holdsLineEndOrNul(buffer), "output holds CR, LF or NUL", line.line);
   return buffer;
 }

@@ -86,6 +86,7 @@ void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter,
       const size_t size = lf ? static_cast<const char*>(lf) - lines.data() + 1 : lines.size();
       assignWithoutCrOrLf(lastLine, lines.substr(0, size));
       lines.remove_prefix(size);
+      lastLine.push_back(' ');
       filter.filterLine(lastLine, lastOutput);
       writer.writeLine(lastOutput);
       ioCheck();

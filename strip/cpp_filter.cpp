@@ -82,10 +82,8 @@ class CppFilter final : public LineFilter {
  public:
   void reset() override { inside_ = false; }
 
-  void filterLine(std::string& CurrentLine, std::string& lineBuffer) override {
-    CurrentLine.push_back(' ');
-    const std::string_view extended(CurrentLine);
-    lineBuffer.clear();
+  void filterLine(std::string_view extended, std::string& output) override {
+    output.clear();
     size_t i = 0;
     for (;;) {
       if (inside_) {
@@ -97,18 +95,18 @@ class CppFilter final : public LineFilter {
       }
       const size_t opener = findOpener(extended, i);
       if (opener == std::string_view::npos) {
-        lineBuffer.append(extended.substr(i));
+        output.append(extended.substr(i));
         break;
       }
-      lineBuffer.append(extended.substr(i, opener - i));
+      output.append(extended.substr(i, opener - i));
       if (extended[opener + 1] == '/') break;
       i = opener + 2;
       inside_ = true;
     }
     if (extended.front() == '\0') {
-      lineBuffer.clear();
-    } else if (const size_t nul = lineBuffer.find('\0'); nul != std::string::npos) {
-      lineBuffer.resize(nul);
+      output.clear();
+    } else if (const size_t nul = output.find('\0'); nul != std::string::npos) {
+      output.resize(nul);
     }
   }
 

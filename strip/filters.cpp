@@ -55,11 +55,9 @@ struct DoubleSlashMarker {
 template <class Marker>
 class MarkerFilter final : public LineFilter {
  public:
-  void filterLine(std::string& CurrentLine, std::string& lineBuffer) override {
-    CurrentLine.push_back(' ');
-    const std::string_view extended(CurrentLine);
+  void filterLine(std::string_view extended, std::string& output) override {
     const size_t marker = extended.find(Marker::kMarker);
-    lineBuffer.assign(
+    output.assign(
         beforeNul(marker == std::string_view::npos ? extended : extended.substr(0, marker)));
   }
 

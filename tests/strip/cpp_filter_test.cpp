@@ -27,8 +27,8 @@ std::ostream& operator<<(std::ostream& os, Block state) {
 std::unique_ptr<LineFilter> filterIn(Block state) {
   auto filter = makeCppFilter();
   if (state == Block::Inside) {
-    std::string line = "/*", buffer;
-    filter->filterLine(line, buffer);
+    std::string buffer;
+    filter->filterLine("/* ", buffer);
   }
   return filter;
 }
@@ -36,16 +36,14 @@ std::unique_ptr<LineFilter> filterIn(Block state) {
 // A line without markers keeps its text outside a block and loses it inside
 // one, and leaves the state as it was.
 Block stateOf(LineFilter& filter) {
-  std::string probe = "probe", buffer;
-  filter.filterLine(probe, buffer);
+  std::string buffer;
+  filter.filterLine("probe ", buffer);
   return buffer.empty() ? Block::Inside : Block::Outside;
 }
 
 std::string filterOne(LineFilter& filter, const std::string& line) {
-  std::string current = line;
   std::string buffer = "stale";
-  filter.filterLine(current, buffer);
-  EXPECT_EQ(escaped(current), escaped(line + " ")) << "the extended line stays in CurrentLine";
+  filter.filterLine(line + " ", buffer);
   return buffer;
 }
 

@@ -20,10 +20,8 @@ struct FilterCase {
 
 std::string filterOne(Remover remover, const std::string& line) {
   auto filter = makeLineFilter(remover);
-  std::string current = line;
   std::string buffer = "stale";
-  filter->filterLine(current, buffer);
-  EXPECT_EQ(current, line + " ") << "the extended line stays in CurrentLine";
+  filter->filterLine(line + " ", buffer);
   return buffer;
 }
 
@@ -133,7 +131,7 @@ TEST(LineCommentFilterBulk, AgreesWithThePerLinePathOnRandomText) {
         for (char c : rawLine)
           if (c != '\r') line += c;
         std::string out;
-        perLine->filterLine(line, out);
+        perLine->filterLine(line + " ", out);
         expected += out + "\r\n";
       }
       ASSERT_EQ(escaped(filterBulk(remover, raw)), escaped(expected))

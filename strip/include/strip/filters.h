@@ -27,10 +27,10 @@ class LineFilter {
   // Returns to the state a run starts in.
   virtual void reset() {}
 
-  // Appends one space to `CurrentLine` (a line as read, without CRs or LF),
-  // leaving the extended line there, and replaces `lineBuffer` with the output
-  // text, cut before its first NUL byte.
-  virtual void filterLine(std::string& CurrentLine, std::string& lineBuffer) = 0;
+  // Reads one extended line (a line as read, without CRs or LF, with one space
+  // appended) and replaces `output` with its text, cut before its first NUL
+  // byte.
+  virtual void filterLine(std::string_view extendedLine, std::string& output) = 0;
 
   // Bulk form of filterLine. `raw` holds whole lines, each ending in LF, with
   // CRs still in them (a CR never belongs to a line). Writes each line's output
