@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   // A reader that goes away must become a write error, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file-size limit: the write fails with EFBIG instead.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   mcuclean::Options options;
   options.checkFileKind = !request->anySuffix;

@@ -76,11 +76,10 @@ class MemoryFileSystem : public FileSystem {
 }  // namespace
 }  // namespace mcuclean::fuzz
 
-// Reads the input through readLine() and readLines() in a chosen mix and checks
-// every line against a plain split: up to the first Ctrl-Z, cut at LF, CRs
-// dropped, a last piece only when it holds a byte. After a failed read, the
-// lines delivered before it must still be right and the reader must be at its
-// end.
+// Reads the input batch by batch and checks every line against a plain split:
+// up to the first Ctrl-Z, cut at LF, CRs dropped, a last piece only when it
+// holds a byte. After a failed read, the lines delivered before it must still
+// be right and the reader must hand out nothing more.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mcuclean;
   using namespace mcuclean::fuzz;
@@ -89,53 +88,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = file.substr(0, file.find('\x1a'));
   const std::vector<RawLine> reference = rawLinesOf(text);
 
-  clearPendingIoCode();
   // One reader for all inputs, as a program would reuse it: its buffer is
   // allocated once, which keeps the runs fast.
   static MemoryFileSystem fs;
   static LineReader reader(fs);
   fs.load(file, input.choices);
-  {
-    reader.open("input");
-    require(pendingIoCode() == 0 && reader.isOpen(), "open failed");
-    size_t next = 0;
-    std::string line;
-    for (;;) {
-      const bool atEnd = reader.atEnd();
-      if (pendingIoCode() != 0) break;
-      require(atEnd == (next == reference.size()), "atEnd() disagrees with the lines left", text);
-      if (atEnd) break;
-      if (input.choices.below(2) == 0) {
-        reader.readLine(line);
-        if (pendingIoCode() != 0) break;
-        require(line == reference[next].line, "readLine() gives another line", reference[next].raw);
+  reader.open("input");
+  require(reader.isOpen(), "open failed");
+  size_t next = 0;
+  bool failed = false;
+  try {
+    for (LineBatch batch = reader.readLines(); batch.hasLines; batch = reader.readLines()) {
+      const std::string_view whole = batch.wholeLines;
+      require(whole.find('\x1a') == std::string_view::npos, "a batch passes a Ctrl-Z", whole);
+      require(whole.empty() || whole.back() == '\n', "whole lines end in the middle of one",
+              whole);
+      for (const RawLine& got : rawLinesOf(whole)) {
+        require(next < reference.size(), "more lines than the input holds", whole);
+        require(got.line == reference[next].line, "a whole line differs", whole);
         ++next;
-      } else {
-        const std::string_view chunk = reader.readLines();
-        if (pendingIoCode() != 0) break;
-        require(!chunk.empty(), "readLines() is empty before the end", text);
-        require(chunk.find('\x1a') == std::string_view::npos, "readLines() passes a Ctrl-Z", chunk);
-        for (const RawLine& got : rawLinesOf(chunk)) {
-          require(next < reference.size(), "readLines() gives more lines than the input holds",
-                  chunk);
-          require(got.line == reference[next].line, "readLines() gives another line", chunk);
-          ++next;
-        }
-        require(chunk.back() == '\n' || next == reference.size(),
-                "readLines() ends in the middle of a line", chunk);
       }
+      require(next < reference.size(), "a last line beyond the input", batch.lastLine);
+      require(batch.lastLine == reference[next].line, "the last line differs", batch.lastLine);
+      ++next;
     }
-    if (fs.failed()) {
-      require(pendingIoCode() != 0, "a failed read was not recorded", text);
-      clearPendingIoCode();
-      require(reader.atEnd() && pendingIoCode() == 0, "reader goes on after a failed read", text);
-    } else {
-      require(pendingIoCode() == 0, "a code is pending without a failure", text);
-      require(next == reference.size(), "lines are missing", text);
-    }
-    reader.close();
-    require(fs.closed() && pendingIoCode() == 0, "close failed");
+  } catch (const EInOutError& error) {
+    failed = true;
+    require(fs.failed() && error.code() == 1117, "a failure that did not happen", text);
+    require(!reader.readLines().hasLines, "reader goes on after a failed read", text);
   }
-  clearPendingIoCode();
+  if (!failed) {
+    require(!fs.failed(), "a failed read was not reported", text);
+    require(next == reference.size(), "lines are missing", text);
+  }
+  reader.close();
+  require(fs.closed(), "close failed");
   return 0;
 }

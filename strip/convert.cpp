@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
 
 #include "strip/io_error.h"
 #include "strip/line_reader.h"
@@ -45,61 +46,56 @@ bool equalsFoldingAsciiCapitals(std::string_view text, std::string_view lowerSuf
   return true;
 }
 
-// Where the last line of a run of whole lines starts.
-size_t startOfLastLine(std::string_view lines) {
-  size_t searchEnd = lines.size();
-  if (searchEnd > 0 && lines.back() == '\n') --searchEnd;
-  const void* lf = memrchr(lines.data(), '\n', searchEnd);
-  return lf ? static_cast<const char*>(lf) - lines.data() + 1 : 0;
+// Bulk output is produced a block of lines at a time, so that the writer's
+// buffer stays small whatever the reader's batch holds.
+constexpr size_t kBulkPiece = 256 * 1024;
+
+// The first lines of `lines` (whole lines ending in LF) up to about
+// kBulkPiece bytes: at least one line, however long.
+std::string_view leadingPiece(std::string_view lines) {
+  if (lines.size() <= kBulkPiece) return lines;
+  if (const void* lf = memrchr(lines.data(), '\n', kBulkPiece))
+    return lines.substr(0, static_cast<const char*>(lf) - lines.data() + 1);
+  const void* lf = std::memchr(lines.data() + kBulkPiece, '\n', lines.size() - kBulkPiece);
+  return lines.substr(0, static_cast<const char*>(lf) - lines.data() + 1);
 }
 
-void assignWithoutCrOrLf(std::string& line, std::string_view raw) {
-  line.clear();
-  for (char c : raw)
-    if (c != '\r' && c != '\n') line.push_back(c);
-}
-
-// Converts every line of the source into the target. Most lines go through the
-// filter's bulk path; the last line of each run of lines goes through the
-// per-line path, which leaves it in lastLine and its output in lastOutput. A
-// character device gets every line through the per-line path, so that it
-// receives each line as soon as it is converted.
-void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter,
-                  std::string& lastLine, std::string& lastOutput) {
-  for (;;) {
-    const bool done = reader.atEnd();
-    ioCheck();
-    if (done) return;
-    std::string_view lines = reader.readLines();
-    ioCheck();
-    if (!writer.flushesEveryLine()) {
-      const std::string_view bulk = lines.substr(0, startOfLastLine(lines));
-      if (!bulk.empty()) {
-        char* out = writer.reserve(maxBulkOutput(bulk.size()));
-        writer.commit(filter.filterLines(bulk, out) - out);
-        ioCheck();
-        lines.remove_prefix(bulk.size());
-      }
-    }
-    while (!lines.empty()) {
-      const void* lf = std::memchr(lines.data(), '\n', lines.size());
-      const size_t size = lf ? static_cast<const char*>(lf) - lines.data() + 1 : lines.size();
-      assignWithoutCrOrLf(lastLine, lines.substr(0, size));
-      lines.remove_prefix(size);
-      lastLine.push_back(' ');
-      filter.filterLine(lastLine, lastOutput);
-      writer.writeLine(lastOutput);
-      ioCheck();
-    }
+void filterInBulk(std::string_view lines, LineFilter& filter, LineWriter& writer) {
+  while (!lines.empty()) {
+    const std::string_view piece = leadingPiece(lines);
+    char* out = writer.reserve(maxBulkOutput(piece.size()));
+    writer.commit(filter.filterLines(piece, out) - out);
+    lines.remove_prefix(piece.size());
   }
 }
 
-// After a failure has been raised: close both files, the target's buffered
-// lines first, without letting a second failure hide the first.
-void closeAfterFailure(LineReader& reader, LineWriter& writer) {
+// Converts every line of the source into the target. Most lines go through the
+// filter's bulk path; the last line of each batch goes through the per-line
+// path, which leaves it extended in lastLine and its text in lastOutput.
+void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter,
+                  std::string& lastLine, std::string& lastOutput) {
+  for (LineBatch batch = reader.readLines(); batch.hasLines; batch = reader.readLines()) {
+    filterInBulk(batch.wholeLines, filter, writer);
+    lastLine.clear();
+    lastLine.reserve(batch.lastLine.size() + 1);
+    lastLine.append(batch.lastLine).push_back(' ');
+    filter.filterLine(lastLine, lastOutput);
+    writer.writeLine(lastOutput);
+  }
+}
+
+Outcome convertFile(Remover remover, const std::string& source, const std::string& target,
+                    FileSystem& fs) {
+  Outcome outcome;
+  const std::unique_ptr<LineFilter> filter = makeLineFilter(remover);
+  LineReader reader(fs);
+  LineWriter writer(fs);
+  reader.open(source);
+  writer.open(target, reader.identity());
+  convertLines(reader, writer, *filter, outcome.lastLine, outcome.lastOutput);
   reader.close();
   writer.close();
-  clearPendingIoCode();
+  return outcome;
 }
 
 }  // namespace
@@ -134,24 +130,13 @@ Outcome convert(Remover remover, const std::string& source, const std::string& t
     return outcome;
   }
   FileSystem& fs = options.fileSystem ? *options.fileSystem : hostFileSystem();
-  const std::unique_ptr<LineFilter> filter = makeLineFilter(remover);
-  LineReader reader(fs);
-  LineWriter writer(fs);
+  // Running out of memory ends the run like a failed file operation: the
+  // files are closed on the way out, the target holding every line before.
   try {
-    reader.open(source);
-    ioCheck();
-    writer.open(target, &reader);
-    ioCheck();
-    convertLines(reader, writer, *filter, outcome.lastLine, outcome.lastOutput);
-    reader.close();
-    ioCheck();
-    writer.close();
-    ioCheck();
-  } catch (const EInOutError&) {
-    closeAfterFailure(reader, writer);
-    throw;
+    return convertFile(remover, source, target, fs);
+  } catch (const std::bad_alloc&) {
+    throw EInOutError(io_code::kOutOfMemory);
   }
-  return outcome;
 }
 
 }  // namespace mcuclean

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "strip/io_error.h"
+
 namespace mcuclean {
 
 int FileSystem::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -24,17 +26,17 @@ int FileSystem::lockWholeFile(int fd, short type) {
   return ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
-int openAndStat(FileSystem& fs, const char* path, int flags, mode_t mode, struct stat& st) {
+int openAndStat(FileSystem& fs, const std::string& path, int flags, mode_t mode,
+                struct stat& st) {
   int fd;
   do {
-    fd = fs.open(path, flags, mode);
+    fd = fs.open(path.c_str(), flags, mode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) throwHostError(errno, path);
   if (fs.fstat(fd, &st) != 0) {
     const int err = errno;
     fs.close(fd);
-    errno = err;
-    return -1;
+    throwHostError(err, path);
   }
   return fd;
 }

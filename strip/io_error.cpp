@@ -7,7 +7,6 @@
 namespace mcuclean {
 
 namespace {
-thread_local int pendingCode = 0;
 
 bool folderOfPathExists(std::string_view path) {
   const size_t slash = path.rfind('/');
@@ -36,6 +35,8 @@ std::string ioErrorText(int code) {
       return "Too many open files";
     case 5:
       return "File access denied";
+    case 8:
+      return "Out of memory";
     case 100:
       return "Read beyond end of file";
     case 101:
@@ -85,15 +86,6 @@ int hostErrorCode(int err, std::string_view path) {
   }
 }
 
-int pendingIoCode() { return pendingCode; }
-void recordIoCode(int code) { pendingCode = code; }
-void clearPendingIoCode() { pendingCode = 0; }
-
-void ioCheck() {
-  const int code = pendingCode;
-  if (code == 0) return;
-  pendingCode = 0;
-  throw EInOutError(code);
-}
+void throwHostError(int err, std::string_view path) { throw EInOutError(hostErrorCode(err, path)); }
 
 }  // namespace mcuclean

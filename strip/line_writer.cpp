@@ -3,10 +3,11 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "strip/io_error.h"
-#include "strip/line_reader.h"
 
 namespace mcuclean {
 
@@ -20,51 +21,71 @@ constexpr size_t kInitialBuffer = 4 * kBlock;
 LineWriter::LineWriter(FileSystem& fs) : fs_(fs) {}
 
 LineWriter::~LineWriter() {
-  if (fd_ < 0) return;
-  const int pending = pendingIoCode();
-  close();
-  recordIoCode(pending);
+  if (fd_ >= 0) {
+    try {
+      flush();
+    } catch (const EInOutError&) {
+      // Already unwinding from the failure that counts, or closing a target
+      // nobody reads back.
+    }
+    fs_.close(fd_);
+  }
+  std::free(buffer_);
 }
 
-void LineWriter::open(const std::string& path, const LineReader* source) {
+void LineWriter::open(const std::string& path, std::optional<FileIdentity> source) {
   path_ = path;
   broken_ = false;
   used_ = 0;
   // No O_TRUNC: the file may turn out to be the source, which must be refused
   // before a single byte of it is lost.
   struct stat st {};
-  const int fd =
-      openAndStat(fs_, path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, st);
-  if (fd < 0) {
-    fail(errno);
-    return;
-  }
+  const int fd = openAndStat(fs_, path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, st);
   const auto refuse = [&](int code) {
-    recordIoCode(code);
     fs_.close(fd);
+    throw EInOutError(code);
   };
+  // Any kind of file counts: a FIFO opened as its own target would wait for
+  // itself forever.
+  if (source && *source == FileIdentity{st.st_dev, st.st_ino})
+    refuse(io_code::kSharingViolation);
   if (S_ISREG(st.st_mode)) {
-    if (source && source->identifies(st.st_dev, st.st_ino))
-      return refuse(io_code::kSharingViolation);
     if (fs_.lockWholeFile(fd, F_WRLCK) != 0 && (errno == EAGAIN || errno == EACCES))
-      return refuse(io_code::kSharingViolation);
+      refuse(io_code::kSharingViolation);
     if (fs_.ftruncate(fd, 0) != 0) {
-      fail(errno);
+      const int err = errno;
       fs_.close(fd);
-      return;
+      throwHostError(err, path);
     }
-  } else if (S_ISCHR(st.st_mode)) {
-    characterDevice_ = true;
-  } else if (!S_ISFIFO(st.st_mode)) {
-    return refuse(io_code::kFileNotOpenForOutput);
+  } else if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    refuse(io_code::kFileNotOpenForOutput);
+  }
+  if (capacity_ < kInitialBuffer) {
+    try {
+      resizeBuffer(kInitialBuffer);
+    } catch (const std::bad_alloc&) {
+      fs_.close(fd);
+      throw;
+    }
   }
   fd_ = fd;
-  if (buffer_.size() < kInitialBuffer) buffer_.resize(kInitialBuffer);
+  characterDevice_ = S_ISCHR(st.st_mode);
 }
 
-void LineWriter::fail(int err) { recordIoCode(hostErrorCode(err, path_)); }
+void LineWriter::resizeBuffer(size_t capacity) {
+  char* resized = static_cast<char*>(std::realloc(buffer_, capacity));
+  if (!resized) throw std::bad_alloc();
+  buffer_ = resized;
+  capacity_ = capacity;
+}
 
 void LineWriter::writeLine(std::string_view bytes) {
+  if (bytes.size() >= kBlock && !characterDevice_) {
+    flush();
+    writeOut(bytes.data(), bytes.size());
+    writeOut("\r\n", 2);
+    return;
+  }
   char* at = reserve(bytes.size() + 2);
   std::memcpy(at, bytes.data(), bytes.size());
   at[bytes.size()] = '\r';
@@ -73,34 +94,48 @@ void LineWriter::writeLine(std::string_view bytes) {
 }
 
 char* LineWriter::reserve(size_t count) {
-  if (used_ + count > buffer_.size()) {
-    flushAll();
-    if (count > buffer_.size()) buffer_.resize(count);
+  if (used_ + count > capacity_) {
+    flush();
+    if (count > capacity_) resizeBuffer(count);
   }
-  return buffer_.data() + used_;
+  return buffer_ + used_;
 }
 
 void LineWriter::commit(size_t count) {
   used_ += count;
-  if (characterDevice_ || used_ >= kBlock) flushAll();
+  if (characterDevice_ || used_ >= kBlock) flush();
+  // Room taken for one long line is given back once it has gone out.
+  if (used_ == 0 && capacity_ > kInitialBuffer) resizeBuffer(kInitialBuffer);
 }
 
-void LineWriter::flushAll() {
-  writeOut(buffer_.data(), used_);
+void LineWriter::flush() {
+  const size_t count = used_;
   used_ = 0;
+  if (characterDevice_) {
+    writeLinesOneByOne(buffer_, count);
+  } else {
+    writeOut(buffer_, count);
+  }
+}
+
+void LineWriter::writeLinesOneByOne(const char* data, size_t count) {
+  const char* const end = data + count;
+  while (data < end) {
+    const void* lf = std::memchr(data, '\n', end - data);
+    const char* next = lf ? static_cast<const char*>(lf) + 1 : end;
+    writeOut(data, next - data);
+    data = next;
+  }
 }
 
 void LineWriter::writeOut(const char* data, size_t count) {
-  // After a failed write nothing more goes out, so the file holds a gapless
-  // beginning of the output rather than pieces of it.
   if (broken_ || fd_ < 0) return;
   while (count > 0) {
     const ssize_t done = fs_.write(fd_, data, count);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
-      fail(done < 0 ? errno : ENOSPC);
       broken_ = true;
-      return;
+      throwHostError(done < 0 ? errno : ENOSPC, path_);
     }
     data += done;
     count -= done;
@@ -109,12 +144,11 @@ void LineWriter::writeOut(const char* data, size_t count) {
 
 void LineWriter::close() {
   if (fd_ < 0) return;
-  const bool wasBroken = broken_;
-  flushAll();
-  const bool flushFailed = broken_ && !wasBroken;
-  if (fs_.close(fd_) != 0 && !flushFailed) fail(errno);
+  flush();  // on failure the destructor closes the file
+  const int fd = fd_;
   fd_ = -1;
   characterDevice_ = false;
+  if (fs_.close(fd) != 0) throwHostError(errno, path_);
 }
 
 }  // namespace mcuclean

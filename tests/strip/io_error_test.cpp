@@ -24,6 +24,7 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, IoErrorText,
     ::testing::Values(CodeText{2, "File not found"}, CodeText{3, "Invalid filename"},
                       CodeText{4, "Too many open files"}, CodeText{5, "File access denied"},
+                      CodeText{8, "Out of memory"},
                       CodeText{100, "Read beyond end of file"}, CodeText{101, "Disk full"},
                       CodeText{106, "Invalid numeric input"}, CodeText{32, "I/O error 32"},
                       CodeText{112, "I/O error 112"}, CodeText{1117, "I/O error 1117"}));
@@ -51,18 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"chinese", "\xe6\x96\x87", "\xe6\x96\x87."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(IoCheck, RaisesThePendingCodeOnceAndClearsIt) {
-  ioCheck();  // nothing pending: no throw
-  recordIoCode(32);
-  try {
-    ioCheck();
-    FAIL() << "no EInOutError";
-  } catch (const EInOutError& error) {
-    EXPECT_EQ(error.code(), 32);
-    EXPECT_STREQ(error.what(), "I/O error 32");
-  }
-  EXPECT_EQ(pendingIoCode(), 0);
-  EXPECT_NO_THROW(ioCheck());
+TEST(EInOutError, CarriesTheCodeAndItsText) {
+  const EInOutError error(32);
+  EXPECT_EQ(error.code(), 32);
+  EXPECT_STREQ(error.what(), "I/O error 32");
 }
 
 class HostErrorCode : public TempDirTest {};

@@ -12,36 +12,28 @@
 namespace mcuclean {
 namespace {
 
+using testing::codeOf;
 using testing::escaped;
 using testing::FaultyFileSystem;
 using testing::TempDirTest;
 using Lines = std::vector<std::string>;
 
-// Every line the reader delivers through readLine(), and the pending code after.
+// Every line the reader delivers: the whole lines of each batch split at LF
+// with every CR dropped, then the batch's last line as it comes.
 Lines readAllLines(LineReader& reader) {
   Lines lines;
-  std::string line;
-  while (!reader.atEnd()) {
-    reader.readLine(line);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// The same through readLines(), split at LF with every CR dropped.
-Lines readAllInRuns(LineReader& reader) {
-  Lines lines;
-  while (!reader.atEnd()) {
-    std::string_view run = reader.readLines();
-    while (!run.empty()) {
-      const size_t lf = run.find('\n');
-      const std::string_view raw = run.substr(0, lf);
+  for (LineBatch batch = reader.readLines(); batch.hasLines; batch = reader.readLines()) {
+    std::string_view whole = batch.wholeLines;
+    while (!whole.empty()) {
+      const size_t lf = whole.find('\n');
+      EXPECT_NE(lf, std::string_view::npos) << "a whole line without LF";
       std::string line;
-      for (char c : raw)
+      for (char c : whole.substr(0, lf))
         if (c != '\r') line.push_back(c);
       lines.push_back(line);
-      run.remove_prefix(lf == std::string_view::npos ? run.size() : lf + 1);
+      whole.remove_prefix(lf + 1);
     }
+    lines.emplace_back(batch.lastLine);
   }
   return lines;
 }
@@ -64,15 +56,9 @@ TEST_P(LineReaderCuts, FileIntoLines) {
   writeFile("source.asm", GetParam().bytes);
   LineReader reader;
   reader.open(path("source.asm"));
-  ASSERT_EQ(pendingIoCode(), 0);
   const Lines lines = readAllLines(reader);
   EXPECT_EQ(lines, GetParam().lines) << escaped(GetParam().bytes) << " gave " << describe(lines);
   reader.close();
-
-  LineReader inRuns;
-  inRuns.open(path("source.asm"));
-  EXPECT_EQ(readAllInRuns(inRuns), GetParam().lines) << escaped(GetParam().bytes);
-  EXPECT_EQ(pendingIoCode(), 0);
 }
 
 using namespace std::string_literals;
@@ -110,20 +96,15 @@ class LineReaderOpen : public TempDirTest {};
 
 TEST_F(LineReaderOpen, MissingFileAndMissingFolderGiveTheirCodes) {
   LineReader reader;
-  reader.open(path("missing.asm"));
-  EXPECT_EQ(pendingIoCode(), 2);
-  clearPendingIoCode();
-  EXPECT_TRUE(reader.atEnd());
-  reader.open(path("no-folder/missing.asm"));
-  EXPECT_EQ(pendingIoCode(), 3);
-  clearPendingIoCode();
+  EXPECT_EQ(codeOf([&] { reader.open(path("missing.asm")); }), 2);
+  EXPECT_FALSE(reader.isOpen());
+  EXPECT_FALSE(reader.readLines().hasLines);
+  EXPECT_EQ(codeOf([&] { reader.open(path("no-folder/missing.asm")); }), 3);
 }
 
 TEST_F(LineReaderOpen, RefusesAFolderAtOnce) {
   LineReader reader;
-  reader.open(dir_.string());
-  EXPECT_EQ(pendingIoCode(), 5);
-  clearPendingIoCode();
+  EXPECT_EQ(codeOf([&] { reader.open(dir_.string()); }), 5);
   EXPECT_FALSE(reader.isOpen());
 }
 
@@ -132,9 +113,7 @@ TEST_F(LineReaderOpen, AccessDeniedThroughTheSeam) {
   FaultyFileSystem fs;
   fs.refuseOpen("secret.asm", EACCES);
   LineReader reader(fs);
-  reader.open(path("secret.asm"));
-  EXPECT_EQ(pendingIoCode(), 5);
-  clearPendingIoCode();
+  EXPECT_EQ(codeOf([&] { reader.open(path("secret.asm")); }), 5);
 }
 
 TEST_F(LineReaderOpen, SourceLockedForWritingElsewhereIsASharingViolation) {
@@ -143,9 +122,8 @@ TEST_F(LineReaderOpen, SourceLockedForWritingElsewhereIsASharingViolation) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(hostFileSystem().lockWholeFile(other, F_WRLCK), 0);
   LineReader reader;
-  reader.open(path("busy.asm"));
-  EXPECT_EQ(pendingIoCode(), 32);
-  clearPendingIoCode();
+  EXPECT_EQ(codeOf([&] { reader.open(path("busy.asm")); }), 32);
+  EXPECT_FALSE(reader.isOpen());
   ::close(other);
 }
 
@@ -156,14 +134,11 @@ TEST_F(LineReaderOpen, ReadFailureHalfWayEndsInputAndKeepsTheBrokenLineBack) {
   fs.failReadAfter(1, EIO);
   LineReader reader(fs);
   reader.open(path("source.asm"));
-  ASSERT_EQ(pendingIoCode(), 0);
-  std::string_view run = reader.readLines();
-  EXPECT_EQ(run, "one\r\ntwo\r\n");
-  EXPECT_EQ(pendingIoCode(), 0);
-  run = reader.readLines();
-  EXPECT_EQ(pendingIoCode(), 1117);
-  clearPendingIoCode();
-  EXPECT_TRUE(reader.atEnd());
+  const LineBatch batch = reader.readLines();
+  EXPECT_EQ(batch.wholeLines, "one\r\n");
+  EXPECT_EQ(batch.lastLine, "two");
+  EXPECT_EQ(codeOf([&] { reader.readLines(); }), 1117);
+  EXPECT_FALSE(reader.readLines().hasLines);
 }
 
 TEST_F(LineReaderOpen, PipeHandsOnALineWithoutWaitingForMore) {
@@ -173,13 +148,14 @@ TEST_F(LineReaderOpen, PipeHandsOnALineWithoutWaitingForMore) {
   ASSERT_EQ(::write(fds[1], "a;b\r\nc", 6), 6);
   LineReader reader;
   reader.open(readEnd);
-  ASSERT_EQ(pendingIoCode(), 0);
   // The writing end is still open: a reader that waited to fill its buffer would block here.
-  EXPECT_EQ(reader.readLines(), "a;b\r\n");
+  LineBatch batch = reader.readLines();
+  EXPECT_EQ(batch.wholeLines, "");
+  EXPECT_EQ(batch.lastLine, "a;b");
   ::close(fds[1]);
-  EXPECT_EQ(reader.readLines(), "c");
-  EXPECT_TRUE(reader.atEnd());
-  EXPECT_EQ(pendingIoCode(), 0);
+  batch = reader.readLines();
+  EXPECT_EQ(batch.lastLine, "c");
+  EXPECT_FALSE(reader.readLines().hasLines);
   ::close(fds[0]);
 }
 

@@ -16,6 +16,7 @@
 namespace mcuclean {
 namespace {
 
+using testing::codeOf;
 using testing::escaped;
 using testing::FaultyFileSystem;
 using testing::readWholeFile;
@@ -27,15 +28,9 @@ class LineWriterTest : public TempDirTest {
   std::string written(const std::vector<std::string>& lines) {
     LineWriter writer;
     writer.open(path("target.txt"));
-    EXPECT_EQ(pendingIoCode(), 0);
     for (const std::string& line : lines) writer.writeLine(line);
     writer.close();
-    EXPECT_EQ(pendingIoCode(), 0);
     return readFile("target.txt");
-  }
-  void TearDown() override {
-    clearPendingIoCode();
-    TempDirTest::TearDown();
   }
 };
 
@@ -44,6 +39,9 @@ TEST_F(LineWriterTest, EndsEveryLineWithCrLf) {
   EXPECT_EQ(written({"abc"}), "abc\r\n");
   EXPECT_EQ(written({"", "x"}), "\r\nx\r\n");
   EXPECT_EQ(written({"a\0b"s}), "a\0b\r\n"s);
+  // Lines longer than a block go out from where they lie, in order with the rest.
+  const std::string longLine(700000, 'L');
+  EXPECT_EQ(written({"a", longLine, "b"}), "a\r\n" + longLine + "\r\nb\r\n");
 }
 
 TEST_F(LineWriterTest, ManyLinesArriveWholeAndInOrder) {
@@ -68,11 +66,8 @@ TEST_F(LineWriterTest, RefusesTheOpenSourceByPathHardLinkAndSymbolicLink) {
   for (const char* target : {"source.asm", "hard.txt", "soft.txt"}) {
     LineReader reader;
     reader.open(path("source.asm"));
-    ASSERT_EQ(pendingIoCode(), 0);
     LineWriter writer;
-    writer.open(path(target), &reader);
-    EXPECT_EQ(pendingIoCode(), 32) << target;
-    clearPendingIoCode();
+    EXPECT_EQ(codeOf([&] { writer.open(path(target), reader.identity()); }), 32) << target;
     EXPECT_FALSE(writer.isOpen()) << target;
     EXPECT_EQ(readFile("source.asm"), "keep me\r\n") << target;
   }
@@ -83,48 +78,47 @@ TEST_F(LineWriterTest, RefusesAFileReadElsewhereEvenWithoutTheSameFileCheck) {
   LineReader reader;
   reader.open(path("source.asm"));
   LineWriter writer;
-  writer.open(path("source.asm"));  // not told which source it is: the lock alone decides
-  EXPECT_EQ(pendingIoCode(), 32);
-  clearPendingIoCode();
+  // Not told which source it is: the lock alone decides.
+  EXPECT_EQ(codeOf([&] { writer.open(path("source.asm")); }), 32);
   EXPECT_EQ(readFile("source.asm"), "keep me\r\n");
 }
 
 TEST_F(LineWriterTest, MissingFolderAndFolderTarget) {
   LineWriter writer;
-  writer.open(path("no-folder/target.txt"));
-  EXPECT_EQ(pendingIoCode(), 3);
-  clearPendingIoCode();
-  writer.open(dir_.string());
-  EXPECT_EQ(pendingIoCode(), 5);
-  clearPendingIoCode();
+  EXPECT_EQ(codeOf([&] { writer.open(path("no-folder/target.txt")); }), 3);
+  EXPECT_EQ(codeOf([&] { writer.open(dir_.string()); }), 5);
+  EXPECT_FALSE(writer.isOpen());
 }
 
 TEST_F(LineWriterTest, ReadOnlyTargetThroughTheSeamIsAccessDenied) {
   FaultyFileSystem fs;
   fs.refuseOpen("target.txt", EACCES);
   LineWriter writer(fs);
-  writer.open(path("target.txt"));
-  EXPECT_EQ(pendingIoCode(), 5);
+  EXPECT_EQ(codeOf([&] { writer.open(path("target.txt")); }), 5);
 }
 
-TEST_F(LineWriterTest, FullDeviceReportsDiskFullAtClose) {
+TEST_F(LineWriterTest, FullDeviceReportsDiskFullAtOnce) {
   LineWriter writer;
   writer.open("/dev/full");
-  ASSERT_EQ(pendingIoCode(), 0);
-  writer.writeLine("x");
   // A character device gets each line at its end, so the failure shows at once.
-  EXPECT_EQ(pendingIoCode(), 112);
-  clearPendingIoCode();
-  writer.close();
+  EXPECT_EQ(codeOf([&] { writer.writeLine("x"); }), 112);
+  EXPECT_NO_THROW(writer.close()) << "nothing more is written after a failed write";
+  EXPECT_FALSE(writer.isOpen());
+}
+
+TEST_F(LineWriterTest, RefusesACharacterDeviceThatIsTheOpenSource) {
+  LineReader reader;
+  reader.open("/dev/null");
+  LineWriter writer;
+  EXPECT_EQ(codeOf([&] { writer.open("/dev/null", reader.identity()); }), 32);
+  EXPECT_NO_THROW(writer.open("/dev/null"));
 }
 
 TEST_F(LineWriterTest, NullDeviceIsAccepted) {
   LineWriter writer;
   writer.open("/dev/null");
-  EXPECT_TRUE(writer.flushesEveryLine());
   writer.writeLine("x");
-  writer.close();
-  EXPECT_EQ(pendingIoCode(), 0);
+  EXPECT_NO_THROW(writer.close());
 }
 
 TEST_F(LineWriterTest, CharacterDeviceGetsEachLineAtItsEnd) {
@@ -135,7 +129,6 @@ TEST_F(LineWriterTest, CharacterDeviceGetsEachLineAtItsEnd) {
   ASSERT_EQ(::unlockpt(master), 0);
   LineWriter writer;
   writer.open(::ptsname(master));
-  ASSERT_EQ(pendingIoCode(), 0);
   writer.writeLine("hello");
   char got[64] = {};
   const ssize_t n = ::read(master, got, sizeof got);
@@ -154,9 +147,7 @@ TEST_F(LineWriterTest, SocketIsRefusedAsNotWritable) {
   socketPath.copy(address.sun_path, socketPath.size());
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   LineWriter writer;
-  writer.open(socketPath);
-  EXPECT_EQ(pendingIoCode(), 105);
-  clearPendingIoCode();
+  EXPECT_EQ(codeOf([&] { writer.open(socketPath); }), 105);
   ::close(sock);
 }
 
@@ -171,7 +162,6 @@ TEST_F(LineWriterTest, ShortWritesAreContinued) {
     expected += "line " + std::to_string(i) + "\r\n";
   }
   writer.close();
-  EXPECT_EQ(pendingIoCode(), 0);
   EXPECT_EQ(readFile("target.txt"), expected);
 }
 
@@ -181,10 +171,12 @@ TEST_F(LineWriterTest, FailedWriteIsReportedAndNothingIsWrittenAfterIt) {
   LineWriter writer(fs);
   writer.open(path("target.txt"));
   std::string line(99, 'x');  // 101 bytes with CR LF
-  for (int i = 0; i < 10000; ++i) writer.writeLine(line);
-  writer.close();
-  EXPECT_EQ(pendingIoCode(), 112);
-  clearPendingIoCode();
+  const int code = codeOf([&] {
+    for (int i = 0; i < 10000; ++i) writer.writeLine(line);
+    writer.close();
+  });
+  EXPECT_EQ(code, 112);
+  EXPECT_NO_THROW(writer.close());
   const std::string target = readFile("target.txt");
   EXPECT_EQ(target.size(), 300u);
   EXPECT_EQ(target.substr(0, 101), line + "\r\n") << escaped(target.substr(0, 101));
@@ -197,10 +189,28 @@ TEST_F(LineWriterTest, FailingCloseIsReported) {
   LineWriter writer(fs);
   writer.open(path("target.txt"));
   writer.writeLine("x");
-  writer.close();
-  EXPECT_EQ(pendingIoCode(), 1117);
-  clearPendingIoCode();
+  EXPECT_EQ(codeOf([&] { writer.close(); }), 1117);
+  EXPECT_FALSE(writer.isOpen());
   EXPECT_EQ(readFile("target.txt"), "x\r\n");
+}
+
+TEST_F(LineWriterTest, CloseFailingAfterADiskFullWriteStillReportsDiskFull) {
+  FaultyFileSystem fs;
+  fs.failWritesAfter(0, ENOSPC);
+  fs.failClose(EIO);
+  LineWriter writer(fs);
+  writer.open(path("target.txt"));
+  writer.writeLine("x");
+  EXPECT_EQ(codeOf([&] { writer.close(); }), 112);
+}
+
+TEST_F(LineWriterTest, DestructorPassesBufferedLinesOnWhenAFailureElsewhereUnwinds) {
+  {
+    LineWriter writer;
+    writer.open(path("target.txt"));
+    writer.writeLine("kept");
+  }
+  EXPECT_EQ(readFile("target.txt"), "kept\r\n");
 }
 
 }  // namespace

@@ -10,8 +10,20 @@
 #include <vector>
 
 #include "strip/file_system.h"
+#include "strip/io_error.h"
 
 namespace mcuclean::testing {
+
+// The code of the EInOutError that `action` throws, or 0 when it throws none.
+template <class Action>
+int codeOf(Action&& action) {
+  try {
+    action();
+  } catch (const EInOutError& error) {
+    return error.code();
+  }
+  return 0;
+}
 
 // Bytes as C-style text, so a stray CR, LF, NUL or Ctrl-Z is visible.
 std::string escaped(std::string_view bytes);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 namespace mcuclean {
 
@@ -32,7 +33,15 @@ class FileSystem {
 FileSystem& hostFileSystem();
 
 // Opens `path`, retrying when a signal interrupts, and fills `st` with what it
-// opened. Returns the descriptor, or -1 with errno set and nothing left open.
-int openAndStat(FileSystem& fs, const char* path, int flags, mode_t mode, struct stat& st);
+// opened. Returns the descriptor; throws EInOutError with nothing left open.
+int openAndStat(FileSystem& fs, const std::string& path, int flags, mode_t mode,
+                struct stat& st);
+
+// A file as the system knows it, whatever path led to it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 }  // namespace mcuclean

@@ -1,5 +1,5 @@
-// Failures of file operations: the pending error code, the I/O check that turns
-// it into EInOutError, and the texts shown for each code.
+// Failures of file operations: EInOutError, the code it carries and the texts
+// shown for each code.
 #pragma once
 
 #include <stdexcept>
@@ -15,6 +15,7 @@ inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
+inline constexpr int kOutOfMemory = 8;  // a conversion that could not get the memory it needs
 inline constexpr int kGenericFailure = 31;
 inline constexpr int kSharingViolation = 32;
 inline constexpr int kFileNotOpenForOutput = 105;  // target of a kind that cannot be written
@@ -23,9 +24,9 @@ inline constexpr int kFilenameTooLong = 206;
 inline constexpr int kDeviceIoError = 1117;
 }  // namespace io_code
 
-// Raised by ioCheck() when a file operation has failed. what() is the text for
-// the code ("File not found", "I/O error 32", ...), without the "." that the
-// error box may append.
+// Thrown where a file operation fails, carrying this system's code. what() is
+// the text for the code ("File not found", "I/O error 32", ...), without the
+// "." that the error box may append.
 class EInOutError : public std::runtime_error {
  public:
   explicit EInOutError(int code);
@@ -35,7 +36,7 @@ class EInOutError : public std::runtime_error {
   int code_;
 };
 
-// The English text for a code: the fixed texts for 2, 3, 4, 5, 100, 101 and
+// The English text for a code: the fixed texts for 2, 3, 4, 5, 8, 100, 101 and
 // 106, "I/O error N" for every other code.
 std::string ioErrorText(int code);
 
@@ -48,15 +49,8 @@ std::string errorBoxText(std::string_view message);
 // ENOENT becomes 2 when the folder that would hold `path` exists, else 3.
 int hostErrorCode(int err, std::string_view path);
 
-// The calling thread's pending error code; 0 when nothing is pending.
-// File operations record a failure here instead of throwing.
-int pendingIoCode();
-void recordIoCode(int code);
-// Sets the pending code back to 0 without raising; used when a failure is
-// already being reported and cleanup fails as well.
-void clearPendingIoCode();
-
-// When a code is pending: clears it and throws EInOutError with it.
-void ioCheck();
+// Throws EInOutError with the code for `err`, an errno value from an
+// operation on `path`.
+[[noreturn]] void throwHostError(int err, std::string_view path);
 
 }  // namespace mcuclean

@@ -1,68 +1,69 @@
 // Reads a source file as lines of bytes.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "strip/file_system.h"
 
 namespace mcuclean {
+
+// Lines as they lie in the reader's buffer: a run of whole lines, the last of
+// them apart and cleaned, so that a caller can hand most lines to a bulk path
+// and the last one to a per-line path.
+struct LineBatch {
+  // The lines before the last, each ending in LF, with their CRs still in them.
+  std::string_view wholeLines;
+  // The batch's last line, without CRs and without its LF.
+  std::string_view lastLine;
+  // False only when the input has ended: no line is left.
+  bool hasLines = false;
+};
 
 // Cuts a file into lines: the input is the file's bytes up to its physical end
 // or its first Ctrl-Z (0x1A), whichever comes first; it is divided at every LF;
 // every CR is dropped; the piece behind the last LF is a line only when it holds
 // at least one byte. NUL and every other byte stay in the line.
 //
-// No operation throws. A failure records its code as the pending I/O code (see
-// io_error.h) and the reader then behaves as if its input had ended; the caller
-// runs ioCheck() after each step.
+// A failed operation throws EInOutError with the code of the failure.
 class LineReader {
  public:
   explicit LineReader(FileSystem& fs = hostFileSystem());
-  ~LineReader();  // closes the file if still open, discarding any failure
+  ~LineReader();  // closes the file if still open, ignoring a failure
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
   // Opens an existing file for reading and takes a shared lock on it, so that
   // a writer in this or another mcuclean process cannot open it meanwhile.
-  // A directory is refused with code 5; a conflicting lock gives code 32.
+  // A folder is refused with code 5; a conflicting lock gives code 32.
   void open(const std::string& path);
   bool isOpen() const { return fd_ >= 0; }
+  FileIdentity identity() const { return identity_; }
 
-  // True when no byte of the input is left. May read from the file.
-  bool atEnd();
+  // The next lines: every whole line the buffer holds, returned as soon as
+  // there is one, so that a line that has arrived through a pipe is handed on
+  // without waiting for more. The views stay valid until the next call. A
+  // line longer than the buffer grows it to the line's size. Throws
+  // std::bad_alloc when that memory cannot be had.
+  LineBatch readLines();
 
-  // Replaces `line` with the next line, without CRs, and moves past its LF.
-  void readLine(std::string& line);
-
-  // The next run of raw input bytes holding whole lines: either ending just
-  // after an LF, or the input's last piece when it has no LF. CRs are still in
-  // it. Empty only at the end of the input. The view stays valid until the next
-  // call on the reader. Returns as soon as it holds a whole line, so a line that
-  // has arrived through a pipe is handed on without waiting for more.
-  std::string_view readLines();
-
-  // Closes the file; a failing close records its code.
+  // Closes the file; a failing close throws, and the file is closed anyway.
   void close();
-
-  // Whether the open file is the one with this device and inode: the
-  // writer's same-file check.
-  bool identifies(dev_t dev, ino_t ino) const;
 
  private:
   bool fill();  // reads more bytes behind the unread ones; false at the input's end
-  void fail(int err);
+  void grow();
 
   FileSystem& fs_;
   int fd_ = -1;
   std::string path_;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
-  bool ended_ = false;  // physical end, Ctrl-Z or a failure has been met
-  std::vector<char> buffer_;
+  FileIdentity identity_;
+  bool ended_ = true;  // physical end or Ctrl-Z has been met
+  // Raw, uninitialised memory: a long line makes it grow without the cost of
+  // filling what the next read overwrites anyway.
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;
   size_t begin_ = 0;  // first unread byte
   size_t end_ = 0;    // end of the valid bytes
 };

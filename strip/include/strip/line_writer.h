@@ -1,63 +1,68 @@
 // Writes a target file as lines, each ending in CR LF.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "strip/file_system.h"
 
 namespace mcuclean {
 
-class LineReader;
-
-// Buffers output and passes it to the file in large blocks. A character device
-// (a terminal, /dev/null) also receives the buffered bytes at every line end.
+// Buffers output and passes it to the file in large blocks; a character device
+// (a terminal, /dev/null) receives each line as soon as it is complete.
 //
-// No operation throws. A failure records its code as the pending I/O code (see
-// io_error.h); the caller runs ioCheck() after each step. Every write is
-// checked: a short write is continued, and a write that cannot complete
-// records its code, so a failure is never silent.
+// A failed operation throws EInOutError with the code of the failure. Every
+// write is checked: a short write is continued, and once a write has failed
+// nothing more is written, so the file holds a gapless beginning of the output.
 class LineWriter {
  public:
   explicit LineWriter(FileSystem& fs = hostFileSystem());
-  ~LineWriter();  // flushes and closes if still open, discarding any failure
+  // Passes the buffered bytes on (unless a write has failed) and closes the
+  // file if still open, ignoring any failure: the one being reported, if any,
+  // is the one that counts.
+  ~LineWriter();
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
 
   // Creates the file, or opens it and empties it. Refuses with code 32, before
-  // emptying anything, when the file is `source`'s open file (by any path) or
-  // is locked by another mcuclean process. A regular file or a pipe is written
-  // in blocks, a character device at every line end as well; any other kind is
-  // closed again with code 105. Only a regular file is emptied.
-  void open(const std::string& path, const LineReader* source = nullptr);
+  // emptying anything, when the opened file is `source` (by any path, whatever
+  // its kind) or is locked by another mcuclean process. A regular file or a
+  // pipe is written in blocks, a character device at every line end; any other
+  // kind is closed again with code 105. Only a regular file is emptied.
+  void open(const std::string& path, std::optional<FileIdentity> source = std::nullopt);
   bool isOpen() const { return fd_ >= 0; }
-  bool flushesEveryLine() const { return characterDevice_; }
 
-  // Appends the bytes and CR LF.
+  // Appends the bytes and CR LF. A long line is written from where it lies.
   void writeLine(std::string_view bytes);
 
   // For bulk producers: room for at least `count` bytes at the end of the
-  // buffer. Write into it, then commit() how many bytes were produced. The
-  // pointer is valid until the next call on the writer.
+  // buffer. Write into it, then commit() how many bytes were produced, all of
+  // them whole lines. The pointer is valid until the next call on the writer.
+  // Throws std::bad_alloc when the room cannot be had.
   char* reserve(size_t count);
   void commit(size_t count);
 
-  // Passes the buffered bytes to the file, then closes it; either failure
-  // records its code. The file is closed in both cases.
+  // Passes the buffered bytes to the file, then closes it. The first failure
+  // throws; the file is closed in any case.
   void close();
 
  private:
-  void flushAll();
+  void flush();
   void writeOut(const char* data, size_t count);
-  void fail(int err);
+  void writeLinesOneByOne(const char* data, size_t count);
+  void resizeBuffer(size_t capacity);
 
   FileSystem& fs_;
   int fd_ = -1;
   std::string path_;
   bool characterDevice_ = false;
   bool broken_ = false;  // a write has failed; nothing more is written
-  std::vector<char> buffer_;
+  // Raw memory, so that room reserved for a long line costs only what is
+  // written into it.
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;
   size_t used_ = 0;
 };
 
