@@ -9,7 +9,8 @@ BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei xauth xvfb xdotool
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time
-FUZZ_DEPS   := $(BUILD_DEPS) clang libclang-rt-14-dev
+FUZZ_DEPS   := $(BUILD_DEPS) clang
+SANITIZE_DEPS := $(TEST_DEPS)
 SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei xvfb xauth imagemagick xdotool
 
 # Installs whichever of the named packages are missing.
@@ -25,7 +26,7 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: run test build bench fuzz screenshot install-deps clean format
+.PHONY: run test test-sanitize build bench fuzz screenshot clean format
 
 run:
 	$(call ensure_packages,$(RUN_DEPS))
@@ -37,21 +38,36 @@ test:
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure
 
+# Configures DIR ($(1)) with the given settings ($(2)) when it is new or when
+# CMAKE_ARGS asks for something, so that settings given later are not ignored.
+define configure
+	@if [ ! -f $(1)/CMakeCache.txt ] || [ -n "$(strip $(CMAKE_ARGS))" ]; then \
+	  cmake -S . -B $(1) -G "$(GENERATOR)" $(2) $(CMAKE_ARGS); \
+	fi
+endef
+
 build:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(GENERATOR)" $(CMAKE_ARGS)
+	$(call configure,$(BUILD),)
 	cmake --build $(BUILD)
+
+# The core, the command line and their tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+test-sanitize:
+	$(call ensure_packages,$(SANITIZE_DEPS))
+	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DMCUCLEAN_SANITIZE=ON -DMCUCLEAN_BUILD_APP=OFF)
+	cmake --build build-sanitize
+	cd build-sanitize && ctest --output-on-failure
 
 bench:
 	$(call ensure_packages,$(BENCH_DEPS))
-	@test -f build-bench/CMakeCache.txt || cmake -S . -B build-bench -G "$(GENERATOR)" \
-	  -DCMAKE_BUILD_TYPE=Release -DMCUCLEAN_BUILD_TESTS=OFF -DMCUCLEAN_BUILD_APP=OFF -DMCUCLEAN_BUILD_BENCH=ON
+	$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DMCUCLEAN_BUILD_TESTS=OFF -DMCUCLEAN_BUILD_APP=OFF -DMCUCLEAN_BUILD_BENCH=ON)
 	cmake --build build-bench
 	./bench/run.sh build-bench
 
 fuzz:
 	$(call ensure_packages,$(FUZZ_DEPS))
-	@test -f build-fuzz/CMakeCache.txt || CXX=clang++ cmake -S . -B build-fuzz -G "$(GENERATOR)" \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMCUCLEAN_BUILD_TESTS=OFF -DMCUCLEAN_BUILD_APP=OFF -DMCUCLEAN_FUZZ=ON
+	$(call ensure_packages,libclang-rt-$$(clang -dumpversion | cut -d. -f1)-dev)
+	$(call configure,build-fuzz,-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMCUCLEAN_BUILD_TESTS=OFF -DMCUCLEAN_BUILD_APP=OFF -DMCUCLEAN_FUZZ=ON)
 	cmake --build build-fuzz
 	./fuzz/run.sh build-fuzz
 
@@ -64,4 +80,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz
+	rm -rf $(BUILD) build-bench build-fuzz build-sanitize

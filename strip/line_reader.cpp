@@ -97,6 +97,7 @@ bool LineReader::fill() {
 }
 
 LineBatch LineReader::readLines() {
+  if (ended_ && begin_ == end_) return {};  // also when never opened
   size_t searched = 0;  // unread bytes already known to hold no LF
   size_t size = 0;      // of the run of whole lines handed out
   for (;;) {

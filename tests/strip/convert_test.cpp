@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "strip/io_error.h"
 #include "test_support.h"
@@ -85,6 +87,111 @@ TEST_F(ConvertTest, LargeFileOfManyShortLinesKeepsOneTargetLinePerSourceLine) {
     }
   }
   EXPECT_EQ(convert(Remover::Delphi, source), expected);
+}
+
+// What the target must hold: every line of `bytes` through a fresh filter's
+// per-line path, in order.
+std::string perLineReference(Remover remover, std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  const auto filter = makeLineFilter(remover);
+  std::string target;
+  std::string output;
+  while (!bytes.empty()) {
+    const size_t lf = bytes.find('\n');
+    std::string extended;
+    for (char c : bytes.substr(0, lf))
+      if (c != '\r') extended.push_back(c);
+    extended.push_back(' ');
+    filter->filterLine(extended, output);
+    target += output + "\r\n";
+    bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+  }
+  return target;
+}
+
+// About 1 MiB of lines made of every remover's markers, with block comments
+// that run over many lines and over the reader's 256 KiB buffer edge.
+std::string mixedSource() {
+  static const char* const kPieces[] = {"a",  "bc", " ",  ";",  "//", "/*",  "*/",
+                                        "/",  "*",  "'",  "\r", "\t", "x;y", "z"};
+  std::string source;
+  uint32_t seed = 12345;
+  const auto random = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+  while (source.size() < (1u << 20)) {
+    const unsigned pieces = random() % 12;
+    for (unsigned k = 0; k < pieces; ++k) source += kPieces[random() % std::size(kPieces)];
+    source += '\n';
+  }
+  // An opener split across the buffer edge, its closer far behind it.
+  source.replace(256 * 1024 - 1, 2, "/*");
+  source.replace(256 * 1024 + 5000, 2, "*/");
+  return source;
+}
+
+struct ChunkCase {
+  const char* name;
+  Remover remover;
+  size_t bytesPerRead;  // 0: as much as the reader asks for
+};
+
+class ConvertChunks : public TempDirTest, public ::testing::WithParamInterface<ChunkCase> {};
+
+// The filter's state (the C/C++ block comment) must carry over from one batch
+// of lines to the next, whether batches are large or a pipe delivers a few
+// bytes at a time.
+TEST_P(ConvertChunks, LargeSourceGivesThePerLineResult) {
+  const ChunkCase& c = GetParam();
+  const std::string source = mixedSource();
+  writeFile("source.txt", source);
+  FaultyFileSystem fs;
+  fs.shortReads(c.bytesPerRead);
+  Options options;
+  options.fileSystem = &fs;
+  convert(c.remover, path("source.txt"), path("target.txt"), options);
+  const std::string expected = perLineReference(c.remover, source);
+  const std::string target = readFile("target.txt");
+  ASSERT_EQ(target.size(), expected.size());
+  EXPECT_TRUE(target == expected) << "first difference at byte "
+                                  << std::mismatch(target.begin(), target.end(),
+                                                   expected.begin()).first - target.begin();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Removers, ConvertChunks,
+    ::testing::Values(ChunkCase{"a51", Remover::A51, 0}, ChunkCase{"delphi", Remover::Delphi, 0},
+                      ChunkCase{"cpp", Remover::Cpp, 0},
+                      ChunkCase{"a51_slow_pipe", Remover::A51, 7},
+                      ChunkCase{"delphi_slow_pipe", Remover::Delphi, 7},
+                      ChunkCase{"cpp_slow_pipe", Remover::Cpp, 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConvertTest, SingleLineLongerThanEveryBufferIsConvertedWhole) {
+  const std::string longLine(3 << 20, 'k');
+  EXPECT_EQ(convert(Remover::A51, "x;y\n" + longLine + ";c\nz"),
+            "x\r\n" + longLine + "\r\nz \r\n");
+  EXPECT_EQ(outcome_.lastLine, "z ");
+}
+
+TEST_F(ConvertTest, RunningOutOfMemoryIsReportedLikeAFileFailure) {
+  writeFile("main.asm", "x\n");
+  writeFile("target.txt", "old");
+  FaultyFileSystem fs;
+  fs.runOutOfMemoryOnRead();
+  EXPECT_EQ(run(Remover::A51, "main.asm", "target.txt", fs), 8);
+  EXPECT_EQ(ioErrorText(8), "Out of memory");
+  EXPECT_EQ(readFile("target.txt"), "") << "emptied, then nothing converted";
+  EXPECT_EQ(readFile("main.asm"), "x\n");
+  // Both files were closed: the next run opens them again.
+  EXPECT_EQ(run(Remover::A51, "main.asm", "target.txt"), 0);
+}
+
+TEST_F(ConvertTest, CloseFailingAfterDiskFullStillReportsDiskFull) {
+  // Enough lines that the target is written, and fails, before the files close.
+  writeFile("main.asm", std::string(400000, 'x') + "\n" + std::string(400000, 'y') + "\n");
+  FaultyFileSystem fs;
+  fs.failWritesAfter(0, ENOSPC);
+  fs.failClose(EIO);
+  EXPECT_EQ(run(Remover::A51, "main.asm", "target.txt", fs), 112);
 }
 
 TEST_F(ConvertTest, EmptySourceGivesAnEmptyTargetAndCompletion) {

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <new>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +92,8 @@ ssize_t FaultyFileSystem::read(int fd, void* buf, size_t count) {
     return -1;
   }
   ++reads;
+  if (readsRunOutOfMemory_) throw std::bad_alloc();
+  if (readLimit_ > 0 && count > readLimit_) count = readLimit_;
   return FileSystem::read(fd, buf, count);
 }
 

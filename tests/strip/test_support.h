@@ -63,6 +63,10 @@ class FaultyFileSystem : public FileSystem {
     goodReads_ = goodReads;
     readErr_ = err;
   }
+  // Every read delivers at most `bytes` bytes, as a pipe fed slowly does.
+  void shortReads(size_t bytes) { readLimit_ = bytes; }
+  // Every read throws std::bad_alloc, as an allocation on the way would.
+  void runOutOfMemoryOnRead() { readsRunOutOfMemory_ = true; }
   // Every write hands over at most `bytes` bytes.
   void shortWrites(size_t bytes) { writeLimit_ = bytes; }
   // Writes fail with `err` once `bytes` bytes have been written in all.
@@ -80,6 +84,8 @@ class FaultyFileSystem : public FileSystem {
   std::string refusedSuffix_;
   int refuseErr_ = 0;
   int goodReads_ = -1;
+  size_t readLimit_ = 0;
+  bool readsRunOutOfMemory_ = false;
   int readErr_ = 0;
   size_t writeLimit_ = 0;
   size_t writeBudget_ = static_cast<size_t>(-1);
