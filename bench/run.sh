@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # File-level benchmarks of mcuclean-cli against cat, sed and gcc -E on
-# generated sources, then the in-memory filter benchmarks.
+# generated sources, its peak memory on long and short lines, then the
+# in-memory filter benchmarks. Files live on the RAM disk where there is one:
+# some disk file systems let cat clone extents instead of copying, which would
+# make "x cat" meaningless.
 #   bench/run.sh BUILD_DIR
 # BENCH_MB (default 256) sets the size of each generated file in MiB,
 # BENCH_ROUNDS (default 7) the number of paired rounds, BENCH_MIN_TIME (default
@@ -39,7 +42,13 @@ command -v gcc >/dev/null || have_gcc=0
 ulimit -c 0
 
 # Input and output share one file system, so no copy crosses devices.
-work=$(mktemp -d "${TMPDIR:-/tmp}/mcuclean-bench.XXXXXX")
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+  work=$(mktemp -d /dev/shm/mcuclean-bench.XXXXXX)
+  echo "Working on the RAM disk: $work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/mcuclean-bench.XXXXXX")
+  echo "No RAM disk (/dev/shm); working in $work, where cat may clone instead of copy"
+fi
 trap 'rm -rf "$work"' EXIT
 
 echo "Generating three files of $mb MiB in $work"
@@ -145,7 +154,7 @@ declare -A size_mib=([a51]=$(mib_of "$work/src.a51") [delphi]=$(mib_of "$work/sr
 declare -A reference=([a51]=sed [delphi]=sed [cpp]=gcc)
 
 echo
-printf '%-7s %-13s %10s %9s %8s %10s\n' remover command "median s" "MiB/s" "x cat" "x sed/gcc"
+printf '%-7s %-13s %10s %9s %10s %10s\n' remover command "median s" "MiB/s" "time/cat" "x sed/gcc"
 for name in "${results[@]}"; do
   ref=${reference[$name]}
   for c in cli cat "$ref"; do
@@ -157,20 +166,22 @@ for name in "${results[@]}"; do
       continue
     fi
     t=${median_s[$name.$c]}
-    # Speed ratios: how many times as fast as cat and as the reference tool.
+    # The time as a multiple of cat's, and how many times as fast as the
+    # reference tool.
     vs_cat=-
-    [[ ${status[$name.cat]} == ok ]] && vs_cat=$(awk -v a="${median_s[$name.cat]}" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
+    [[ ${status[$name.cat]} == ok ]] && vs_cat=$(awk -v a="${median_s[$name.cat]}" -v b="$t" 'BEGIN { printf "%.2f", b / a }')
     vs_ref=-
     [[ ${status[$name.$ref]} == ok ]] && vs_ref=$(awk -v a="${median_s[$name.$ref]}" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
-    printf '%-7s %-13s %10.3f %9.0f %8s %10s\n' "$name" "$label" "$t" \
+    printf '%-7s %-13s %10.3f %9.0f %10s %10s\n' "$name" "$label" "$t" \
       "$(awk -v m="${size_mib[$name]}" -v t="$t" 'BEGIN { print m / t }')" "$vs_cat" "$vs_ref"
   done
 done
 
 echo "load average after timing: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo
-echo "Goals (mcuclean-cli; ratios are speeds, peak memory is max RSS):"
+echo "Goals (mcuclean-cli; time/cat is a multiple of cat's time, x sed/gcc a speed ratio, peak memory is max RSS):"
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v + 0 >= g + 0) ? "met" : "NOT met" }'; }
+at_most() { awk -v v="$1" -v g="$2" 'BEGIN { print (v + 0 <= g + 0) ? "met" : "NOT met" }'; }
 for name in "${results[@]}"; do
   if [[ ${status[$name.cli]} != ok ]]; then
     echo "  $name: mcuclean-cli ${status[$name.cli]}"
@@ -180,10 +191,10 @@ for name in "${results[@]}"; do
   ref=${reference[$name]}
   line="  $name: peak ${peak[$name]} KiB"
   if [[ ${status[$name.cat]} == ok ]]; then
-    r=$(awk -v a="${median_s[$name.cat]}" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
-    goal=0.5
-    [[ $name == cpp ]] && goal=0.4
-    line+="; ${r} x cat (goal >= $goal: $(verdict "$r" $goal))"
+    r=$(awk -v a="${median_s[$name.cat]}" -v b="$t" 'BEGIN { printf "%.2f", b / a }')
+    goal=1.5
+    [[ $name == cpp ]] && goal=1.8
+    line+="; ${r} x cat's time (goal <= $goal: $(at_most "$r" $goal))"
   fi
   if [[ ${status[$name.$ref]} == ok ]]; then
     r=$(awk -v a="${median_s[$name.$ref]}" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
@@ -198,6 +209,26 @@ for name in "${results[@]}"; do
   fi
   echo "$line"
 done
+
+# Peak memory on a single long line and on many short ones, every remover.
+rm -f "$work/src.a51" "$work/src.pas" "$work/src.c"
+long_bytes=50000000
+head -c "$long_bytes" /dev/zero | tr '\0' 'x' >"$work/long.txt"
+printf ' ; // /* c */\n' >>"$work/long.txt"
+"$gen" c 200 "$work/short.txt" 2>/dev/null
+echo
+echo "Peak memory (max RSS): one line of $long_bytes bytes, and 200 MiB of short lines"
+printf '%-7s %14s %14s\n' remover "long line KiB" "short KiB"
+long_goal=$((3 * long_bytes / 1024 + 16384))
+for flag in a51 delphi cpp; do
+  src=$work/long.txt
+  long_kib=$(peak_kib)
+  src=$work/short.txt
+  short_kib=$(peak_kib)
+  printf '%-7s %14s %14s\n' "$flag" "$long_kib" "$short_kib"
+  echo "  $flag: long line $(at_most "$long_kib" $long_goal) (goal <= 3 x the line + 16 MiB = $long_goal KiB); short lines $(at_most "$short_kib" 16384) (goal <= 16384 KiB)"
+done
+rm -f "$work/long.txt" "$work/short.txt" "$out"
 
 echo
 echo "In-memory filters (strip_bench)"
