@@ -64,6 +64,8 @@ sed_script=
 # Their messages (mcuclean-cli's completion message, gcc's warnings) go to a log.
 log=$work/commands.log
 run_cli() { "$cli" --any-suffix "--$flag" "$src" "$out" 2>>"$log"; }
+run_literals() { "$cli" --literals --any-suffix "--$flag" "$src" "$out" 2>>"$log"; }
+run_warn() { "$cli" --warn --any-suffix "--$flag" "$src" "$out" 2>/dev/null; }
 run_cat() { cat "$src" >"$out" 2>>"$log"; }
 run_sed() { sed "$sed_script" "$src" >"$out" 2>>"$log"; }
 run_gcc() { gcc -fpreprocessed -dD -E -P "$src" >"$out" 2>>"$log"; }
@@ -91,7 +93,7 @@ peak_kib() {
   tail -n 1 "$work/rss"
 }
 
-declare -A status median_s peak
+declare -A status median_s peak extra
 results=()
 
 # One remover: an untimed run of each command warms the page cache and checks
@@ -99,7 +101,9 @@ results=()
 # from round to round so that none always runs right after the same other one.
 measure() {
   local name=$1 reference=$2
-  local commands=(cli cat "$reference")
+  shift 2
+  local commands=(cli cat "$reference" "$@")
+  extra[$name]="$*"
   local lines
   lines=$(wc -l <"$src")
   cat "$src" >/dev/null
@@ -118,7 +122,7 @@ measure() {
         status[$name.$c]="unavailable (wrote $got lines for $lines)"
       fi
     else
-      status[$name.$c]="unavailable (exit status $?: $(grep -m 1 . "$log" | cut -c 1-60))"
+      status[$name.$c]="unavailable (exit status $?: $( (grep -m 1 . "$log" || true) | cut -c 1-60))"
     fi
   done
   local -A times
@@ -143,11 +147,11 @@ measure() {
 # Other work on the machine slows every command; the load shows how much.
 echo "Timing $rounds paired rounds per remover (median wall time); load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 src=$work/src.a51 flag=a51 sed_script='s/;.*//'
-measure a51 sed
+measure a51 sed literals
 src=$work/src.pas flag=delphi sed_script='s#//.*##'
 measure delphi sed
 src=$work/src.c flag=cpp
-measure cpp gcc
+measure cpp gcc literals warn
 
 mib_of() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 declare -A size_mib=([a51]=$(mib_of "$work/src.a51") [delphi]=$(mib_of "$work/src.pas") [cpp]=$(mib_of "$work/src.c"))
@@ -157,10 +161,11 @@ echo
 printf '%-7s %-13s %10s %9s %10s %10s\n' remover command "median s" "MiB/s" "time/cat" "x sed/gcc"
 for name in "${results[@]}"; do
   ref=${reference[$name]}
-  for c in cli cat "$ref"; do
+  for c in cli cat "$ref" ${extra[$name]}; do
     label=$c
     [[ $c == cli ]] && label=mcuclean-cli
     [[ $c == gcc ]] && label="gcc -E"
+    [[ $c == literals || $c == warn ]] && label="cli --$c"
     if [[ ${status[$name.$c]} != ok ]]; then
       printf '%-7s %-13s %s\n' "$name" "$label" "${status[$name.$c]}"
       continue
@@ -208,6 +213,20 @@ for name in "${results[@]}"; do
     line+="; memory (goal < 16384 KiB: $(awk -v v="${peak[$name]}" 'BEGIN { print (v < 16384) ? "met" : "NOT met" }'))"
   fi
   echo "$line"
+  # The language-aware modes against the default mode, and against gcc -E.
+  for c in ${extra[$name]}; do
+    if [[ ${status[$name.$c]} != ok ]]; then
+      echo "  $name --$c: ${status[$name.$c]}"
+      continue
+    fi
+    r=$(awk -v a="$t" -v b="${median_s[$name.$c]}" 'BEGIN { printf "%.2f", b / a }')
+    line="  $name --$c: ${r} x the default mode's time (goal <= 1.5: $(at_most "$r" 1.5))"
+    if [[ $ref == gcc && ${status[$name.gcc]} == ok ]]; then
+      r=$(awk -v a="${median_s[$name.gcc]}" -v b="${median_s[$name.$c]}" 'BEGIN { printf "%.1f", a / b }')
+      line+="; ${r} x gcc -E (goal >= 20: $(verdict "$r" 20))"
+    fi
+    echo "$line"
+  done
 done
 
 # Peak memory on a single long line and on many short ones, every remover.
