@@ -43,6 +43,9 @@ int runWindowProgram(Prompts& prompts) {
   {
     auto form = std::make_unique<TForm1>(prompts, applicationTitle());
     form->show();
+    // A window manager activates a new window by itself; without one, X
+    // leaves the keyboard elsewhere and BitBtn1 would show no focus.
+    form->activateWindow();
     exitCode = QApplication::exec();
   }
   releaseModuleState();
