@@ -13,6 +13,8 @@ set(MCUCLEAN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/mcuclean)
 
 execute_process(COMMAND date -u -R -d "${MCUCLEAN_RELEASE_DATE} 12:00"
                 OUTPUT_VARIABLE MCUCLEAN_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND date -u +%s -d "${MCUCLEAN_RELEASE_DATE} 12:00"
+                OUTPUT_VARIABLE MCUCLEAN_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE)
 configure_file(${MCUCLEAN_PACKAGING_DIR}/changelog ${MCUCLEAN_PACKAGING_OUT}/changelog @ONLY)
 configure_file(${MCUCLEAN_PACKAGING_DIR}/${MCUCLEAN_METAINFO}.in
                ${MCUCLEAN_PACKAGING_OUT}/${MCUCLEAN_METAINFO} @ONLY)
@@ -36,7 +38,9 @@ install(FILES ${MCUCLEAN_PACKAGING_DIR}/copyright ${MCUCLEAN_PACKAGING_OUT}/chan
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
   add_custom_command(OUTPUT ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1
-    COMMAND ${HELP2MAN} --no-info --section=1 --version-string=${PROJECT_VERSION}
+    # SOURCE_DATE_EPOCH: the page carries the release's date, not the build's.
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${MCUCLEAN_RELEASE_EPOCH}
+            ${HELP2MAN} --no-info --section=1 --version-string=${PROJECT_VERSION}
             "--name=remove the comments from A51, Delphi and C/C++ sources"
             --output=${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1 $<TARGET_FILE:mcuclean-cli>
     DEPENDS mcuclean-cli VERBATIM)
