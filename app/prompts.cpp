@@ -47,7 +47,8 @@ QStringList qtNameFilters(const QString& filter) {
     // QFileDialog would read a type without "(…)" as its own pattern list. An
     // empty pattern leaves the choice to the dialog, and listing every file
     // lets a user pick "main.asm" under the type "*.txt".
-    const QString patterns = pattern.isEmpty() ? QStringLiteral("*") : QString(pattern).replace(u';', u' ');
+    const QString patterns =
+        pattern.isEmpty() ? QStringLiteral("*") : QString(pattern).replace(u';', u' ');
     types.append(QStringLiteral("%1 (%2)").arg(description, patterns));
   }
   return types;
