@@ -6,12 +6,14 @@ GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 
 BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev
-TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei xauth xvfb xdotool
-RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei
+TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n \
+               xauth xvfb xdotool desktop-file-utils appstream
+RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time
 FUZZ_DEPS   := $(BUILD_DEPS) clang
 SANITIZE_DEPS := $(TEST_DEPS)
-SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei xvfb xauth imagemagick xdotool
+SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick xdotool
+PACKAGE_DEPS := $(BUILD_DEPS) help2man lintian dpkg-dev fakeroot file
 
 # Installs whichever of the named packages are missing.
 define ensure_packages
@@ -26,7 +28,7 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: run test test-sanitize build bench fuzz screenshot clean format
+.PHONY: run test test-sanitize build bench fuzz screenshot package clean format
 
 run:
 	$(call ensure_packages,$(RUN_DEPS))
@@ -76,8 +78,21 @@ screenshot:
 	@$(MAKE) --no-print-directory build
 	./scripts/screenshot.sh $(BUILD) docs/window.png
 
+# The .deb, built with Debian's hardening flags in a folder of its own, then
+# checked by lintian, which fails on any error.
+package:
+	$(call ensure_packages,$(PACKAGE_DEPS))
+	@test -f build-package/CMakeCache.txt || { \
+	  export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	  CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  cmake -S . -B build-package -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DMCUCLEAN_BUILD_TESTS=OFF; }
+	cmake build-package
+	cmake --build build-package --target package
+	cmake --build build-package --target lint_package
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz build-sanitize
+	rm -rf $(BUILD) build-bench build-fuzz build-sanitize build-package

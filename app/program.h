@@ -1,9 +1,21 @@
 // The program around the window: start-up, the event loop and shut-down.
 #pragma once
 
+class QTranslator;
+
 namespace mcuclean {
 
 class Prompts;
+
+// Whether Qt has a platform to open the window on: DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM is set and not empty, or the command line names one with
+// "-platform". Reads only the environment and `argv`; needs no QApplication.
+bool displayAvailable(int argc, const char* const* argv);
+
+// Loads Qt's own texts in Chinese, the window's language, whatever the user's
+// locale: qtbase_zh_CN.qm from Qt's translation folder. Returns false, leaving
+// `translator` empty, when that file is missing; Qt then speaks English.
+bool loadQtTranslation(QTranslator& translator);
 
 // Needs a QApplication. Creates Form1 at its designed place, shows it, and
 // runs the event loop until a quit request (the Exit button or closing the

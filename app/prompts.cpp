@@ -1,5 +1,6 @@
 #include "prompts.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -28,6 +29,12 @@ class ScreenCentredMessageBox : public QMessageBox {
   }
 };
 
+// Both boxes put their button in the middle below the text. QMessageBox reads
+// the centring from the style only when it is built or its style changes.
+void centreButtons(QMessageBox& box) {
+  if (auto* buttons = box.findChild<QDialogButtonBox*>()) buttons->setCenterButtons(true);
+}
+
 }  // namespace
 
 QStringList qtNameFilters(const QString& filter) {
@@ -37,11 +44,12 @@ QStringList qtNameFilters(const QString& filter) {
   for (qsizetype i = 0; i < parts.size(); i += 2) {
     const QString& description = parts[i];
     const QString pattern = i + 1 < parts.size() ? parts[i + 1] : QString();
-    // QFileDialog reads a type without "(…)" as its own pattern list, which is
-    // the nearest it comes to a description with an empty pattern.
-    types.append(pattern.isEmpty() ? description
-                                   : QStringLiteral("%1 (%2)").arg(
-                                         description, QString(pattern).replace(u';', u' ')));
+    // QFileDialog would read a type without "(…)" as its own pattern list. An
+    // empty pattern leaves the choice to the dialog, and listing every file
+    // lets a user pick "main.asm" under the type "*.txt".
+    const QString patterns =
+        pattern.isEmpty() ? QStringLiteral("*") : QString(pattern).replace(u';', u' ');
+    types.append(QStringLiteral("%1 (%2)").arg(description, patterns));
   }
   return types;
 }
@@ -56,6 +64,8 @@ bool DialogPrompts::promptForFile(QWidget* parent, std::string& path,
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.saveMode);
   dialog.setDefaultSuffix(settings.defaultExtension);
+  // The type list shows the descriptions only, as the filter text gives them.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setNameFilters(qtNameFilters(settings.filter));
   dialog.setSizeGripEnabled(true);
   if (!path.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(path)));
@@ -74,6 +84,7 @@ void DialogPrompts::showMessage(QWidget* parent, const QString& caption, const Q
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
+  centreButtons(box);
   box.exec();
 }
 
@@ -82,6 +93,7 @@ void DialogPrompts::showError(QWidget* parent, const QString& caption, const QSt
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
+  centreButtons(box);
   box.exec();
 }
 

@@ -39,11 +39,13 @@ class Prompts {
 
   // The message box: modal, `caption` as its title, no icon, `text` wrapped to
   // at most half the screen's width, one "OK" button that is both default and
-  // escape button, centred on the screen. Returns when the box is closed.
+  // escape button, centred below the text; the box is centred on the screen.
+  // Returns when the box is closed.
   virtual void showMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
 
   // The error box: modal, `caption` as its title, the critical icon, one OK
-  // button. Returns when the box is closed.
+  // button centred below the text, captioned by Qt in the language of the
+  // installed translator. Returns when the box is closed.
   virtual void showError(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 
@@ -57,7 +59,9 @@ class DialogPrompts final : public Prompts {
   void showError(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
-// The name filters QFileDialog takes for a filter text of FilePromptSettings.
+// The name filters QFileDialog takes for a filter text of FilePromptSettings:
+// "description (patterns)" for each type, where a type with an empty pattern
+// gets "*", so that it lists every file.
 QStringList qtNameFilters(const QString& filter);
 
 }  // namespace mcuclean

@@ -170,6 +170,14 @@ TForm1::TForm1(Prompts& prompts, QString title) : prompts_(prompts), title_(std:
   wire(BitBtn6, &TForm1::BitBtn6Click);
 }
 
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Qt draws focus frames only once the keyboard has moved the focus, and
+  // showing a window resets that; the frame on BitBtn1 shows from the start
+  // that Enter presses it.
+  setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void TForm1::wire(BitBtn* button, void (TForm1::*handler)()) {
   connect(button, &QPushButton::clicked, this,
           [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });

@@ -81,6 +81,9 @@ class TForm1 : public QWidget {
 
   const QString& title() const { return title_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void runRemover(Remover remover);
   void wire(BitBtn* button, void (TForm1::*handler)());

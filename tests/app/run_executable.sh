@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display, under another file name: the window
-# opens at its place, the message box is captioned with the title derived from
+# opens at its place and takes the keyboard, the message box is captioned with the title derived from
 # that name, and the Exit button ends the process with exit code 0.
 # Usage: run_executable.sh PATH_TO_mcuclean. Exits 77 (skipped) without
 # xvfb-run or xdotool.
@@ -39,6 +39,13 @@ geometry=$(xdotool getwindowgeometry "$window")
 echo "$geometry"
 grep -q "Position: 312,188" <<<"$geometry" || fail "window not at 312,188"
 grep -q "Geometry: 629x374" <<<"$geometry" || fail "client area not 629x374"
+
+# Enter at once, before any click: the window took the keyboard by itself and
+# BitBtn1 has the focus, so the message box opens.
+xdotool key Return
+waitFor "Enter at start opened no message box" hasWindow --name '^My$'
+xdotool windowfocus --sync "$(visibleWindow --name '^My$')" key Escape
+waitFor "Esc did not close the message box" hasNoWindow --name '^My$'
 
 # BitBtn1 with nothing chosen: the format message, captioned "My".
 xdotool mousemove --window "$window" 75 232 click 1

@@ -1,6 +1,8 @@
 // The real QFileDialog and QMessageBox behind the window's prompts, answered
 // by a timer as a user would answer them.
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QScreen>
@@ -9,8 +11,9 @@
 
 #include "app_test_support.h"
 #include "app_title.h"
-#include "strip/convert.h"
+#include "program.h"
 #include "prompts.h"
+#include "strip/convert.h"
 #include "unit1.h"
 
 using namespace mcuclean;
@@ -30,6 +33,24 @@ void typeNameAndAccept(QFileDialog* dialog, const QString& name) {
   QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);  // protected in QFileDialog
 }
 
+// The names the dialog's list shows for its current folder.
+QStringList listedNames(QFileDialog* dialog) {
+  auto* list = dialog->findChild<QListView*>(u"listView"_s);
+  if (list == nullptr) return {u"<no list>"_s};
+  QStringList names;
+  for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+    names << list->model()->index(row, 0, list->rootIndex()).data().toString();
+  }
+  names.sort();
+  return names;
+}
+
+// How far the middle of the box's only button lies from the middle of the box.
+int buttonOffCentre(QMessageBox* box) {
+  const QAbstractButton* button = box->buttons().first();
+  return button->mapTo(box, button->rect().center()).x() - box->rect().center().x();
+}
+
 }  // namespace
 
 class TestDialogs : public QObject {
@@ -38,6 +59,7 @@ class TestDialogs : public QObject {
  private:
   QTemporaryDir* dir_ = nullptr;
   QTemporaryDir config_;
+  QTranslator qtTexts_;
   DialogPrompts prompts_;
   TForm1* form_ = nullptr;
 
@@ -49,9 +71,13 @@ class TestDialogs : public QObject {
   void initTestCase() {
     QVERIFY(config_.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+    // As the program does: Qt's own texts in the window's language.
+    QVERIFY(loadQtTranslation(qtTexts_));
+    QCoreApplication::installTranslator(&qtTexts_);
   }
 
   void cleanupTestCase() {
+    QCoreApplication::removeTranslator(&qtTexts_);
     QVERIFY(QFile::exists(config_.filePath(u"QtProject.conf"_s)));
     qunsetenv("XDG_CONFIG_HOME");
   }
@@ -79,8 +105,10 @@ class TestDialogs : public QObject {
       QCOMPARE(dialog->windowTitle(), u"打开文件"_s);
       QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
       QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
-      QCOMPARE(dialog->nameFilters(), QStringList{u"*.txt"_s});
+      QCOMPARE(dialog->nameFilters(), QStringList{u"*.txt (*)"_s});
       QCOMPARE(dialog->selectedNameFilter(), u"*.txt"_s);
+      QCOMPARE(dialog->findChild<QComboBox*>(u"fileTypeCombo"_s)->currentText(), u"*.txt"_s);
+      QCOMPARE(dialog->findChild<QLabel*>(u"lookInLabel"_s)->text(), u"查找范围："_s);
       QCOMPARE(dialog->defaultSuffix(), QString());
       QVERIFY(dialog->isSizeGripEnabled());
       QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
@@ -106,23 +134,43 @@ class TestDialogs : public QObject {
     QCOMPARE(form_->Edit2->text(), chosen);
   }
 
+  // Under the type "*.txt" the list shows every file, so that a source with
+  // its own suffix can be picked with the mouse.
+  void fileListShowsEveryFile() {
+    QVERIFY(writeBytes(at(u"main.asm"_s), ";"));
+    QVERIFY(writeBytes(at(u"notes.txt"_s), ";"));
+    SourcePath = pathBytes(at(u"notes.txt"_s));  // the dialog starts in that folder
+    QStringList listed;
+    auto answered = whenModal<QFileDialog>([&](QFileDialog* dialog) {
+      // The list fills in the background; the comparison below shows what came.
+      static_cast<void>(QTest::qWaitFor([&] { return listedNames(dialog).size() >= 2; }));
+      listed = listedNames(dialog);
+      dialog->reject();
+    });
+    QTest::mouseClick(form_->BitBtn2, Qt::LeftButton);
+    QVERIFY(*answered);
+    QCOMPARE(listed, (QStringList{u"main.asm"_s, u"notes.txt"_s}));
+  }
+
   // Answering no to the question about an existing file returns to the
   // dialog; a name typed without an extension is kept without one.
   void saveDialog() {
     const QString existing = at(u"clean.txt"_s);
     QVERIFY(writeBytes(existing, "keep me"));
-    bool asked = false;
+    QString question;
+    QString noButton;
     auto answered = whenModal<QFileDialog>([&](QFileDialog* dialog) {
       QCOMPARE(dialog->windowTitle(), u"保存文件"_s);
       QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
       QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
       QCOMPARE(dialog->defaultSuffix(), QString());
-      whenModal<QMessageBox>([&](QMessageBox* question) {
-        asked = true;
-        question->button(QMessageBox::No)->click();
+      whenModal<QMessageBox>([&](QMessageBox* box) {
+        question = box->text();
+        noButton = box->button(QMessageBox::No)->text();
+        box->button(QMessageBox::No)->click();
       });
       typeNameAndAccept(dialog, existing);
-      QVERIFY(asked);
+      QVERIFY(!question.isEmpty());
       QVERIFY(dialog->isVisible());
       typeNameAndAccept(dialog, at(u"清除后"_s));
     });
@@ -130,6 +178,9 @@ class TestDialogs : public QObject {
     QVERIFY(*answered);
     QCOMPARE(TargetPath, pathBytes(at(u"清除后"_s)));
     QCOMPARE(form_->Edit3->text(), at(u"清除后"_s));
+    // Qt's question, in the window's language.
+    QCOMPARE(question, u"clean.txt 已存在。\n您想要替换它吗？"_s);
+    QCOMPARE(noButton, u"否(&N)"_s);
     QCOMPARE(readBytes(existing), QByteArray("keep me"));
     QVERIFY(!QFile::exists(at(u"清除后"_s)));
   }
@@ -156,6 +207,7 @@ class TestDialogs : public QObject {
       QCOMPARE(box->escapeButton(), ok);
       const QPoint offset = box->frameGeometry().center() - box->screen()->geometry().center();
       QVERIFY2(offset.manhattanLength() <= 2, "the box is not centred on the screen");
+      QVERIFY2(qAbs(buttonOffCentre(box)) <= 1, qPrintable(QString::number(buttonOffCentre(box))));
       if (closedBy == u"OK"_s) QTest::mouseClick(ok, Qt::LeftButton);
       if (closedBy == u"Enter"_s) QTest::keyClick(box, Qt::Key_Return);
       if (closedBy == u"Esc"_s) QTest::keyClick(box, Qt::Key_Escape);
@@ -190,6 +242,8 @@ class TestDialogs : public QObject {
       QCOMPARE(box->icon(), QMessageBox::Critical);
       QCOMPARE(box->windowModality(), Qt::ApplicationModal);
       QCOMPARE(box->buttons().size(), 1);
+      QCOMPARE(box->buttons().first()->text(), u"确定"_s);
+      QVERIFY2(qAbs(buttonOffCentre(box)) <= 1, qPrintable(QString::number(buttonOffCentre(box))));
       QTest::keyClick(box, Qt::Key_Return);
     });
     QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);

@@ -187,6 +187,15 @@ class TestForm1 : public QObject {
 
   void startFocus() { QCOMPARE(QApplication::focusWidget(), form_->BitBtn1); }
 
+  // The focus frame on BitBtn1 shows before any key has been pressed: without
+  // it the button looks the same as when it has no focus.
+  void focusFrameShownAtStart() {
+    const QImage framed = form_->BitBtn1->grab().toImage();
+    form_->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QVERIFY(form_->BitBtn1->hasFocus());
+    QVERIFY(form_->BitBtn1->grab().toImage() != framed);
+  }
+
   void tabOrder_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QStringList>("visited");

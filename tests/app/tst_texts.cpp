@@ -41,31 +41,16 @@ class TestTexts : public QObject {
 
   void titleOfThisProgram() { QCOMPARE(applicationTitle(), u"tst_texts"_s); }
 
-  void errorBox_data() {
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << u"File not found"_s << u"File not found."_s;
-    QTest::newRow("digit") << u"I/O error 32"_s << u"I/O error 32."_s;
-    QTest::newRow("full stop") << u"Stopped."_s << u"Stopped."_s;
-    QTest::newRow("space") << u"Stopped "_s << u"Stopped "_s;
-    QTest::newRow("bang") << u"Stopped!"_s << u"Stopped!"_s;
-    QTest::newRow("parenthesis") << u"Stopped (1)"_s << u"Stopped (1)"_s;
-    QTest::newRow("slash, above the full stop") << u"a/"_s << u"a/."_s;
-    QTest::newRow("Chinese") << u"失败"_s << u"失败."_s;
-    QTest::newRow("empty") << u""_s << u""_s;
-  }
-
   // Whatever a handler throws ends in the error box, with the caption the
-  // window was given, and nothing reaches Qt.
+  // window was given and the core's "." rule applied, and nothing reaches Qt.
+  // The rule itself is tested with the core.
   void errorBox() {
-    QFETCH(QString, message);
-    QFETCH(QString, shown);
     ScriptedPrompts prompts;
     TForm1 form(prompts, u"Clean"_s);
-    form.runGuarded([&] { throw std::runtime_error(message.toStdString()); });
+    form.runGuarded([] { throw std::runtime_error("File not found"); });
     QCOMPARE(prompts.errors.size(), size_t(1));
     QCOMPARE(prompts.errors[0].caption, u"Clean"_s);
-    QCOMPARE(prompts.errors[0].text, shown);
+    QCOMPARE(prompts.errors[0].text, u"File not found."_s);
     QVERIFY(prompts.messages.empty());
   }
 
