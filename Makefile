@@ -5,10 +5,10 @@ BUILD     ?= build
 GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 
-BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev
+BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei xauth xvfb xdotool
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei
-BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time
+BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time cloc
 FUZZ_DEPS   := $(BUILD_DEPS) clang libclang-rt-14-dev
 SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei xvfb xauth imagemagick xdotool
 
