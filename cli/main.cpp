@@ -192,8 +192,7 @@ int runTree(mcuclean::tree::Request request, bool warningsFail) {
   request.progress = ::isatty(STDERR_FILENO) == 1;
   const mcuclean::tree::Summary summary = mcuclean::tree::run(request, stderr);
   printLine(mcuclean::tree::summaryLine(summary));
-  if (summary.failed > 0 || summary.diskFull) return kExitIoError;
-  return warningsFail && summary.warnings > 0 ? kExitWarnings : kExitDone;
+  return mcuclean::tree::exitStatusOf(summary, warningsFail);
 }
 
 int printTo(std::FILE* stream, std::string_view text) {

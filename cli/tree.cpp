@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -617,6 +618,9 @@ Summary run(const Request& request, std::FILE* messageStream) {
   if (jobs == 1) {
     for (const Entry* entry : files) writeOne(*entry);
   } else {
+    // Without this, oneTBB caps its workers at the processor count and says so.
+    tbb::global_control workers(tbb::global_control::max_allowed_parallelism,
+                                static_cast<size_t>(jobs));
     tbb::task_arena arena(jobs);
     arena.execute([&] {
       tbb::parallel_for(tbb::blocked_range<size_t>(0, files.size(), 1),
@@ -633,6 +637,11 @@ Summary run(const Request& request, std::FILE* messageStream) {
   }
   setFolderBits(entries, targetRoot);
   return summary;
+}
+
+int exitStatusOf(const Summary& summary, bool warningsFail) {
+  if (summary.failed > 0 || summary.diskFull) return 2;
+  return warningsFail && summary.warnings > 0 ? 3 : 0;
 }
 
 std::string summaryLine(const Summary& summary) {

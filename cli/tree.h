@@ -71,6 +71,10 @@ std::optional<std::string> refusalOf(const Request& request);
 // with Request::warn the conversions' warnings, go to `messages` too.
 Summary run(const Request& request, std::FILE* messages);
 
+// The exit status of a run: 2 when any file failed or the disk filled up,
+// else 3 when `warningsFail` and a warning was reported, else 0.
+int exitStatusOf(const Summary& summary, bool warningsFail);
+
 // The last line of a run, e.g. "12 files: 8 cleaned, 3 copied, 1 skipped,
 // 0 failed; 40960 bytes in, 38012 bytes out".
 std::string summaryLine(const Summary& summary);
