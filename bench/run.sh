@@ -202,3 +202,4 @@ done
 echo
 echo "In-memory filters (strip_bench)"
 "$strip_bench" --benchmark_min_time="$min_time"
+"$(dirname "$0")/tree.sh" "$build"
