@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -25,6 +26,7 @@ constexpr int kExitRefused = 1;  // the format or path message, or a refused tre
 constexpr int kExitIoError = 2;
 constexpr int kExitWarnings = 3;  // --warn-error and a warning was reported
 constexpr int kExitUsage = 64;
+constexpr unsigned kMostJobs = 1024;
 
 constexpr std::string_view kUsage =
     "usage: mcuclean-cli [--any-suffix] [OPTION]... (--a51 | --delphi | --cpp) SOURCE TARGET\n"
@@ -45,7 +47,8 @@ constexpr std::string_view kUsage =
     "new or empty folder): each file whose suffix maps to a remover is converted as\n"
     "with --any-suffix, every other file is copied; folders, permission bits and\n"
     "symbolic links are kept; .git, .svn and .hg folders are left out.\n"
-    "  --jobs N         files converted at once (default: the number of processors)\n"
+    "  --jobs N         files converted at once, 1 to 1024 (default: the number of\n"
+    "                   processors)\n"
     "  --map EXT=REMOVER  REMOVER one of a51, delphi, cpp, copy (repeatable); by\n"
     "                   default a51: asm a51; delphi: pas dpr dpk lpr pp;\n"
     "                   cpp: c h cpp cc cxx hpp hh hxx inl ino\n"
@@ -85,9 +88,22 @@ struct Arguments {
   std::vector<std::string> paths;
 };
 
+// CLI11 takes "-5" for a path, not an unknown option, when it comes where
+// options stand; the form has always refused it there.
+bool negativeNumberAmongOptions(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--" || arg.size() < 2 || arg[0] != '-') return false;
+    if (std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.') return true;
+    if (arg == "--jobs" || arg == "--map") ++i;  // their value may be anything
+  }
+  return false;
+}
+
 // Options come before the two paths: the first path ends them, and so does
 // "--", so a path may start with "-".
 std::optional<Arguments> parseArguments(int argc, char** argv) {
+  if (negativeNumberAmongOptions(argc, argv)) return std::nullopt;
   Arguments arguments;
   CLI::App app;
   app.set_help_flag();
@@ -106,7 +122,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
   flag("--warn-error", arguments.warnError);
   flag("-h,--help", arguments.help);
   flag("--version", arguments.version);
-  app.add_option("--jobs", arguments.jobs);
+  // A bound keeps a typing slip from asking for a thread per file.
+  app.add_option("--jobs", arguments.jobs)->check(CLI::Range(1u, kMostJobs));
   app.add_option("--map", arguments.maps)->allow_extra_args(false);
   app.add_option("paths", arguments.paths);
   try {
@@ -142,7 +159,7 @@ unsigned onlineProcessors() {
 
 std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments) {
   if (arguments.a51 + arguments.delphi + arguments.cpp != 0 || arguments.anySuffix ||
-      arguments.paths.size() != 2 || (arguments.jobs && *arguments.jobs == 0)) {
+      arguments.paths.size() != 2) {
     return std::nullopt;
   }
   mcuclean::tree::Request request;
@@ -204,6 +221,7 @@ int printTo(std::FILE* stream, std::string_view text) {
 // (--help, --version) that did not get out makes the status 1; a run keeps
 // its own failure status, and a run that succeeded ends with 2.
 int withStandardStreamsChecked(int status, bool textOnly) {
+  errno = 0;
   const bool outFailed = std::fflush(stdout) != 0 || std::ferror(stdout);
   const int outError = errno;
   const bool errFailed = std::fflush(stderr) != 0 || std::ferror(stderr);

@@ -198,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--a51", "--map", "s=a51", "a.asm", "b.txt"},
                       std::vector<std::string>{"--a51", "--include-vcs", "a.asm", "b.txt"},
                       std::vector<std::string>{"--a51=1", "a.asm", "b.txt"},
+                      std::vector<std::string>{"--a51", "-5", "b.txt"},
+                      std::vector<std::string>{"--tree", "--jobs", "2000", "src", "dst"},
                       std::vector<std::string>{"--help", "--a51", "a.asm", "b.txt"},
                       std::vector<std::string>{"--version", "--tree", "src", "dst"}));
 
