@@ -146,7 +146,7 @@ std::optional<SingleRequest> singleRequestOf(const Arguments& arguments) {
       arguments.jobs || !arguments.maps.empty() || arguments.includeVcs) {
     return std::nullopt;
   }
-  const mcuclean::Remover remover = arguments.a51     ? mcuclean::Remover::A51
+  const mcuclean::Remover remover = arguments.a51      ? mcuclean::Remover::A51
                                     : arguments.delphi ? mcuclean::Remover::Delphi
                                                        : mcuclean::Remover::Cpp;
   return SingleRequest{remover, arguments.anySuffix > 0, arguments.paths[0], arguments.paths[1]};

@@ -3,11 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -56,7 +55,9 @@ std::string failureText(int err, std::string_view path) {
   return errorBoxText(ioErrorText(hostErrorCode(err, path)));
 }
 
-bool isVcsFolder(std::string_view name) { return name == ".git" || name == ".svn" || name == ".hg"; }
+bool isVcsFolder(std::string_view name) {
+  return name == ".git" || name == ".svn" || name == ".hg";
+}
 
 enum class Kind { Folder, File, Link, Special };
 
@@ -400,9 +401,9 @@ class ProgressBar {
     const uint64_t bytes = bytes_.load(std::memory_order_relaxed);
     const double rate = elapsed > 0 ? static_cast<double>(bytes) / elapsed : 0;
     constexpr int kWidth = 24;
-    const int filled =
-        totalBytes_ == 0 ? kWidth : static_cast<int>(kWidth * static_cast<double>(bytes) /
-                                                     static_cast<double>(totalBytes_));
+    const int filled = totalBytes_ == 0 ? kWidth
+                                        : static_cast<int>(kWidth * static_cast<double>(bytes) /
+                                                           static_cast<double>(totalBytes_));
     std::string bar = "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] ";
     bar += std::to_string(files) + "/" + std::to_string(totalFiles_) + " files, ";
     bar += megabytes(bytes) + "/" + megabytes(totalBytes_) + " MB, ";
@@ -522,7 +523,8 @@ bool within(const std::filesystem::path& inner, const std::filesystem::path& out
   if (!error) {
     auto [outerEnd, innerAt] =
         std::mismatch(outerPath.begin(), outerPath.end(), innerPath.begin(), innerPath.end());
-    if (outerEnd == outerPath.end() || (std::next(outerEnd) == outerPath.end() && outerEnd->empty())) {
+    if (outerEnd == outerPath.end() ||
+        (std::next(outerEnd) == outerPath.end() && outerEnd->empty())) {
       return true;
     }
   }

@@ -38,10 +38,10 @@ struct Request {
   std::string target;  // TARGET_DIR as given
   unsigned jobs = 1;   // files converted at once; the output is the same for every value
   SuffixMap map;
-  bool includeVcs = false;  // also copy .git, .svn and .hg folders
-  bool literals = false;    // Options::literals for every conversion
-  bool warn = false;        // report the conversions' warnings as SOURCE:LINE:COLUMN lines
-  bool progress = false;    // draw a progress bar on the message stream
+  bool includeVcs = false;           // also copy .git, .svn and .hg folders
+  bool literals = false;             // Options::literals for every conversion
+  bool warn = false;                 // report the conversions' warnings as SOURCE:LINE:COLUMN lines
+  bool progress = false;             // draw a progress bar on the message stream
   FileSystem* fileSystem = nullptr;  // passed to every conversion; the host's when null
 };
 

@@ -221,7 +221,8 @@ TEST_P(CliBrokenStream, ChangesTheExitStatus) {
     if (arg == "SRC") arg = path("main.asm");
     if (arg == "OUT") arg = path("out");
   }
-  const Outcome outcome = GetParam().stdoutFull ? cli(args, "/dev/full") : cli(args, "", "/dev/full");
+  const Outcome outcome =
+      GetParam().stdoutFull ? cli(args, "/dev/full") : cli(args, "", "/dev/full");
   EXPECT_EQ(outcome.exitCode, GetParam().exitCode);
   if (GetParam().stdoutFull) {
     EXPECT_EQ(outcome.err, "mcuclean-cli: write error on standard output: " +
@@ -231,12 +232,13 @@ TEST_P(CliBrokenStream, ChangesTheExitStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, CliBrokenStream,
-    ::testing::Values(BrokenStream{"HelpToFullOutput", {"--help"}, true, 1},
-                      BrokenStream{"VersionToFullOutput", {"--version"}, true, 1},
-                      BrokenStream{"DoneToFullError", {"--a51", "SRC", "OUT"}, false, 2},
-                      BrokenStream{"RefusedToFullError", {"--cpp", "SRC", "OUT"}, false, 1},
-                      BrokenStream{"FailedToFullError", {"--any-suffix", "--a51", "missing", "OUT"}, false, 2},
-                      BrokenStream{"UsageToFullError", {"--a51"}, false, 64}),
+    ::testing::Values(
+        BrokenStream{"HelpToFullOutput", {"--help"}, true, 1},
+        BrokenStream{"VersionToFullOutput", {"--version"}, true, 1},
+        BrokenStream{"DoneToFullError", {"--a51", "SRC", "OUT"}, false, 2},
+        BrokenStream{"RefusedToFullError", {"--cpp", "SRC", "OUT"}, false, 1},
+        BrokenStream{"FailedToFullError", {"--any-suffix", "--a51", "missing", "OUT"}, false, 2},
+        BrokenStream{"UsageToFullError", {"--a51"}, false, 64}),
     [](const ::testing::TestParamInfo<BrokenStream>& info) { return info.param.name; });
 
 }  // namespace

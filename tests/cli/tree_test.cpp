@@ -1,3 +1,5 @@
+#include "tree.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +19,6 @@
 
 #include "run_cli.h"
 #include "strip/convert.h"
-#include "tree.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ class TreeTest : public ::testing::Test {
     ::chmod(path.c_str(), mode);
   }
 
-  Outcome tree(std::vector<std::string> args, const std::string& source,
-               const std::string& target, const std::string& errPath = "") const {
+  Outcome tree(std::vector<std::string> args, const std::string& source, const std::string& target,
+               const std::string& errPath = "") const {
     args.insert(args.begin(), "--tree");
     args.push_back(source);
     args.push_back(target);
@@ -120,7 +121,10 @@ TEST_F(TreeTest, FixtureTreeIsCleanedFileByFile) {
   file("lib/util.c", "int a; /* c */ int b;\n// x\n");
   file("lib/util.h", "#define A 1 // kept, h is mapped to copy\n");
   file("boot.s", "; vector\nLJMP 0\n");
-  const std::string binary("\x7f" "ELF\0\r\n\xff; // /*", 16);
+  const std::string binary(
+      "\x7f"
+      "ELF\0\r\n\xff; // /*",
+      16);
   file("lib/data.bin", binary, 0755);
   file("Makefile", "all: ; cc -o x lib/util.c # build\n");
   file("ro/r.c", "r(); // in a read-only folder\n");
@@ -137,30 +141,25 @@ TEST_F(TreeTest, FixtureTreeIsCleanedFileByFile) {
   const Outcome outcome = tree({"--map", "h=copy", "--map", ".S=a51"});
 
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, src().string() + "/pipe: warning: a FIFO, skipped\n" +
-                             "11 files: 5 cleaned, 3 copied, 3 skipped, 0 failed; " +
-                             std::to_string(fs::file_size(src() / "main.asm") +
-                                            fs::file_size(src() / "unit.PAS") +
-                                            fs::file_size(src() / "lib/util.c") +
-                                            fs::file_size(src() / "lib/util.h") +
-                                            fs::file_size(src() / "boot.s") + binary.size() +
-                                            fs::file_size(src() / "Makefile") +
-                                            fs::file_size(src() / "ro/r.c")) +
-                             " bytes in, " +
-                             std::to_string(fs::file_size(dst() / "main.asm") +
-                                            fs::file_size(dst() / "unit.PAS") +
-                                            fs::file_size(dst() / "lib/util.c") +
-                                            fs::file_size(dst() / "lib/util.h") +
-                                            fs::file_size(dst() / "boot.s") + binary.size() +
-                                            fs::file_size(dst() / "Makefile") +
-                                            fs::file_size(dst() / "ro/r.c")) +
-                             " bytes out\n");
+  EXPECT_EQ(
+      outcome.err,
+      src().string() + "/pipe: warning: a FIFO, skipped\n" +
+          "11 files: 5 cleaned, 3 copied, 3 skipped, 0 failed; " +
+          std::to_string(fs::file_size(src() / "main.asm") + fs::file_size(src() / "unit.PAS") +
+                         fs::file_size(src() / "lib/util.c") + fs::file_size(src() / "lib/util.h") +
+                         fs::file_size(src() / "boot.s") + binary.size() +
+                         fs::file_size(src() / "Makefile") + fs::file_size(src() / "ro/r.c")) +
+          " bytes in, " +
+          std::to_string(fs::file_size(dst() / "main.asm") + fs::file_size(dst() / "unit.PAS") +
+                         fs::file_size(dst() / "lib/util.c") + fs::file_size(dst() / "lib/util.h") +
+                         fs::file_size(dst() / "boot.s") + binary.size() +
+                         fs::file_size(dst() / "Makefile") + fs::file_size(dst() / "ro/r.c")) +
+          " bytes out\n");
   const auto copied = [&](const std::string& relative) {
     return "file " + std::to_string(modeOf(src() / relative)) + " " + slurp(src() / relative);
   };
   const auto cleaned = [&](const std::string& remover, const std::string& relative) {
-    return "file " + std::to_string(modeOf(src() / relative)) + " " +
-           singleForm(remover, relative);
+    return "file " + std::to_string(modeOf(src() / relative)) + " " + singleForm(remover, relative);
   };
   const std::map<std::string, std::string> expected = {
       {"main.asm", cleaned("a51", "main.asm")},
@@ -198,8 +197,8 @@ TEST_F(TreeTest, IncludeVcsCopiesVersionControlFolders) {
 TEST_F(TreeTest, OneJobAndFourJobsWriteTheSameTree) {
   std::mt19937 random(8);
   const std::vector<std::string> suffixes = {"c", "h", "asm", "pas", "txt", "bin", "CPP"};
-  const std::vector<std::string> pieces = {"x = 1;", " // c", " /* b", " */", " ; a",
-                                           "\r\n", "\n", "'q;'", "\"s//\"", "\0\xff"};
+  const std::vector<std::string> pieces = {"x = 1;", " // c", " /* b", " */",     " ; a",
+                                           "\r\n",   "\n",    "'q;'",  "\"s//\"", "\0\xff"};
   for (int i = 0; i < 120; ++i) {
     std::string bytes;
     const size_t count = random() % 400;
@@ -245,7 +244,8 @@ TEST_P(TreeRefusal, RefusesWithOneLineBeforeWritingAnything) {
 INSTANTIATE_TEST_SUITE_P(
     Folders, TreeRefusal,
     ::testing::Values(
-        Refusal{"SourceMissing", [](const fs::path& d) { return std::pair(d / "none", d / "out"); }},
+        Refusal{"SourceMissing",
+                [](const fs::path& d) { return std::pair(d / "none", d / "out"); }},
         Refusal{"SourceIsAFile",
                 [](const fs::path& d) { return std::pair(d / "src/a.c", d / "out"); }},
         Refusal{"TargetIsTheSource",
@@ -259,8 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                   fs::create_directory_symlink(d / "src", d / "alias");
                   return std::pair(d / "src", d / "alias/deeper/out");
                 }},
-        Refusal{"SourceInsideTheTarget",
-                [](const fs::path& d) { return std::pair(d / "src", d); }},
+        Refusal{"SourceInsideTheTarget", [](const fs::path& d) { return std::pair(d / "src", d); }},
         Refusal{"TargetNotEmpty",
                 [](const fs::path& d) {
                   fs::create_directories(d / "out/old");
@@ -370,13 +369,15 @@ TEST_P(TreeFileFault, OtherFilesAreCompleteAndTheStatusIsTwo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, TreeFileFault,
-    ::testing::Values(
-        FileFault{"Unreadable", FailingFileSystem::Fault::Open, EACCES, "File access denied.",
-                  false},
-        FileFault{"ReadFails", FailingFileSystem::Fault::Read, EIO, "I/O error 1117.", false},
-        FileFault{"DiskFull", FailingFileSystem::Fault::Write, ENOSPC, "I/O error 112.", true}),
-    [](const ::testing::TestParamInfo<FileFault>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, TreeFileFault,
+                         ::testing::Values(FileFault{"Unreadable", FailingFileSystem::Fault::Open,
+                                                     EACCES, "File access denied.", false},
+                                           FileFault{"ReadFails", FailingFileSystem::Fault::Read,
+                                                     EIO, "I/O error 1117.", false},
+                                           FileFault{"DiskFull", FailingFileSystem::Fault::Write,
+                                                     ENOSPC, "I/O error 112.", true}),
+                         [](const ::testing::TestParamInfo<FileFault>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
