@@ -5,11 +5,11 @@ BUILD     ?= build
 GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 
-BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev
+BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n \
                xauth xvfb xdotool desktop-file-utils appstream
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n
-BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time
+BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time cloc
 FUZZ_DEPS   := $(BUILD_DEPS) clang
 SANITIZE_DEPS := $(TEST_DEPS)
 SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick xdotool

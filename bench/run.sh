@@ -252,3 +252,4 @@ rm -f "$work/long.txt" "$work/short.txt" "$out"
 echo
 echo "In-memory filters (strip_bench)"
 "$strip_bench" --benchmark_min_time="$min_time"
+"$(dirname "$0")/tree.sh" "$build"

@@ -1,9 +1,8 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,7 +10,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "mcuclean_version.h"
+#include "run_cli.h"
 
 namespace {
 
@@ -49,29 +49,16 @@ class CliTest : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary) << bytes;
   }
 
-  // Runs mcuclean-cli with `args`, standard output and error captured, no input.
-  Outcome cli(std::vector<std::string> args) const {
-    const std::string outPath = path(".stdout");
-    const std::string errPath = path(".stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    args.insert(args.begin(), MCUCLEAN_CLI);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    EXPECT_EQ(posix_spawn(&pid, MCUCLEAN_CLI, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outPath), slurp(errPath)};
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
+  // Runs mcuclean-cli with `args`, no input, standard output and error
+  // captured, or sent to `outPath` / `errPath` when given (e.g. /dev/full).
+  Outcome cli(std::vector<std::string> args, std::string outPath = "",
+              std::string errPath = "") const {
+    if (outPath.empty()) outPath = path(".stdout");
+    if (errPath.empty()) errPath = path(".stderr");
+    const int exitCode = mcuclean::test::runCli(std::move(args), outPath, errPath);
+    Outcome outcome{exitCode, slurp(path(".stdout")), slurp(path(".stderr"))};
+    std::filesystem::remove(path(".stdout"));
+    std::filesystem::remove(path(".stderr"));
     return outcome;
   }
 
@@ -169,5 +156,89 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--a51", "--a51", "a.asm", "b.txt"},
                       std::vector<std::string>{"--pascal", "a.pas", "b.txt"},
                       std::vector<std::string>{"--a51", "a.asm", "b.txt", "c.txt"}));
+
+TEST_F(CliTest, VersionGoesToStandardOutput) {
+  const Outcome outcome = cli({"--version"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.out, "mcuclean-cli " MCUCLEAN_VERSION "\n");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(CliTest, HelpDescribesBothForms) {
+  const std::string help = cli({"--help"}).out;
+  EXPECT_NE(help.find("--tree"), std::string::npos);
+  EXPECT_NE(help.find("--map EXT=REMOVER"), std::string::npos);
+  EXPECT_NE(help.find("--warn-error"), std::string::npos);
+}
+
+// The literal-aware mode and its warnings are the core's; here only that the
+// flags reach a run that still converts and completes. The source holds no
+// literal, so its target is the same in either mode.
+TEST_F(CliTest, LiteralAndWarningFlagsRunTheConversion) {
+  writeFile("main.asm", "MOV A,#01H ; load\n");
+  for (const char* flag : {"--literals", "--warn", "--warn-error"}) {
+    const Outcome outcome = cli({flag, "--a51", path("main.asm"), path("out")});
+    EXPECT_EQ(outcome.exitCode, 0) << flag;
+    EXPECT_EQ(outcome.err, kCompletion) << flag;
+    EXPECT_EQ(slurp(path("out")), "MOV A,#01H \r\n") << flag;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TreeAndNewFlags, CliUsage,
+    ::testing::Values(std::vector<std::string>{"--tree", "src"},
+                      std::vector<std::string>{"--tree", "--a51", "src", "dst"},
+                      std::vector<std::string>{"--tree", "--any-suffix", "src", "dst"},
+                      std::vector<std::string>{"--tree", "--jobs", "0", "src", "dst"},
+                      std::vector<std::string>{"--tree", "--jobs", "many", "src", "dst"},
+                      std::vector<std::string>{"--tree", "--map", "s=pascal", "src", "dst"},
+                      std::vector<std::string>{"--tree", "--map", "s", "src", "dst"},
+                      std::vector<std::string>{"--tree", "--map", "=cpp", "src", "dst"},
+                      std::vector<std::string>{"--a51", "--jobs", "2", "a.asm", "b.txt"},
+                      std::vector<std::string>{"--a51", "--map", "s=a51", "a.asm", "b.txt"},
+                      std::vector<std::string>{"--a51", "--include-vcs", "a.asm", "b.txt"},
+                      std::vector<std::string>{"--a51=1", "a.asm", "b.txt"},
+                      std::vector<std::string>{"--a51", "-5", "b.txt"},
+                      std::vector<std::string>{"--tree", "--jobs", "2000", "src", "dst"},
+                      std::vector<std::string>{"--help", "--a51", "a.asm", "b.txt"},
+                      std::vector<std::string>{"--version", "--tree", "src", "dst"}));
+
+// A standard stream that cannot be written: the text's status becomes 1; a
+// run's status stays when it failed, else becomes 2.
+struct BrokenStream {
+  const char* name;
+  std::vector<std::string> args;  // "SRC" stands for a convertible source
+  bool stdoutFull;                // else standard error is /dev/full
+  int exitCode;
+};
+
+class CliBrokenStream : public CliTest, public ::testing::WithParamInterface<BrokenStream> {};
+
+TEST_P(CliBrokenStream, ChangesTheExitStatus) {
+  writeFile("main.asm", "a;b\n");
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& arg : args) {
+    if (arg == "SRC") arg = path("main.asm");
+    if (arg == "OUT") arg = path("out");
+  }
+  const Outcome outcome =
+      GetParam().stdoutFull ? cli(args, "/dev/full") : cli(args, "", "/dev/full");
+  EXPECT_EQ(outcome.exitCode, GetParam().exitCode);
+  if (GetParam().stdoutFull) {
+    EXPECT_EQ(outcome.err, "mcuclean-cli: write error on standard output: " +
+                               std::string(std::strerror(ENOSPC)) + "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, CliBrokenStream,
+    ::testing::Values(
+        BrokenStream{"HelpToFullOutput", {"--help"}, true, 1},
+        BrokenStream{"VersionToFullOutput", {"--version"}, true, 1},
+        BrokenStream{"DoneToFullError", {"--a51", "SRC", "OUT"}, false, 2},
+        BrokenStream{"RefusedToFullError", {"--cpp", "SRC", "OUT"}, false, 1},
+        BrokenStream{"FailedToFullError", {"--any-suffix", "--a51", "missing", "OUT"}, false, 2},
+        BrokenStream{"UsageToFullError", {"--a51"}, false, 64}),
+    [](const ::testing::TestParamInfo<BrokenStream>& info) { return info.param.name; });
 
 }  // namespace

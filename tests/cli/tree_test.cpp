@@ -1,0 +1,383 @@
+#include "tree.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_cli.h"
+#include "strip/convert.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+struct Outcome {
+  int exitCode;
+  std::string err;
+};
+
+class TreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() /
+           ("mcuclean-tree-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+    fs::create_directories(src());
+  }
+  void TearDown() override {
+    // Read-only folders of a tree must not stop the clean-up (when not root).
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (entry.is_directory() && !entry.is_symlink()) ::chmod(entry.path().c_str(), 0755);
+    }
+    ::chmod(dir_.c_str(), 0755);
+    fs::remove_all(dir_);
+  }
+
+  fs::path src() const { return dir_ / "src"; }
+  fs::path dst() const { return dir_ / "dst"; }
+
+  void file(const std::string& relative, const std::string& bytes, mode_t mode = 0644) const {
+    const fs::path path = src() / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::chmod(path.c_str(), mode);
+  }
+
+  Outcome tree(std::vector<std::string> args, const std::string& source, const std::string& target,
+               const std::string& errPath = "") const {
+    args.insert(args.begin(), "--tree");
+    args.push_back(source);
+    args.push_back(target);
+    const std::string captured = (dir_ / ".stderr").string();
+    const int exitCode =
+        mcuclean::test::runCli(args, "/dev/null", errPath.empty() ? captured : errPath);
+    Outcome outcome{exitCode, slurp(captured)};
+    fs::remove(captured);
+    return outcome;
+  }
+  Outcome tree(std::vector<std::string> args = {}) const { return tree(args, src(), dst()); }
+
+  // The single-file form's target for one source file, with --any-suffix.
+  std::string singleForm(const std::string& remover, const std::string& relative) const {
+    const std::string out = (dir_ / ".single").string();
+    EXPECT_EQ(mcuclean::test::runCli({"--any-suffix", "--" + remover, src() / relative, out},
+                                     "/dev/null", "/dev/null"),
+              0);
+    std::string bytes = slurp(out);
+    fs::remove(out);
+    return bytes;
+  }
+
+  // Every entry under `root`: its kind, permission bits, and bytes or link text.
+  static std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    if (!fs::exists(root)) return entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string name = entry.path().lexically_relative(root).string();
+      const std::string mode = std::to_string(modeOf(entry.path()));
+      if (entry.is_symlink()) {
+        entries[name] = "link " + fs::read_symlink(entry.path()).string();
+      } else if (entry.is_directory()) {
+        entries[name] = "folder " + mode;
+      } else {
+        entries[name] = "file " + mode + " " + slurp(entry.path());
+      }
+    }
+    return entries;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TreeTest, FixtureTreeIsCleanedFileByFile) {
+  file("main.asm", "MOV A,#1 ; load\r\nNOP\r\n");
+  file("unit.PAS", "x := 1; // one\n", 0444);
+  file("lib/util.c", "int a; /* c */ int b;\n// x\n");
+  file("lib/util.h", "#define A 1 // kept, h is mapped to copy\n");
+  file("boot.s", "; vector\nLJMP 0\n");
+  const std::string binary(
+      "\x7f"
+      "ELF\0\r\n\xff; // /*",
+      16);
+  file("lib/data.bin", binary, 0755);
+  file("Makefile", "all: ; cc -o x lib/util.c # build\n");
+  file("ro/r.c", "r(); // in a read-only folder\n");
+  ::chmod((src() / "ro").c_str(), 0555);
+  fs::create_directories(src() / "empty");
+  fs::create_symlink("main.asm", src() / "link");
+  fs::create_symlink("no/such/file", src() / "dangling");
+  file(".git/HEAD", "ref: refs/heads/main\n");
+  file("lib/.svn/entries", "12\n");
+  ASSERT_EQ(::mkfifo((src() / "pipe").c_str(), 0644), 0);
+  const struct timespec old[2] = {{978307200, 0}, {978307200, 0}};
+  ::utimensat(AT_FDCWD, (src() / "lib/data.bin").c_str(), old, 0);
+
+  const Outcome outcome = tree({"--map", "h=copy", "--map", ".S=a51"});
+
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(
+      outcome.err,
+      src().string() + "/pipe: warning: a FIFO, skipped\n" +
+          "11 files: 5 cleaned, 3 copied, 3 skipped, 0 failed; " +
+          std::to_string(fs::file_size(src() / "main.asm") + fs::file_size(src() / "unit.PAS") +
+                         fs::file_size(src() / "lib/util.c") + fs::file_size(src() / "lib/util.h") +
+                         fs::file_size(src() / "boot.s") + binary.size() +
+                         fs::file_size(src() / "Makefile") + fs::file_size(src() / "ro/r.c")) +
+          " bytes in, " +
+          std::to_string(fs::file_size(dst() / "main.asm") + fs::file_size(dst() / "unit.PAS") +
+                         fs::file_size(dst() / "lib/util.c") + fs::file_size(dst() / "lib/util.h") +
+                         fs::file_size(dst() / "boot.s") + binary.size() +
+                         fs::file_size(dst() / "Makefile") + fs::file_size(dst() / "ro/r.c")) +
+          " bytes out\n");
+  const auto copied = [&](const std::string& relative) {
+    return "file " + std::to_string(modeOf(src() / relative)) + " " + slurp(src() / relative);
+  };
+  const auto cleaned = [&](const std::string& remover, const std::string& relative) {
+    return "file " + std::to_string(modeOf(src() / relative)) + " " + singleForm(remover, relative);
+  };
+  const std::map<std::string, std::string> expected = {
+      {"main.asm", cleaned("a51", "main.asm")},
+      {"unit.PAS", cleaned("delphi", "unit.PAS")},
+      {"boot.s", cleaned("a51", "boot.s")},
+      {"lib", "folder 493"},
+      {"lib/util.c", cleaned("cpp", "lib/util.c")},
+      {"lib/util.h", copied("lib/util.h")},
+      {"lib/data.bin", copied("lib/data.bin")},
+      {"Makefile", copied("Makefile")},
+      {"ro", "folder 365"},
+      {"ro/r.c", cleaned("cpp", "ro/r.c")},
+      {"empty", "folder 493"},
+      {"link", "link main.asm"},
+      {"dangling", "link no/such/file"},
+  };
+  const std::map<std::string, std::string> written = snapshot(dst());
+  for (const auto& [name, entry] : expected) {
+    EXPECT_EQ(written.count(name) ? written.at(name) : "missing", entry) << name;
+  }
+  for (const auto& [name, entry] : written) EXPECT_TRUE(expected.count(name)) << "extra " << name;
+  EXPECT_EQ(modeOf(dst()), modeOf(src()));
+  EXPECT_EQ(fs::last_write_time(dst() / "lib/data.bin"),
+            fs::last_write_time(src() / "lib/data.bin"));
+}
+
+TEST_F(TreeTest, IncludeVcsCopiesVersionControlFolders) {
+  file(".git/HEAD", "ref: refs/heads/main\n");
+  file(".hg/store/x.c", "// not cleaned either\n");
+  EXPECT_EQ(tree({"--include-vcs"}).exitCode, 0);
+  EXPECT_EQ(slurp(dst() / ".git/HEAD"), "ref: refs/heads/main\n");
+  EXPECT_EQ(slurp(dst() / ".hg/store/x.c"), singleForm("cpp", ".hg/store/x.c"));
+}
+
+TEST_F(TreeTest, OneJobAndFourJobsWriteTheSameTree) {
+  std::mt19937 random(8);
+  const std::vector<std::string> suffixes = {"c", "h", "asm", "pas", "txt", "bin", "CPP"};
+  const std::vector<std::string> pieces = {"x = 1;", " // c", " /* b", " */",     " ; a",
+                                           "\r\n",   "\n",    "'q;'",  "\"s//\"", "\0\xff"};
+  for (int i = 0; i < 120; ++i) {
+    std::string bytes;
+    const size_t count = random() % 400;
+    for (size_t k = 0; k < count; ++k) bytes += pieces[random() % pieces.size()];
+    file("d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3) + "/f" + std::to_string(i) +
+             "." + suffixes[random() % suffixes.size()],
+         bytes);
+  }
+  const Outcome one = tree({"--jobs", "1"}, src(), dir_ / "one");
+  const Outcome four = tree({"--jobs", "4"}, src(), dir_ / "four");
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(four.exitCode, 0) << four.err;
+  EXPECT_EQ(one.err, four.err);
+  const auto oneTree = snapshot(dir_ / "one");
+  EXPECT_EQ(oneTree.size(), 120u + 7 + 21);
+  EXPECT_TRUE(oneTree == snapshot(dir_ / "four"));
+}
+
+TEST_F(TreeTest, SummaryThatCannotBeWrittenMakesTheStatusTwo) {
+  file("a.c", "a; // b\n");
+  EXPECT_EQ(tree({}, src(), dst(), "/dev/full").exitCode, 2);
+  EXPECT_EQ(slurp(dst() / "a.c"), singleForm("cpp", "a.c"));
+}
+
+// Each row sets up folders under `dir` and returns SOURCE_DIR and TARGET_DIR.
+struct Refusal {
+  const char* name;
+  std::function<std::pair<fs::path, fs::path>(const fs::path& dir)> setUp;
+};
+
+class TreeRefusal : public TreeTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(TreeRefusal, RefusesWithOneLineBeforeWritingAnything) {
+  file("a.c", "a; // b\n");
+  const auto [source, target] = GetParam().setUp(dir_);
+  const auto before = snapshot(dir_);
+  const Outcome outcome = tree({}, source, target);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_TRUE(snapshot(dir_) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, TreeRefusal,
+    ::testing::Values(
+        Refusal{"SourceMissing",
+                [](const fs::path& d) { return std::pair(d / "none", d / "out"); }},
+        Refusal{"SourceIsAFile",
+                [](const fs::path& d) { return std::pair(d / "src/a.c", d / "out"); }},
+        Refusal{"TargetIsTheSource",
+                [](const fs::path& d) { return std::pair(d / "src", d / "src"); }},
+        Refusal{"TargetIsTheSourceByAnotherPath",
+                [](const fs::path& d) { return std::pair(d / "src", d / "src/../src/"); }},
+        Refusal{"TargetInsideTheSource",
+                [](const fs::path& d) { return std::pair(d / "src", d / "src/out"); }},
+        Refusal{"TargetInsideTheSourceThroughALink",
+                [](const fs::path& d) {
+                  fs::create_directory_symlink(d / "src", d / "alias");
+                  return std::pair(d / "src", d / "alias/deeper/out");
+                }},
+        Refusal{"SourceInsideTheTarget", [](const fs::path& d) { return std::pair(d / "src", d); }},
+        Refusal{"TargetNotEmpty",
+                [](const fs::path& d) {
+                  fs::create_directories(d / "out/old");
+                  return std::pair(d / "src", d / "out");
+                }},
+        Refusal{"TargetIsAFile",
+                [](const fs::path& d) {
+                  std::ofstream(d / "out") << "x";
+                  return std::pair(d / "src", d / "out");
+                }}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// Fails one chosen source file as a row says: its open, its reads, or the
+// writes of its target (one job, so the writes that follow its open are its own).
+class FailingFileSystem : public mcuclean::FileSystem {
+ public:
+  enum class Fault { Open, Read, Write };
+  FailingFileSystem(std::string victim, Fault fault, int err)
+      : victim_(std::move(victim)), fault_(fault), err_(err) {}
+
+  int open(const char* path, int flags, mode_t mode) override {
+    const bool isVictim = victim_ == path;
+    if (isVictim && fault_ == Fault::Open) {
+      errno = err_;
+      return -1;
+    }
+    const int fd = FileSystem::open(path, flags, mode);
+    if (isVictim) victimFd_ = fd;
+    // The victim's target is opened after it; the next source ends its run.
+    if ((flags & O_ACCMODE) == O_RDONLY) writesFail_ = isVictim && fault_ == Fault::Write;
+    return fd;
+  }
+  ssize_t read(int fd, void* buf, size_t count) override {
+    if (fd == victimFd_ && fault_ == Fault::Read) {
+      errno = err_;
+      return -1;
+    }
+    return FileSystem::read(fd, buf, count);
+  }
+  ssize_t write(int fd, const void* buf, size_t count) override {
+    if (writesFail_) {
+      errno = err_;
+      return -1;
+    }
+    return FileSystem::write(fd, buf, count);
+  }
+  int close(int fd) override {
+    if (fd == victimFd_) victimFd_ = -1;
+    return FileSystem::close(fd);
+  }
+
+ private:
+  std::string victim_;
+  Fault fault_;
+  int err_;
+  int victimFd_ = -1;
+  bool writesFail_ = false;
+};
+
+struct FileFault {
+  const char* name;
+  FailingFileSystem::Fault fault;
+  int err;
+  const char* text;
+  bool stops;  // a full disk leaves the later files out
+};
+
+class TreeFileFault : public TreeTest, public ::testing::WithParamInterface<FileFault> {};
+
+TEST_P(TreeFileFault, OtherFilesAreCompleteAndTheStatusIsTwo) {
+  const FileFault& row = GetParam();
+  const std::vector<std::string> names = {"a.c", "b.c", "c.c", "d.txt", "sub/e.c"};
+  for (const std::string& name : names) file(name, name + " x; // comment\n/* more */ y;\n");
+  FailingFileSystem fs((src() / "b.c").string(), row.fault, row.err);
+  mcuclean::tree::Request request;
+  request.source = src();
+  request.target = dst();
+  request.fileSystem = &fs;
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* messages = ::open_memstream(&text, &size);
+  const mcuclean::tree::Summary summary = mcuclean::tree::run(request, messages);
+  std::fclose(messages);
+  const std::string err(text, size);
+  std::free(text);
+
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(summary, false), 2);
+  EXPECT_EQ(summary.failed, 1u);
+  EXPECT_NE(err.find(src().string() + "/b.c: " + row.text + "\n"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dst() / "b.c"));
+  for (const std::string& name : names) {
+    if (name == "b.c") continue;
+    const bool written = !row.stops || name == "a.c";
+    EXPECT_EQ(fs::exists(dst() / name), written) << name;
+    if (written && name != "d.txt") {
+      EXPECT_EQ(slurp(dst() / name), singleForm("cpp", name)) << name;
+    }
+  }
+  if (row.stops) {
+    EXPECT_TRUE(summary.diskFull);
+    EXPECT_EQ(summary.notWritten, 3u);
+    EXPECT_NE(err.find("disk is full"), std::string::npos) << err;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(dst())) {
+    EXPECT_EQ(entry.path().filename().string().find(".mcuclean-tmp"), std::string::npos)
+        << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TreeFileFault,
+                         ::testing::Values(FileFault{"Unreadable", FailingFileSystem::Fault::Open,
+                                                     EACCES, "File access denied.", false},
+                                           FileFault{"ReadFails", FailingFileSystem::Fault::Read,
+                                                     EIO, "I/O error 1117.", false},
+                                           FileFault{"DiskFull", FailingFileSystem::Fault::Write,
+                                                     ENOSPC, "I/O error 112.", true}),
+                         [](const ::testing::TestParamInfo<FileFault>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
