@@ -5,7 +5,7 @@ BUILD     ?= build
 GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 
-BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev
+BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libhwy-dev
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei xauth xvfb xdotool
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time
