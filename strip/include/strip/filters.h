@@ -33,7 +33,8 @@ class LineFilter {
   virtual void filterLine(std::string_view extendedLine, std::string& output) = 0;
 
   // Bulk form of filterLine. `raw` holds whole lines, each ending in LF, with
-  // CRs still in them (a CR never belongs to a line). Writes each line's output
+  // CRs still in them (a CR never belongs to a line); it may end in a last
+  // piece without LF, which is a line all the same. Writes each line's output
   // text followed by CR LF to `out`, which must have room for
   // maxBulkOutput(raw.size()) bytes, and returns the end of what it wrote.
   virtual char* filterLines(std::string_view raw, char* out) = 0;
