@@ -11,6 +11,8 @@ RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time
 FUZZ_DEPS   := $(BUILD_DEPS) clang libclang-rt-14-dev
 SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei xvfb xauth imagemagick xdotool
+ARM64_DEPS  := cmake ninja-build make crossbuild-essential-arm64 qemu-user \
+               libhwy-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 
 # Installs whichever of the named packages are missing.
 define ensure_packages
@@ -25,7 +27,7 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: run test build bench fuzz screenshot install-deps clean format
+.PHONY: run test test-arm64 build bench fuzz screenshot install-deps clean format
 
 run:
 	$(call ensure_packages,$(RUN_DEPS))
@@ -36,6 +38,18 @@ test:
 	$(call ensure_packages,$(TEST_DEPS))
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure
+
+# The core, the command line and their tests built for aarch64 and run under
+# qemu-user. Not part of `make test`.
+test-arm64:
+	@dpkg --print-foreign-architectures | grep -qx arm64 || { \
+	  if [ "$$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi; \
+	  echo "Adding the arm64 architecture"; $$SUDO dpkg --add-architecture arm64; }
+	$(call ensure_packages,$(ARM64_DEPS))
+	cmake -S . -B build-arm64 -G "$(GENERATOR)" -DMCUCLEAN_BUILD_APP=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+	cmake --build build-arm64
+	cd build-arm64 && ctest --output-on-failure
 
 build:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(GENERATOR)" $(CMAKE_ARGS)
@@ -64,4 +78,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz
+	rm -rf $(BUILD) build-bench build-fuzz build-arm64

@@ -41,10 +41,11 @@ class LineFilter {
 };
 
 // Room filterLines() needs: an output line is at most its raw line (with its
-// LF) plus two bytes, and the filters may store up to kBulkSlack bytes past the
-// end of what they report written.
+// LF) plus two bytes, a last piece without LF at most itself plus three, and
+// the filters may store up to kBulkSlack bytes past the end of what they report
+// written.
 inline constexpr size_t kBulkSlack = 64;
-inline constexpr size_t maxBulkOutput(size_t rawSize) { return 3 * rawSize + kBulkSlack; }
+inline constexpr size_t maxBulkOutput(size_t rawSize) { return 3 * rawSize + 1 + kBulkSlack; }
 
 std::unique_ptr<LineFilter> makeLineFilter(Remover remover);
 
