@@ -37,10 +37,13 @@ HWY_INLINE uint64_t maskBits(D d, M mask) {
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
   (void)d;
   return static_cast<uint64_t>(mask.raw);
-#elif HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3 || \
-    HWY_TARGET == HWY_NEON
+#elif HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
   (void)d;
   return hn::detail::BitsFromMask(mask);
+#elif HWY_TARGET == HWY_NEON
+  // The bits above the 16 lanes hold copies of the lower ones.
+  (void)d;
+  return hn::detail::BitsFromMask(mask) & 0xffff;
 #else
   uint8_t bits[8] = {};
   hn::StoreMaskBits(d, mask, bits);
