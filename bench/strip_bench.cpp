@@ -34,9 +34,12 @@ struct Corpus {
 
 Kind kindOf(Remover remover) {
   switch (remover) {
-    case Remover::A51: return Kind::A51;
-    case Remover::Delphi: return Kind::Delphi;
-    case Remover::Cpp: return Kind::C;
+    case Remover::A51:
+      return Kind::A51;
+    case Remover::Delphi:
+      return Kind::Delphi;
+    case Remover::Cpp:
+      return Kind::C;
   }
   return Kind::C;
 }
@@ -49,7 +52,8 @@ const Corpus& corpusFor(Remover remover) {
   corpus.text = mcuclean::bench::makeText(kindOf(remover), kCorpusBytes);
   std::string_view rest = corpus.text;
   while (!rest.empty()) {
-    const size_t cut = rest.size() <= kReadBlock ? rest.size() : rest.rfind('\n', kReadBlock - 1) + 1;
+    const size_t cut =
+        rest.size() <= kReadBlock ? rest.size() : rest.rfind('\n', kReadBlock - 1) + 1;
     corpus.blocks.push_back(rest.substr(0, cut));
     rest.remove_prefix(cut);
   }

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <utility>
 
-#include "strip/cpp_filter.h"
 #include "fuzz_support.h"
+#include "strip/cpp_filter.h"
 
 namespace mcuclean::fuzz {
 namespace {

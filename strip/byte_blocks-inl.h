@@ -53,7 +53,9 @@ HWY_INLINE uint64_t maskBits(D d, M mask) {
 #endif
 }
 
-MCUCLEAN_INLINE const uint8_t* asBytes(const char* p) { return reinterpret_cast<const uint8_t*>(p); }
+MCUCLEAN_INLINE const uint8_t* asBytes(const char* p) {
+  return reinterpret_cast<const uint8_t*>(p);
+}
 
 struct Blocks {
   // Bit i set where p[i] == c, for i in 0..63.

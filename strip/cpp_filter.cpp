@@ -2,6 +2,8 @@
 // and the vector scan, compiled once per target (see strip/filters.cpp).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "strip/cpp_filter.cpp"
+#include "strip/cpp_filter.h"
+
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
@@ -14,7 +16,6 @@
 #include "strip/bulk_paths.h"
 #include "strip/byte_blocks-inl.h"
 #include "strip/byte_blocks.h"
-#include "strip/cpp_filter.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace mcuclean::HWY_NAMESPACE {

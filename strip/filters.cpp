@@ -4,6 +4,8 @@
 // for each, and HWY_ONCE marks the part compiled only once.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "strip/filters.cpp"
+#include "strip/filters.h"
+
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
@@ -17,7 +19,6 @@
 #include "strip/byte_blocks-inl.h"
 #include "strip/byte_blocks.h"
 #include "strip/cpp_filter.h"
-#include "strip/filters.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace mcuclean::HWY_NAMESPACE {
@@ -108,8 +109,8 @@ struct MarkerScan {
     return b;
   }
 
-  static HWY_INLINE char* lineByLine(const char* block, unsigned len, const Block& b,
-                                     bool& copying, char* out) {
+  static HWY_INLINE char* lineByLine(const char* block, unsigned len, const Block& b, bool& copying,
+                                     char* out) {
     unsigned pos = 0;
     for (uint64_t lfs = b.lf; lfs; lfs &= lfs - 1) {
       const unsigned lf = blocks::lowest(lfs);

@@ -138,9 +138,8 @@ TEST_P(BulkContract, EveryTargetGivesThePerLineOutput) {
   bool inside = false;
   EXPECT_EQ(escaped(testing::plainBulk(remover, c.raw, inside)), escaped(expected))
       << "plain loop over " << escaped(c.raw);
-  testing::forEachBulkTarget([&] {
-    EXPECT_EQ(escaped(filterBulk(remover, c.raw)), escaped(expected)) << escaped(c.raw);
-  });
+  testing::forEachBulkTarget(
+      [&] { EXPECT_EQ(escaped(filterBulk(remover, c.raw)), escaped(expected)) << escaped(c.raw); });
 }
 
 const std::string kLong(100, 'x');
@@ -152,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(
             BulkCase{"empty", ""}, BulkCase{"lf_lines", "a;b//c/*d\ne*/f\n\n"},
             BulkCase{"crlf_lines", "a;b\r\nc//d\r\n/*e*/\r\n"},
-            BulkCase{"last_piece_without_lf", "x\ny;z//w"},
-            BulkCase{"last_piece_is_a_cr", "x\n\r"},
+            BulkCase{"last_piece_without_lf", "x\ny;z//w"}, BulkCase{"last_piece_is_a_cr", "x\n\r"},
             BulkCase{"last_piece_ends_in_marker_start", "x\ny/"},
             BulkCase{"last_piece_marker_split_by_cr", "x\ny/\r/z;\r"},
             BulkCase{"last_piece_long", kLong + "\n" + kLong + "/*" + kLong + ";" + kLong},
