@@ -5,7 +5,8 @@ BUILD     ?= build
 GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 
-BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev
+BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev \
+               libhwy-dev
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n \
                xauth xvfb xdotool desktop-file-utils appstream
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n
@@ -14,6 +15,8 @@ FUZZ_DEPS   := $(BUILD_DEPS) clang
 SANITIZE_DEPS := $(TEST_DEPS)
 SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick xdotool
 PACKAGE_DEPS := $(BUILD_DEPS) help2man lintian dpkg-dev fakeroot file
+ARM64_DEPS  := cmake ninja-build make crossbuild-essential-arm64 qemu-user libcli11-dev \
+               libhwy-dev:arm64 libtbb-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 
 # Installs whichever of the named packages are missing.
 define ensure_packages
@@ -28,7 +31,7 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: run test test-sanitize build bench fuzz screenshot package clean format
+.PHONY: run test test-sanitize test-arm64 build bench fuzz screenshot package clean format
 
 run:
 	$(call ensure_packages,$(RUN_DEPS))
@@ -47,6 +50,18 @@ define configure
 	  cmake -S . -B $(1) -G "$(GENERATOR)" $(2) $(CMAKE_ARGS); \
 	fi
 endef
+
+# The core, the command line and their tests built for aarch64 and run under
+# qemu-user. Not part of `make test`.
+test-arm64:
+	@dpkg --print-foreign-architectures | grep -qx arm64 || { \
+	  if [ "$$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi; \
+	  echo "Adding the arm64 architecture"; $$SUDO dpkg --add-architecture arm64; }
+	$(call ensure_packages,$(ARM64_DEPS))
+	cmake -S . -B build-arm64 -G "$(GENERATOR)" -DMCUCLEAN_BUILD_APP=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+	cmake --build build-arm64
+	cd build-arm64 && ctest --output-on-failure
 
 build:
 	$(call configure,$(BUILD),)
@@ -95,4 +110,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz build-sanitize build-package
+	rm -rf $(BUILD) build-bench build-fuzz build-sanitize build-package build-arm64

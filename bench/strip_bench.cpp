@@ -1,14 +1,19 @@
 // The filters on an in-memory buffer of generated lines, without file system
 // or system calls: the bulk path filterLines, fed in the reader's block size,
 // against the per-line path filterLine as the run uses it for single lines.
+// filterLines/NAME/TARGET runs the bulk path on one vector target only, so the
+// targets can be set side by side; plain filterLines/NAME takes the best one.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "corpus.h"
+#include "strip/bulk_paths.h"
 #include "strip/filters.h"
 
 namespace {
@@ -29,9 +34,12 @@ struct Corpus {
 
 Kind kindOf(Remover remover) {
   switch (remover) {
-    case Remover::A51: return Kind::A51;
-    case Remover::Delphi: return Kind::Delphi;
-    case Remover::Cpp: return Kind::C;
+    case Remover::A51:
+      return Kind::A51;
+    case Remover::Delphi:
+      return Kind::Delphi;
+    case Remover::Cpp:
+      return Kind::C;
   }
   return Kind::C;
 }
@@ -44,7 +52,8 @@ const Corpus& corpusFor(Remover remover) {
   corpus.text = mcuclean::bench::makeText(kindOf(remover), kCorpusBytes);
   std::string_view rest = corpus.text;
   while (!rest.empty()) {
-    const size_t cut = rest.size() <= kReadBlock ? rest.size() : rest.rfind('\n', kReadBlock - 1) + 1;
+    const size_t cut =
+        rest.size() <= kReadBlock ? rest.size() : rest.rfind('\n', kReadBlock - 1) + 1;
     corpus.blocks.push_back(rest.substr(0, cut));
     rest.remove_prefix(cut);
   }
@@ -81,6 +90,11 @@ void filterLines(benchmark::State& state, Remover remover) {
   setRates(state, corpus);
 }
 
+void filterLinesOn(benchmark::State& state, Remover remover, int64_t target) {
+  const mcuclean::bulk::ScopedTarget only(target);
+  filterLines(state, remover);
+}
+
 void filterLine(benchmark::State& state, Remover remover) {
   const Corpus& corpus = corpusFor(remover);
   const auto filter = mcuclean::makeLineFilter(remover);
@@ -107,6 +121,24 @@ BENCHMARK_CAPTURE(filterLine, a51, Remover::A51)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filterLine, delphi, Remover::Delphi)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filterLine, cpp, Remover::Cpp)->Unit(benchmark::kMillisecond);
 
+void registerPerTarget() {
+  const std::pair<const char*, Remover> removers[] = {
+      {"a51", Remover::A51}, {"delphi", Remover::Delphi}, {"cpp", Remover::Cpp}};
+  for (int64_t target : mcuclean::bulk::availableTargets())
+    for (const auto& [name, remover] : removers)
+      benchmark::RegisterBenchmark(
+          ("filterLines/" + std::string(name) + "/" + mcuclean::bulk::targetName(target)).c_str(),
+          filterLinesOn, remover, target)
+          ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  registerPerTarget();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

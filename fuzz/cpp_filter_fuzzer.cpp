@@ -3,8 +3,8 @@
 #include <string_view>
 #include <utility>
 
-#include "strip/cpp_filter.h"
 #include "fuzz_support.h"
+#include "strip/cpp_filter.h"
 
 namespace mcuclean::fuzz {
 namespace {
@@ -73,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inside = insideAfter;
     expected.push_back(buffer);
   }
+  std::string plain(maxBulkOutput(input.bytes.size()), '\0');
+  bool plainInside = false;
+  plain.resize(bulk::plainCppLines(input.bytes, plain.data(), plainInside) - plain.data());
+  requirePlainAgrees(input.bytes, plain, expected);
+  require(plainInside == inside, "plain loop ends in another block state", input.bytes);
   requireBulkAgrees(*filter, lines, input, expected);
   require(insideBlock(*filter) == inside, "bulk path ends in another block state", input.bytes);
   return 0;

@@ -1,6 +1,6 @@
 // Shared pieces of the fuzz targets: the input's split into choices and file
-// bytes, the reader's way of cutting bytes into lines, and a run of a filter
-// through both of its entry points.
+// bytes, and a run of a filter through both of its entry points. The reader's
+// way of cutting bytes into lines comes from the tests' support.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "strip/byte_blocks.h"
+#include "strip/bulk_paths.h"
 #include "strip/filters.h"
+#include "tests/strip/raw_lines.h"
 
 namespace mcuclean::fuzz {
 
@@ -63,40 +64,19 @@ inline Input splitInput(const uint8_t* data, size_t size) {
   return {Choices(seed), std::string_view(reinterpret_cast<const char*>(data) + used, size - used)};
 }
 
-// One line of raw input as the bulk path receives it: its bytes up to and
-// including its LF (absent only for a last piece), CRs still in it.
-struct RawLine {
-  std::string_view raw;
-  std::string line;  // CRs dropped, LF left off: what filterLine receives
-};
-
-// Cuts bytes into lines at every LF, dropping CRs; the piece behind the last
-// LF is a line when it holds at least one byte.
-inline std::vector<RawLine> rawLinesOf(std::string_view bytes) {
-  std::vector<RawLine> lines;
-  size_t begin = 0;
-  while (begin < bytes.size()) {
-    const size_t lf = bytes.find('\n', begin);
-    const size_t end = lf == std::string_view::npos ? bytes.size() : lf + 1;
-    RawLine line{bytes.substr(begin, end - begin), {}};
-    for (char c : line.raw)
-      if (c != '\r' && c != '\n') line.line.push_back(c);
-    lines.push_back(std::move(line));
-    begin = end;
-  }
-  return lines;
-}
+using testing::RawLine;
+using testing::rawLinesOf;
 
 inline bool holdsLineEndOrNul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 // Feeds one filter a run of lines the way a conversion run does: groups of
-// whole lines through filterLines(), some groups' last line, and every last
-// piece without LF, through filterLine(). The bulk path gets exact-size heap
-// copies, so the sanitizer sees any read past the input or write past the room
-// promised, and scans with AVX2 (where the processor has it) or with SSE2, as
-// chosen. Returns what the target would receive, every line ending in CR LF.
+// whole lines through filterLines(), some groups' last line through
+// filterLine(), and a last piece without LF through either. The bulk path gets
+// exact-size heap copies, so the sanitizer sees any read past the input or
+// write past the room promised, and runs on one vector target as chosen.
+// Returns what the target would receive, every line ending in CR LF.
 inline std::string runMixed(LineFilter& filter, const std::vector<RawLine>& lines,
                             Choices& choices) {
   std::string target;
@@ -107,11 +87,26 @@ inline std::string runMixed(LineFilter& filter, const std::vector<RawLine>& line
     target += buffer;
     target += "\r\n";
   };
-  blocks::avx2Disabled = choices.below(2) == 0;
+  auto inBulk = [&](const char* from, size_t size) {
+    const std::vector<char> raw(from, from + size);
+    const size_t room = maxBulkOutput(size);
+    const std::unique_ptr<char[]> out(new char[room]);
+    char* written = filter.filterLines(std::string_view(raw.data(), size), out.get());
+    require(written >= out.get() && static_cast<size_t>(written - out.get()) + kBulkSlack <= room,
+            "filterLines reports more than its room", std::string_view(raw.data(), size));
+    target.append(out.get(), written);
+  };
+  const std::vector<int64_t> targets = bulk::availableTargets();
+  const bulk::ScopedTarget only(targets[choices.below(targets.size())]);
   size_t i = 0;
   while (i < lines.size()) {
     if (lines[i].raw.back() != '\n') {
-      byLine(lines[i++]);
+      if (choices.below(2) == 0) {
+        byLine(lines[i]);
+      } else {
+        inBulk(lines[i].raw.data(), lines[i].raw.size());
+      }
+      ++i;
       continue;
     }
     const size_t group = 1 + choices.below(8);
@@ -120,20 +115,21 @@ inline std::string runMixed(LineFilter& filter, const std::vector<RawLine>& line
     const size_t bulkEnd = end - choices.below(2);
     if (bulkEnd > i) {
       const char* from = lines[i].raw.data();
-      const size_t size = lines[bulkEnd - 1].raw.data() + lines[bulkEnd - 1].raw.size() - from;
-      const std::vector<char> raw(from, from + size);
-      const size_t room = maxBulkOutput(size);
-      const std::unique_ptr<char[]> out(new char[room]);
-      char* written = filter.filterLines(std::string_view(raw.data(), size), out.get());
-      require(written >= out.get() && static_cast<size_t>(written - out.get()) + kBulkSlack <= room,
-              "filterLines reports more than its room", std::string_view(raw.data(), size));
-      target.append(out.get(), written);
+      inBulk(from, lines[bulkEnd - 1].raw.data() + lines[bulkEnd - 1].raw.size() - from);
     }
     for (size_t k = bulkEnd; k < end; ++k) byLine(lines[k]);
     i = end;
   }
-  blocks::avx2Disabled = false;
   return target;
+}
+
+// The plain loop behind the bulk paths over the whole input, from the start
+// state, must give `expected`, line for line, each followed by CR LF.
+inline void requirePlainAgrees(std::string_view bytes, const std::string& plain,
+                               const std::vector<std::string>& expected) {
+  std::string joined;
+  for (const std::string& line : expected) joined += line + "\r\n";
+  require(plain == joined, "plain loop and per-line path disagree", bytes);
 }
 
 // Splits a target at CR LF, requiring every line to end in it and to hold no

@@ -27,6 +27,9 @@ inline void checkMarkerFilter(Remover remover, std::string_view marker, const ui
     require(buffer == reference, "output differs from the first-marker cut", line.line);
     expected.push_back(buffer);
   }
+  std::string plain(maxBulkOutput(input.bytes.size()), '\0');
+  plain.resize(bulk::plainMarkerLines(marker, input.bytes, plain.data()) - plain.data());
+  requirePlainAgrees(input.bytes, plain, expected);
   requireBulkAgrees(*filter, lines, input, expected);
 }
 

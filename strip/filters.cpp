@@ -1,26 +1,37 @@
+// The A51 and Delphi filters, the plain loop behind their bulk path, and the
+// choice of vector target for every filter's bulk path. The vector scan is
+// compiled once per target: <hwy/foreach_target.h> includes this file again
+// for each, and HWY_ONCE marks the part compiled only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "strip/filters.cpp"
 #include "strip/filters.h"
 
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
+#include "strip/bulk_paths.h"
+#include "strip/byte_blocks-inl.h"
 #include "strip/byte_blocks.h"
 #include "strip/cpp_filter.h"
 
-namespace mcuclean {
-
+HWY_BEFORE_NAMESPACE();
+namespace mcuclean::HWY_NAMESPACE {
 namespace {
 
-constexpr RemoverInfo kRemovers[] = {
-    {Remover::A51, "asm"},
-    {Remover::Delphi, "pas"},
-    {Remover::Cpp, "cpp"},
-};
+#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
 
-// The line buffer keeps a text only up to its first NUL byte.
-std::string_view beforeNul(std::string_view text) {
-  const void* nul = std::memchr(text.data(), '\0', text.size());
-  return nul ? text.substr(0, static_cast<const char*>(nul) - text.data()) : text;
+char* a51Lines(std::string_view raw, char* out) { return bulk::plainMarkerLines(";", raw, out); }
+char* delphiLines(std::string_view raw, char* out) {
+  return bulk::plainMarkerLines("//", raw, out);
 }
+
+#else
 
 // Where a line-comment marker may start in a 64-byte block.
 struct BlockMarks {
@@ -30,56 +41,37 @@ struct BlockMarks {
 };
 
 struct SemicolonMarker {
-  static constexpr std::string_view kMarker = ";";
-  template <class Simd>
-  static BlockMarks marks(const char* p) {
-    return {Simd::equal(p, ';') | Simd::equal(p, '\0'), 0};
+  static constexpr char kLast = ';';
+  static HWY_INLINE BlockMarks marks(const char* p) {
+    return {Blocks::equal(p, ';') | Blocks::equal(p, '\0'), 0};
   }
 };
 
 struct DoubleSlashMarker {
-  static constexpr std::string_view kMarker = "//";
+  static constexpr char kLast = '/';
   // Needs p[64] readable: the byte after the block.
-  template <class Simd>
-  static BlockMarks marks(const char* p) {
-    const uint64_t slash = Simd::equal(p, '/');
-    const uint64_t nextSlash = Simd::equal(p + 1, '/');
-    const uint64_t nextCr = Simd::equal(p + 1, '\r');
-    return {(slash & nextSlash) | Simd::equal(p, '\0'), slash & nextCr};
+  static HWY_INLINE BlockMarks marks(const char* p) {
+    const uint64_t slash = Blocks::equal(p, '/');
+    const uint64_t nextSlash = Blocks::equal(p + 1, '/');
+    const uint64_t nextCr = Blocks::equal(p + 1, '\r');
+    return {(slash & nextSlash) | Blocks::equal(p, '\0'), slash & nextCr};
   }
 };
 
-// Cuts every line at its first comment marker: the text before the marker, or
-// the whole line and one space when there is none, in both cases cut before the
-// first NUL byte.
+// The bytes of a 64-byte block that the marker scan stops at.
+struct Block {
+  uint64_t valid, lf, cr, cut, uncertain;
+  uint64_t crBeforeLf;  // LFs that have a CR right before them in the block
+};
+
+// One pass over 64-byte blocks with all the bytes that matter found at once.
+// In the usual block (CRs only right before an LF, no marker split by a CR)
+// each step handles a whole line: its text runs from its start to its first
+// cut or its end, whichever comes first, and is copied 64 bytes at a time.
+// Other blocks go byte event by byte event.
 template <class Marker>
-class MarkerFilter final : public LineFilter {
- public:
-  void filterLine(std::string_view extended, std::string& output) override {
-    const size_t marker = extended.find(Marker::kMarker);
-    output.assign(
-        beforeNul(marker == std::string_view::npos ? extended : extended.substr(0, marker)));
-  }
-
-  char* filterLines(std::string_view raw, char* out) override {
-    return blocks::useAvx2() ? scanAvx2(raw, out) : scanSse2(raw, out);
-  }
-
- private:
-  static MCUCLEAN_FLATTEN char* scanSse2(std::string_view raw, char* out) {
-    return scan<blocks::Sse2>(raw, out);
-  }
-  static MCUCLEAN_AVX2 MCUCLEAN_FLATTEN char* scanAvx2(std::string_view raw, char* out) {
-    return scan<blocks::Avx2>(raw, out);
-  }
-
-  // One pass over 64-byte blocks with all the bytes that matter found at once.
-  // In the usual block (CRs only right before an LF, no marker split by a CR)
-  // each step handles a whole line: its text runs from its start to its first
-  // cut or its end, whichever comes first, and is copied 64 bytes at a time.
-  // Other blocks go byte event by byte event.
-  template <class Simd>
-  static char* scan(std::string_view raw, char* out) {
+struct MarkerScan {
+  static char* lines(std::string_view raw, char* out) {
     const char* p = raw.data();
     const char* const end = p + raw.size();
     bool copying = true;  // the line in hand has met no cut yet; raw starts a line
@@ -88,40 +80,45 @@ class MarkerFilter final : public LineFilter {
       const size_t remaining = end - p;
       const unsigned len = remaining < 64 ? remaining : 64;
       const char* block = blocks::readableBlock(p, end, tail);
-      Block b;
-      b.valid = blocks::below(len);
-      b.lf = Simd::equal(block, '\n') & b.valid;
-      b.cr = Simd::equal(block, '\r') & b.valid;
-      const BlockMarks marks = Marker::template marks<Simd>(block);
-      b.cut = marks.cut & b.valid;
-      b.uncertain = marks.uncertain & b.valid;
-      b.crBeforeLf = (b.cr << 1) & b.lf;
+      const Block b = classify(block, len);
       if ((b.cr & ~(b.crBeforeLf >> 1)) == 0 && b.uncertain == 0) {
-        out = lineByLine<Simd>(block, len, b, copying, out);
+        out = lineByLine(block, len, b, copying, out);
       } else {
-        out = eventByEvent<Simd>(block, p, end, len, b, copying, out);
+        out = eventByEvent(block, p, end, len, b, copying, out);
       }
       p += len;
+    }
+    // A last piece without LF is a line all the same.
+    if (!raw.empty() && raw.back() != '\n') {
+      if (copying) *out++ = ' ';
+      *out++ = '\r';
+      *out++ = '\n';
     }
     return out;
   }
 
-  struct Block {
-    uint64_t valid, lf, cr, cut, uncertain;
-    uint64_t crBeforeLf;  // LFs that have a CR right before them in the block
-  };
+  static HWY_INLINE Block classify(const char* block, unsigned len) {
+    Block b;
+    b.valid = blocks::below(len);
+    b.lf = Blocks::equal(block, '\n') & b.valid;
+    b.cr = Blocks::equal(block, '\r') & b.valid;
+    const BlockMarks marks = Marker::marks(block);
+    b.cut = marks.cut & b.valid;
+    b.uncertain = marks.uncertain & b.valid;
+    b.crBeforeLf = (b.cr << 1) & b.lf;
+    return b;
+  }
 
-  template <class Simd>
-  static MCUCLEAN_INLINE char* lineByLine(const char* block, unsigned len, const Block& b,
-                                          bool& copying, char* out) {
+  static HWY_INLINE char* lineByLine(const char* block, unsigned len, const Block& b, bool& copying,
+                                     char* out) {
     unsigned pos = 0;
     for (uint64_t lfs = b.lf; lfs; lfs &= lfs - 1) {
-      const unsigned lf = __builtin_ctzll(lfs);
+      const unsigned lf = blocks::lowest(lfs);
       if (copying) {
         const unsigned textEnd = lf - ((b.crBeforeLf >> lf) & 1);
         const uint64_t cuts = b.cut & blocks::from(pos) & blocks::below(textEnd);
-        const unsigned stop = cuts ? __builtin_ctzll(cuts) : textEnd;
-        Simd::copy64(out, block + pos);
+        const unsigned stop = cuts ? blocks::lowest(cuts) : textEnd;
+        Blocks::copy64(out, block + pos);
         out += stop - pos;
         // " \r\n" for a line that ran to its end, "\r\n" for one that was cut.
         const unsigned whole = cuts == 0;
@@ -139,25 +136,23 @@ class MarkerFilter final : public LineFilter {
     }
     if (copying && pos < len) {
       const uint64_t cuts = b.cut & blocks::from(pos);
-      const unsigned stop = cuts ? __builtin_ctzll(cuts) : len;
-      Simd::copy64(out, block + pos);
+      const unsigned stop = cuts ? blocks::lowest(cuts) : len;
+      Blocks::copy64(out, block + pos);
       out += stop - pos;
       copying = cuts == 0;
     }
     return out;
   }
 
-  template <class Simd>
-  static MCUCLEAN_INLINE char* eventByEvent(const char* block, const char* p, const char* end,
-                                            unsigned len, const Block& b, bool& copying,
-                                            char* out) {
+  static HWY_INLINE char* eventByEvent(const char* block, const char* p, const char* end,
+                                       unsigned len, const Block& b, bool& copying, char* out) {
     const uint64_t events = b.lf | b.cr | b.cut | b.uncertain;
     unsigned pos = 0;
     while (pos < len) {
       if (!copying) {
         const uint64_t next = b.lf & blocks::from(pos);
         if (!next) break;
-        const unsigned at = __builtin_ctzll(next);
+        const unsigned at = blocks::lowest(next);
         *out++ = '\r';
         *out++ = '\n';
         copying = true;
@@ -166,12 +161,12 @@ class MarkerFilter final : public LineFilter {
       }
       const uint64_t next = events & blocks::from(pos);
       if (!next) {
-        Simd::copy64(out, block + pos);
+        Blocks::copy64(out, block + pos);
         out += len - pos;
         break;
       }
-      const unsigned at = __builtin_ctzll(next);
-      Simd::copy64(out, block + pos);
+      const unsigned at = blocks::lowest(next);
+      Blocks::copy64(out, block + pos);
       out += at - pos;
       const uint64_t bit = uint64_t{1} << at;
       if (b.lf & bit) {
@@ -192,14 +187,107 @@ class MarkerFilter final : public LineFilter {
 
   // The marker's first byte at `at` is followed by CRs; since CRs are not part
   // of the line, the marker is there when the first byte after them completes it.
-  static bool markerAcrossCr(const char* at, const char* end) {
+  static HWY_INLINE bool markerAcrossCr(const char* at, const char* end) {
     const char* q = at + 1;
     while (q < end && *q == '\r') ++q;
-    return q < end && *q == Marker::kMarker.back();
+    return q < end && *q == Marker::kLast;
   }
 };
 
+char* a51Lines(std::string_view raw, char* out) {
+  return MarkerScan<SemicolonMarker>::lines(raw, out);
+}
+char* delphiLines(std::string_view raw, char* out) {
+  return MarkerScan<DoubleSlashMarker>::lines(raw, out);
+}
+
+#endif
+
 }  // namespace
+}  // namespace mcuclean::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace mcuclean {
+
+namespace {
+
+HWY_EXPORT(a51Lines);
+HWY_EXPORT(delphiLines);
+
+constexpr RemoverInfo kRemovers[] = {
+    {Remover::A51, "asm"},
+    {Remover::Delphi, "pas"},
+    {Remover::Cpp, "cpp"},
+};
+
+// The line buffer keeps a text only up to its first NUL byte.
+std::string_view beforeNul(std::string_view text) {
+  const void* nul = std::memchr(text.data(), '\0', text.size());
+  return nul ? text.substr(0, static_cast<const char*>(nul) - text.data()) : text;
+}
+
+struct Semicolon {
+  static constexpr std::string_view kMarker = ";";
+  static char* lines(std::string_view raw, char* out) {
+    return HWY_DYNAMIC_DISPATCH(a51Lines)(raw, out);
+  }
+};
+
+struct DoubleSlash {
+  static constexpr std::string_view kMarker = "//";
+  static char* lines(std::string_view raw, char* out) {
+    return HWY_DYNAMIC_DISPATCH(delphiLines)(raw, out);
+  }
+};
+
+// Cuts every line at its first comment marker: the text before the marker, or
+// the whole line and one space when there is none, in both cases cut before the
+// first NUL byte.
+template <class Marker>
+class MarkerFilter final : public LineFilter {
+ public:
+  void filterLine(std::string_view extended, std::string& output) override {
+    const size_t marker = extended.find(Marker::kMarker);
+    output.assign(
+        beforeNul(marker == std::string_view::npos ? extended : extended.substr(0, marker)));
+  }
+
+  char* filterLines(std::string_view raw, char* out) override { return Marker::lines(raw, out); }
+};
+
+}  // namespace
+
+namespace bulk {
+
+char* plainMarkerLines(std::string_view marker, std::string_view raw, char* out) {
+  forEachLine(raw, [&](std::string_view line) {
+    const std::string extended = std::string(line) + ' ';
+    std::string_view kept = std::string_view(extended).substr(0, extended.find(marker));
+    kept = kept.substr(0, kept.find('\0'));
+    out = std::copy(kept.begin(), kept.end(), out);
+    *out++ = '\r';
+    *out++ = '\n';
+  });
+  return out;
+}
+
+std::vector<int64_t> availableTargets() { return hwy::SupportedAndGeneratedTargets(); }
+
+std::string targetName(int64_t target) { return hwy::TargetName(target); }
+
+ScopedTarget::ScopedTarget(int64_t target) {
+  hwy::SetSupportedTargetsForTest(target);
+  hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+}
+
+ScopedTarget::~ScopedTarget() {
+  hwy::SetSupportedTargetsForTest(0);
+  hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+}
+
+}  // namespace bulk
 
 const RemoverInfo& removerInfo(Remover remover) {
   for (const RemoverInfo& info : kRemovers)
@@ -210,9 +298,9 @@ const RemoverInfo& removerInfo(Remover remover) {
 std::unique_ptr<LineFilter> makeLineFilter(Remover remover) {
   switch (remover) {
     case Remover::A51:
-      return std::make_unique<MarkerFilter<SemicolonMarker>>();
+      return std::make_unique<MarkerFilter<Semicolon>>();
     case Remover::Delphi:
-      return std::make_unique<MarkerFilter<DoubleSlashMarker>>();
+      return std::make_unique<MarkerFilter<DoubleSlash>>();
     case Remover::Cpp:
       return makeCppFilter();
   }
@@ -220,3 +308,5 @@ std::unique_ptr<LineFilter> makeLineFilter(Remover remover) {
 }
 
 }  // namespace mcuclean
+
+#endif  // HWY_ONCE

@@ -6,9 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "strip/byte_blocks.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -47,46 +45,12 @@ std::string filterOne(LineFilter& filter, const std::string& line) {
   return buffer;
 }
 
-std::string filterBulk(LineFilter& filter, std::string_view raw) {
-  std::string out(maxBulkOutput(raw.size()), '\xee');
-  const char* end = filter.filterLines(raw, out.data());
-  out.resize(end - out.data());
-  return out;
-}
-
-// Runs `check` with the widest block scan the processor has, then with SSE2.
-template <class Check>
-void forEachScan(Check check) {
-  for (bool sse2Only : {false, true}) {
-    SCOPED_TRACE(sse2Only ? "SSE2 scan" : "widest scan");
-    blocks::avx2Disabled = sse2Only;
-    check();
-  }
-  blocks::avx2Disabled = false;
-}
-
-// The lines a reader makes of raw bytes: cut at LF, CRs dropped, the piece
-// behind the last LF a line when it holds a byte.
-std::vector<std::string> linesOf(std::string_view raw) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : raw) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line.push_back(c);
-    }
-  }
-  if (!raw.empty() && raw.back() != '\n') lines.push_back(line);
-  return lines;
-}
+using testing::filterBulk;
+using testing::forEachBulkTarget;
 
 // A whole file line by line, as the target receives it.
 std::string convertPerLine(LineFilter& filter, std::string_view raw) {
-  std::string target;
-  for (const std::string& line : linesOf(raw)) target += filterOne(filter, line) + "\r\n";
-  return target;
+  return testing::filterPerLine(filter, raw);
 }
 
 struct LineCase {
@@ -112,7 +76,7 @@ TEST_P(CppFilterLine, GivesTheOutputAndNextState) {
 
 TEST_P(CppFilterLine, BulkPathGivesTheSameLineWithCrLf) {
   const LineCase& c = GetParam();
-  forEachScan([&] {
+  forEachBulkTarget([&] {
     for (const char* end : {"\n", "\r\n"}) {
       auto filter = filterIn(c.before);
       EXPECT_EQ(escaped(filterBulk(*filter, c.line + end)), escaped(c.output + "\r\n"))
@@ -212,7 +176,7 @@ std::ostream& operator<<(std::ostream& os, const RawCase& c) {
 class CppFilterRaw : public ::testing::TestWithParam<RawCase> {};
 
 TEST_P(CppFilterRaw, BulkGivesTheTarget) {
-  forEachScan([] {
+  forEachBulkTarget([] {
     auto filter = makeCppFilter();
     EXPECT_EQ(escaped(filterBulk(*filter, GetParam().raw)), escaped(GetParam().target));
   });
@@ -280,7 +244,7 @@ TEST(CppFilterBlocks, MarkersAtEveryOffsetAgreeWithPerLine) {
         pad + "kq\r\n" + pad + "/ \r\n" + pad + "x=1; \r\ny \r\n" + pad + "\r\na/b \r\n";
     auto perLine = makeCppFilter();
     ASSERT_EQ(escaped(convertPerLine(*perLine, raw)), escaped(target)) << "offset " << offset;
-    forEachScan([&] {
+    forEachBulkTarget([&] {
       auto bulk = makeCppFilter();
       ASSERT_EQ(escaped(filterBulk(*bulk, raw)), escaped(target)) << "offset " << offset;
     });

@@ -1,8 +1,9 @@
 #include "strip/filters.h"
 
 #include <random>
+#include <tuple>
 
-#include "strip/byte_blocks.h"
+#include "strip/bulk_paths.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -25,13 +26,10 @@ std::string filterOne(Remover remover, const std::string& line) {
   return buffer;
 }
 
-// The bulk path over raw lines, as the output file receives it.
+// The bulk path of a fresh filter over raw lines, as the output file receives it.
 std::string filterBulk(Remover remover, std::string_view raw) {
   auto filter = makeLineFilter(remover);
-  std::string out(maxBulkOutput(raw.size()), '\xee');
-  const char* end = filter->filterLines(raw, out.data());
-  out.resize(end - out.data());
-  return out;
+  return testing::filterBulk(*filter, raw);
 }
 
 class LineCommentFilter : public ::testing::TestWithParam<FilterCase> {};
@@ -43,15 +41,13 @@ TEST_P(LineCommentFilter, CutsAtTheFirstMarker) {
 
 TEST_P(LineCommentFilter, BulkPathGivesTheSameLineWithCrLf) {
   const FilterCase& c = GetParam();
-  for (bool sse2Only : {false, true}) {
-    SCOPED_TRACE(sse2Only ? "SSE2" : "widest");
-    blocks::avx2Disabled = sse2Only;
-    EXPECT_EQ(escaped(filterBulk(c.remover, c.line + "\n")), escaped(c.output + "\r\n"))
-        << escaped(c.line);
-    EXPECT_EQ(escaped(filterBulk(c.remover, c.line + "\r\n")), escaped(c.output + "\r\n"))
-        << escaped(c.line);
-  }
-  blocks::avx2Disabled = false;
+  testing::forEachBulkTarget([&] {
+    for (const char* end : {"\n", "\r\n", "\r", ""}) {
+      if (c.line.empty() && *end == '\0') continue;  // no bytes, no line
+      EXPECT_EQ(escaped(filterBulk(c.remover, c.line + end)), escaped(c.output + "\r\n"))
+          << escaped(c.line) << " line end " << escaped(end);
+    }
+  });
 }
 
 constexpr Remover A51 = Remover::A51;
@@ -104,47 +100,114 @@ INSTANTIATE_TEST_SUITE_P(
 
 // CRs are not part of a line, so a marker split by them is still a marker.
 TEST(LineCommentFilterBulk, MarkerSplitByCrStillCuts) {
-  EXPECT_EQ(escaped(filterBulk(Delphi, "a/\r/b\r\n")), escaped("a\r\n"));
-  EXPECT_EQ(escaped(filterBulk(Delphi, "a/\r\rb/\r\n")), escaped("a/b/ \r\n"));
-  EXPECT_EQ(escaped(filterBulk(A51, "a\r;b\n\r\r\n")), escaped("a\r\n \r\n"));
+  testing::forEachBulkTarget([] {
+    EXPECT_EQ(escaped(filterBulk(Delphi, "a/\r/b\r\n")), escaped("a\r\n"));
+    EXPECT_EQ(escaped(filterBulk(Delphi, "a/\r\rb/\r\n")), escaped("a/b/ \r\n"));
+    EXPECT_EQ(escaped(filterBulk(A51, "a\r;b\n\r\r\n")), escaped("a\r\n \r\n"));
+    EXPECT_EQ(escaped(filterBulk(Delphi, "a/\r")), escaped("a/ \r\n"));
+  });
 }
 
-// Random lines over the bytes that matter, compared between the bulk path and
-// the per-line path the run uses for the last line of each run of lines.
-TEST(LineCommentFilterBulk, AgreesWithThePerLinePathOnRandomText) {
+struct BulkCase {
+  const char* name;
+  std::string raw;
+};
+
+std::string removerName(Remover remover) {
+  switch (remover) {
+    case Remover::A51:
+      return "a51";
+    case Remover::Delphi:
+      return "delphi";
+    case Remover::Cpp:
+      return "cpp";
+  }
+  return "?";
+}
+
+// The bulk contract all three filters keep: raw holds whole lines ending in LF,
+// CRs still in them, and may end in a last piece without LF, which is a line
+// all the same. Each line comes out as filterLine gives it, followed by CR LF,
+// and the plain loop says the same.
+class BulkContract : public ::testing::TestWithParam<std::tuple<Remover, BulkCase>> {};
+
+TEST_P(BulkContract, EveryTargetGivesThePerLineOutput) {
+  const auto& [remover, c] = GetParam();
+  auto perLine = makeLineFilter(remover);
+  const std::string expected = testing::filterPerLine(*perLine, c.raw);
+  bool inside = false;
+  EXPECT_EQ(escaped(testing::plainBulk(remover, c.raw, inside)), escaped(expected))
+      << "plain loop over " << escaped(c.raw);
+  testing::forEachBulkTarget(
+      [&] { EXPECT_EQ(escaped(filterBulk(remover, c.raw)), escaped(expected)) << escaped(c.raw); });
+}
+
+const std::string kLong(100, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Raw, BulkContract,
+    ::testing::Combine(
+        ::testing::Values(A51, Delphi, Remover::Cpp),
+        ::testing::Values(
+            BulkCase{"empty", ""}, BulkCase{"lf_lines", "a;b//c/*d\ne*/f\n\n"},
+            BulkCase{"crlf_lines", "a;b\r\nc//d\r\n/*e*/\r\n"},
+            BulkCase{"last_piece_without_lf", "x\ny;z//w"}, BulkCase{"last_piece_is_a_cr", "x\n\r"},
+            BulkCase{"last_piece_ends_in_marker_start", "x\ny/"},
+            BulkCase{"last_piece_marker_split_by_cr", "x\ny/\r/z;\r"},
+            BulkCase{"last_piece_long", kLong + "\n" + kLong + "/*" + kLong + ";" + kLong},
+            BulkCase{"last_piece_after_open_block", "/* a\nb */ c; d"},
+            BulkCase{"cr_inside_lines", "a\rb;\r\rc\n\r\r\n"},
+            BulkCase{"nul_in_last_piece", std::string("ab\0c;d", 7)},
+            BulkCase{"line_across_block_edge", kLong + "//;" + kLong + "\n" + kLong + "\r\n"})),
+    [](const auto& info) {
+      return removerName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
+
+// Random text over the bytes that matter, every vector target against the plain
+// loop, and the plain loop against the per-line path. The C/C++ filter gets the
+// text in several calls, so its block state crosses from call to call.
+TEST(BulkPaths, AgreeWithThePlainLoopOnRandomText) {
   std::mt19937 random(20261216);
   const std::string alphabet = "ab ;/\r\0\t*\xd6"s;
-  for (int variant = 0; variant < 4; ++variant) {
-    const Remover remover = variant % 2 ? Delphi : A51;
-    blocks::avx2Disabled = variant >= 2;
+  for (Remover remover : {A51, Delphi, Remover::Cpp}) {
+    SCOPED_TRACE(removerName(remover));
     for (int round = 0; round < 300; ++round) {
+      // Short and long lines alike, so markers and CRs fall on every block edge.
+      const unsigned lfOdds = 2 + random() % 200;
       std::string raw;
-      std::string expected;
+      const int length = random() % 3000;
+      for (int k = 0; k < length; ++k)
+        raw += random() % lfOdds == 0 ? '\n' : alphabet[random() % alphabet.size()];
+      const size_t cut = raw.rfind('\n', random() % (raw.size() + 1));
+      const size_t firstCall = cut == std::string::npos ? 0 : cut + 1;
+
       auto perLine = makeLineFilter(remover);
-      const int lineCount = 1 + random() % 40;
-      for (int i = 0; i < lineCount; ++i) {
-        std::string rawLine;
-        const int length = random() % 150;
-        for (int k = 0; k < length; ++k) rawLine += alphabet[random() % alphabet.size()];
-        raw += rawLine + "\n";
-        std::string line;
-        for (char c : rawLine)
-          if (c != '\r') line += c;
-        std::string out;
-        perLine->filterLine(line + " ", out);
-        expected += out + "\r\n";
-      }
-      ASSERT_EQ(escaped(filterBulk(remover, raw)), escaped(expected))
-          << (blocks::avx2Disabled ? "SSE2 " : "") << escaped(raw);
+      const std::string expected = testing::filterPerLine(*perLine, raw);
+      bool inside = false;
+      std::string plain = testing::plainBulk(remover, raw.substr(0, firstCall), inside);
+      plain += testing::plainBulk(remover, raw.substr(firstCall), inside);
+      ASSERT_EQ(escaped(plain), escaped(expected)) << "plain loop over " << escaped(raw);
+      testing::forEachBulkTarget([&] {
+        auto filter = makeLineFilter(remover);
+        std::string bulk = testing::filterBulk(*filter, raw.substr(0, firstCall));
+        bulk += testing::filterBulk(*filter, raw.substr(firstCall));
+        ASSERT_EQ(escaped(bulk), escaped(plain)) << escaped(raw);
+      });
+      if (HasFatalFailure()) return;
     }
   }
-  blocks::avx2Disabled = false;
 }
 
-TEST(Removers, SuffixesAndNames) {
-  EXPECT_EQ(removerInfo(A51).ownSuffix, "asm");
-  EXPECT_EQ(removerInfo(Delphi).ownSuffix, "pas");
-  EXPECT_EQ(removerInfo(Remover::Cpp).ownSuffix, "cpp");
+// Tests narrow the bulk paths to one target at a time; the guard must give the
+// whole set back however the test ends.
+TEST(BulkPaths, ScopedTargetGivesEveryTargetBack) {
+  const std::vector<int64_t> targets = bulk::availableTargets();
+  ASSERT_FALSE(targets.empty());
+  {
+    const bulk::ScopedTarget only(targets.back());
+    EXPECT_EQ(bulk::availableTargets(), std::vector<int64_t>{targets.back()});
+  }
+  EXPECT_EQ(bulk::availableTargets(), targets);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 
+#include "tests/strip/raw_lines.h"
+
 namespace mcuclean::testing {
 
 std::string escaped(std::string_view bytes) {
@@ -42,6 +44,41 @@ std::string escaped(std::string_view bytes) {
     }
   }
   return text + "\"";
+}
+
+std::string filterBulk(LineFilter& filter, std::string_view raw) {
+  std::string out(maxBulkOutput(raw.size()), '\xee');
+  const char* end = filter.filterLines(raw, out.data());
+  out.resize(end - out.data());
+  return out;
+}
+
+std::string plainBulk(Remover remover, std::string_view raw, bool& inside) {
+  std::string out(maxBulkOutput(raw.size()), '\xee');
+  char* end = nullptr;
+  switch (remover) {
+    case Remover::A51:
+      end = bulk::plainMarkerLines(";", raw, out.data());
+      break;
+    case Remover::Delphi:
+      end = bulk::plainMarkerLines("//", raw, out.data());
+      break;
+    case Remover::Cpp:
+      end = bulk::plainCppLines(raw, out.data(), inside);
+      break;
+  }
+  out.resize(end - out.data());
+  return out;
+}
+
+std::string filterPerLine(LineFilter& filter, std::string_view raw) {
+  std::string target;
+  std::string output;
+  for (const RawLine& line : rawLinesOf(raw)) {
+    filter.filterLine(line.line + ' ', output);
+    target += output + "\r\n";
+  }
+  return target;
 }
 
 void TempDirTest::SetUp() {

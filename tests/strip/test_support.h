@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "strip/bulk_paths.h"
 #include "strip/file_system.h"
 #include "strip/io_error.h"
+#include "strip/filters.h"
 
 namespace mcuclean::testing {
 
@@ -27,6 +29,28 @@ int codeOf(Action&& action) {
 
 // Bytes as C-style text, so a stray CR, LF, NUL or Ctrl-Z is visible.
 std::string escaped(std::string_view bytes);
+
+// Runs `check` once on each vector target the filters' bulk paths have on this
+// machine (the plain loop, where it is one of them), with a trace naming it.
+template <class Check>
+void forEachBulkTarget(Check check) {
+  for (int64_t target : bulk::availableTargets()) {
+    SCOPED_TRACE("bulk target " + bulk::targetName(target));
+    const bulk::ScopedTarget only(target);
+    check();
+  }
+}
+
+// The bulk path over raw bytes, as the target receives them, in room of
+// exactly the promised size.
+std::string filterBulk(LineFilter& filter, std::string_view raw);
+
+// The plain loop behind the bulk path of `remover`; `inside` is the C/C++
+// block state before and after.
+std::string plainBulk(Remover remover, std::string_view raw, bool& inside);
+
+// Each line of raw through filterLine, each output followed by CR LF.
+std::string filterPerLine(LineFilter& filter, std::string_view raw);
 
 // A fresh folder for each test, removed afterwards.
 class TempDirTest : public ::testing::Test {

@@ -33,17 +33,19 @@ class LineFilter {
   virtual void filterLine(std::string_view extendedLine, std::string& output) = 0;
 
   // Bulk form of filterLine. `raw` holds whole lines, each ending in LF, with
-  // CRs still in them (a CR never belongs to a line). Writes each line's output
+  // CRs still in them (a CR never belongs to a line); it may end in a last
+  // piece without LF, which is a line all the same. Writes each line's output
   // text followed by CR LF to `out`, which must have room for
   // maxBulkOutput(raw.size()) bytes, and returns the end of what it wrote.
   virtual char* filterLines(std::string_view raw, char* out) = 0;
 };
 
 // Room filterLines() needs: an output line is at most its raw line (with its
-// LF) plus two bytes, and the filters may store up to kBulkSlack bytes past the
-// end of what they report written.
+// LF) plus two bytes, a last piece without LF at most itself plus three, and
+// the filters may store up to kBulkSlack bytes past the end of what they report
+// written.
 inline constexpr size_t kBulkSlack = 64;
-inline constexpr size_t maxBulkOutput(size_t rawSize) { return 3 * rawSize + kBulkSlack; }
+inline constexpr size_t maxBulkOutput(size_t rawSize) { return 3 * rawSize + 1 + kBulkSlack; }
 
 std::unique_ptr<LineFilter> makeLineFilter(Remover remover);
 

@@ -1,0 +1,84 @@
+// The block compares of "strip/byte_blocks.h" for one vector target. A source
+// that includes this once per target through <hwy/foreach_target.h> gets them
+// in mcuclean::HWY_NAMESPACE, compiled for that target. Internal to the core.
+
+// Included once per target: the guard flips with HWY_TARGET_TOGGLE.
+#if defined(MCUCLEAN_BYTE_BLOCKS_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef MCUCLEAN_BYTE_BLOCKS_INL_H_
+#undef MCUCLEAN_BYTE_BLOCKS_INL_H_
+#else
+#define MCUCLEAN_BYTE_BLOCKS_INL_H_
+#endif
+
+#include <hwy/highway.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "strip/byte_blocks.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace mcuclean::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The vectors a block is cut into. Their lane count divides 64: scalable
+// vectors may be any multiple of 16 bytes long, so they are capped at 16.
+#if HWY_TARGET == HWY_SVE || HWY_TARGET == HWY_SVE2
+using BlockTag = hn::CappedTag<uint8_t, 16>;
+#else
+using BlockTag = hn::CappedTag<uint8_t, 64>;
+#endif
+
+// One bit per lane, lane 0 in bit 0. Highway 1.0 offers this only as
+// StoreMaskBits, which goes through memory; where the target has a direct
+// form, that one is used, since a block makes four to seven of them.
+template <class D, class M>
+HWY_INLINE uint64_t maskBits(D d, M mask) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+  (void)d;
+  return static_cast<uint64_t>(mask.raw);
+#elif HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+  (void)d;
+  return hn::detail::BitsFromMask(mask);
+#elif HWY_TARGET == HWY_NEON
+  // The bits above the 16 lanes hold copies of the lower ones.
+  (void)d;
+  return hn::detail::BitsFromMask(mask) & 0xffff;
+#else
+  uint8_t bits[8] = {};
+  hn::StoreMaskBits(d, mask, bits);
+  uint64_t value;
+  std::memcpy(&value, bits, sizeof value);
+  return value;  // both processors this builds for are little-endian
+#endif
+}
+
+MCUCLEAN_INLINE const uint8_t* asBytes(const char* p) {
+  return reinterpret_cast<const uint8_t*>(p);
+}
+
+struct Blocks {
+  // Bit i set where p[i] == c, for i in 0..63.
+  static HWY_INLINE uint64_t equal(const char* p, char c) {
+    const BlockTag d;
+    const size_t lanes = hn::Lanes(d);
+    const auto needle = hn::Set(d, static_cast<uint8_t>(c));
+    uint64_t mask = 0;
+    for (size_t i = 0; i < 64; i += lanes)
+      mask |= maskBits(d, hn::Eq(hn::LoadU(d, asBytes(p) + i), needle)) << i;
+    return mask;
+  }
+
+  // Copies 64 bytes; the two ranges must not overlap.
+  static HWY_INLINE void copy64(char* out, const char* in) {
+    const BlockTag d;
+    const size_t lanes = hn::Lanes(d);
+    for (size_t i = 0; i < 64; i += lanes)
+      hn::StoreU(hn::LoadU(d, asBytes(in) + i), d, reinterpret_cast<uint8_t*>(out) + i);
+  }
+};
+
+}  // namespace mcuclean::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif  // MCUCLEAN_BYTE_BLOCKS_INL_H_
