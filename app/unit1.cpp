@@ -194,7 +194,9 @@ void TForm1::runGuarded(const std::function<void()>& action) noexcept {
 }
 
 void TForm1::runRemover(Remover remover) {
-  const Outcome outcome = convert(remover, SourcePath, TargetPath);
+  Options options;
+  options.fileSystem = fileSystem_;
+  const Outcome outcome = convert(remover, SourcePath, TargetPath, options);
   if (outcome.result == RunResult::Done) {
     CurrentLine = outcome.lastLine;
     // A QLineEdit cannot hold arbitrary bytes, so the line buffer stays a byte

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "strip/file_system.h"
 #include "strip/filters.h"
 
 namespace mcuclean {
@@ -81,6 +82,10 @@ class TForm1 : public QWidget {
 
   const QString& title() const { return title_; }
 
+  // The file calls of later runs go through `fs`, which must outlive the
+  // window; tests use it to make a run fail where real files cannot.
+  void useFileSystem(FileSystem& fs) { fileSystem_ = &fs; }
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -89,6 +94,7 @@ class TForm1 : public QWidget {
   void wire(BitBtn* button, void (TForm1::*handler)());
 
   Prompts& prompts_;
+  FileSystem* fileSystem_ = nullptr;  // the host's when null
   QString title_;
   std::string lineBuffer_;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <new>
 
 #include "app_test_support.h"
 #include "strip/convert.h"
@@ -18,6 +19,12 @@ namespace {
 QString utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// Every read fails the way an allocation on the way would.
+class MemoryExhaustedFileSystem final : public FileSystem {
+ public:
+  ssize_t read(int, void*, size_t) override { throw std::bad_alloc(); }
+};
 
 }  // namespace
 
@@ -303,6 +310,26 @@ class TestHandlers : public QObject {
     QCOMPARE(prompts_->messages.size(), size_t(1));
     QCOMPARE(prompts_->messages[0].text, utf8(kCompletionMessage));
     QCOMPARE(readBytes(at(u"again.txt"_s)), QByteArray("MOV A,#1 \r\n"));
+  }
+
+  // Running out of memory ends the run like a failed file operation.
+  void outOfMemoryShowsTheErrorBoxAndTheWindowCarriesOn() {
+    QVERIFY(writeBytes(at(u"main.asm"_s), "MOV A,#1 ; one\r\n"));
+    SourcePath = pathBytes(at(u"main.asm"_s));
+    TargetPath = pathBytes(at(u"out.txt"_s));
+    MemoryExhaustedFileSystem fs;
+    form_->useFileSystem(fs);
+    QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+    QVERIFY(prompts_->messages.empty());
+    QCOMPARE(prompts_->errors.size(), size_t(1));
+    QCOMPARE(prompts_->errors[0].text, u"Out of memory."_s);
+    QCOMPARE(form_->Edit3->text(), QString());
+    QVERIFY(form_->isVisible());
+
+    form_->useFileSystem(hostFileSystem());
+    QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+    QCOMPARE(prompts_->messages.size(), size_t(1));
+    QCOMPARE(readBytes(at(u"out.txt"_s)), QByteArray("MOV A,#1 \r\n"));
   }
 
   void repeatedRunsGiveTheSameTarget() {
