@@ -36,7 +36,7 @@ install(FILES ${MCUCLEAN_PACKAGING_DIR}/copyright ${MCUCLEAN_PACKAGING_OUT}/chan
 # The manual page of mcuclean-cli is its --help, turned into a page by
 # help2man. The version comes from here, not from asking the program.
 find_program(HELP2MAN help2man)
-if(HELP2MAN)
+if(HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
   add_custom_command(OUTPUT ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1
     # SOURCE_DATE_EPOCH: the page carries the release's date, not the build's.
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${MCUCLEAN_RELEASE_EPOCH}
@@ -48,7 +48,8 @@ if(HELP2MAN)
                        ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1.gz)
   install(FILES ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  message(STATUS "help2man not found: no manual page for mcuclean-cli (make package installs it)")
+  # A cross-built program cannot be asked for its --help here.
+  message(STATUS "help2man not found or cross-building: no manual page for mcuclean-cli")
 endif()
 
 if(MCUCLEAN_BUILD_APP)

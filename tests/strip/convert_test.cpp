@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "strip/io_error.h"
+#include "raw_lines.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -96,15 +97,9 @@ std::string perLineReference(Remover remover, std::string_view bytes) {
   const auto filter = makeLineFilter(remover);
   std::string target;
   std::string output;
-  while (!bytes.empty()) {
-    const size_t lf = bytes.find('\n');
-    std::string extended;
-    for (char c : bytes.substr(0, lf))
-      if (c != '\r') extended.push_back(c);
-    extended.push_back(' ');
-    filter->filterLine(extended, output);
+  for (const testing::RawLine& line : testing::rawLinesOf(bytes)) {
+    filter->filterLine(line.line + ' ', output);
     target += output + "\r\n";
-    bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
   }
   return target;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "strip/io_error.h"
+#include "raw_lines.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -23,15 +24,9 @@ using Lines = std::vector<std::string>;
 Lines readAllLines(LineReader& reader) {
   Lines lines;
   for (LineBatch batch = reader.readLines(); batch.hasLines; batch = reader.readLines()) {
-    std::string_view whole = batch.wholeLines;
-    while (!whole.empty()) {
-      const size_t lf = whole.find('\n');
-      EXPECT_NE(lf, std::string_view::npos) << "a whole line without LF";
-      std::string line;
-      for (char c : whole.substr(0, lf))
-        if (c != '\r') line.push_back(c);
-      lines.push_back(line);
-      whole.remove_prefix(lf + 1);
+    for (const testing::RawLine& line : testing::rawLinesOf(batch.wholeLines)) {
+      EXPECT_EQ(line.raw.back(), '\n') << "a whole line without LF";
+      lines.push_back(line.line);
     }
     lines.emplace_back(batch.lastLine);
   }
