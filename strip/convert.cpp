@@ -6,6 +6,7 @@
 #include "strip/io_error.h"
 #include "strip/line_reader.h"
 #include "strip/line_writer.h"
+#include "strip/literal_filters.h"
 
 namespace mcuclean {
 
@@ -134,7 +135,7 @@ Outcome convert(Remover remover, const std::string& source, const std::string& t
     return outcome;
   }
   FileSystem& fs = options.fileSystem ? *options.fileSystem : hostFileSystem();
-  const std::unique_ptr<LineFilter> filter = makeLineFilter(remover);
+  const std::unique_ptr<LineFilter> filter = makeFilterFor(remover, options);
   LineReader reader(fs);
   LineWriter writer(fs);
   try {
