@@ -482,10 +482,7 @@ class CppLiteralFilter final : public ScanningFilter {
           break;
         case '\\': {
           const char* next = skipCrs(p, end);
-          if (next == end || *next == '\n') {
-            p = next;
-            break;
-          }
+          if (next == end || *next == '\n') break;  // a splice, seen at the line's end
           if (next != p) {
             line.output.keepTo(p);
             line.output.from = next;
@@ -660,13 +657,14 @@ class ReportingFilter final : public LineFilter {
     std::string_view textualLines(textual, textualEnd - textual);
     std::string_view literalLines(literal, literalEnd - literal);
     size_t next = 0;
-    while (!textualLines.empty() && !literalLines.empty()) {
-      // Outputs hold no CR or LF of their own: every line ends at its CR LF.
-      const std::string_view a = textualLines.substr(0, textualLines.find('\r'));
-      const std::string_view b = literalLines.substr(0, literalLines.find('\r'));
-      next = compareLine(a, b, causes, next);
-      textualLines.remove_prefix(a.size() + 2);
-      literalLines.remove_prefix(b.size() + 2);
+    // Outputs hold no CR or LF of their own: every line ends at its CR LF.
+    for (;;) {
+      const size_t a = textualLines.find('\r');
+      const size_t b = literalLines.find('\r');
+      if (a == std::string_view::npos || b == std::string_view::npos) break;
+      next = compareLine(textualLines.substr(0, a), literalLines.substr(0, b), causes, next);
+      textualLines.remove_prefix(a + 2);
+      literalLines.remove_prefix(b + 2);
     }
     return writeLiterals_ ? out + (literalEnd - literal) : out + (textualEnd - textual);
   }
