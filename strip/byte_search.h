@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,5 +36,70 @@ inline const char* findAny(const char* p, const char* end) {
 #endif
   return findAnyScalar<Bytes...>(p, end);
 }
+
+// The same search over one buffer with many stops: for each 64-byte block the
+// positions of every byte of Classes are found at once, so that each stop only
+// picks the next bit of the bytes it asks for. Every byte a search asks for
+// must be one of Classes.
+template <char... Classes>
+class BlockIndex {
+ public:
+  BlockIndex(const char* begin, const char* end) : begin_(begin), end_(end) {}
+
+  // The first byte in [p, end) that equals one of Bytes, or end.
+  template <char... Bytes>
+  const char* find(const char* p) {
+    static_assert(((indexOf(Bytes) < sizeof...(Classes)) && ...), "not one of the classes");
+    while (p < end_) {
+      const size_t offset = (p - begin_) & ~size_t{63};
+      if (begin_ + offset != block_) load(begin_ + offset);
+      const uint64_t hits = (masks_[indexOf(Bytes)] | ...) & (~uint64_t{0} << (p - block_));
+      if (hits) return block_ + __builtin_ctzll(hits);
+      p = block_ + 64;
+    }
+    return end_;
+  }
+
+ private:
+  static constexpr char kClasses[] = {Classes...};
+  static constexpr size_t indexOf(char c) {
+    for (size_t i = 0; i < sizeof...(Classes); ++i)
+      if (kClasses[i] == c) return i;
+    return sizeof...(Classes);  // not a class: no valid index, so it fails to compile
+  }
+
+  void load(const char* block) {
+    block_ = block;
+    const size_t size = end_ - block < 64 ? end_ - block : 64;
+#if defined(__SSE2__)
+    if (size == 64) {
+      __m128i v[4];
+      for (int i = 0; i < 4; ++i)
+        v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+      for (size_t c = 0; c < sizeof...(Classes); ++c) {
+        const __m128i byte = _mm_set1_epi8(kClasses[c]);
+        uint64_t mask = 0;
+        for (int i = 0; i < 4; ++i)
+          mask |= static_cast<uint64_t>(static_cast<uint16_t>(
+                      _mm_movemask_epi8(_mm_cmpeq_epi8(v[i], byte))))
+                  << (16 * i);
+        masks_[c] = mask;
+      }
+      return;
+    }
+#endif
+    for (size_t c = 0; c < sizeof...(Classes); ++c) {
+      uint64_t mask = 0;
+      for (size_t i = 0; i < size; ++i)
+        if (block[i] == kClasses[c]) mask |= uint64_t{1} << i;
+      masks_[c] = mask;
+    }
+  }
+
+  const char* const begin_;
+  const char* const end_;
+  const char* block_ = nullptr;
+  uint64_t masks_[sizeof...(Classes)] = {};
+};
 
 }  // namespace mcuclean::search

@@ -12,7 +12,6 @@ namespace mcuclean {
 
 namespace {
 
-using search::findAny;
 
 // CRs are not part of a line: the byte that follows another is the next one
 // that is not a CR; end when there is none.
@@ -38,11 +37,19 @@ struct LineOutput {
   char* out;
   const char* from;
   bool cut;
+  const char* inputEnd;  // the end of what the filter was given
 
+  // Short pieces are copied 32 bytes at once: the output has room behind what
+  // is written (kBulkSlack), the input is read only within its end.
   void keepTo(const char* q) {
     if (!cut) {
-      std::memcpy(out, from, q - from);
-      out += q - from;
+      const size_t size = q - from;
+      if (size <= 32 && inputEnd - from >= 32) {
+        std::memcpy(out, from, 32);
+      } else {
+        std::memcpy(out, from, size);
+      }
+      out += size;
     }
     from = q;
   }
@@ -55,11 +62,6 @@ struct LineOutput {
 bool startsWithNul(const char* line, const char* end) {
   const char* first = skipCrs(line, end);
   return first < end && *first == '\0';
-}
-
-const char* lineEndOf(const char* p, const char* end) {
-  const void* lf = std::memchr(p, '\n', end - p);
-  return lf ? static_cast<const char*>(lf) : end;
 }
 
 // Everything shared by the literal-aware filters: the per-line path through
@@ -93,8 +95,9 @@ class ScanningFilter : public LiteralFilter {
 
 // A51 and Delphi: a line comment marker that counts only outside quotes.
 struct A51Language {
-  static const char* findInCode(const char* p, const char* end) {
-    return findAny<'\n', '\r', '\0', ';', '\'', '"'>(p, end);
+  using Index = search::BlockIndex<'\n', '\r', '\0', ';', '\'', '"'>;
+  static const char* findInCode(Index& index, const char* p) {
+    return index.find<'\n', '\r', '\0', ';', '\'', '"'>(p);
   }
   static bool isQuote(char c) { return c == '\'' || c == '"'; }
   static constexpr std::string_view kMarker = ";";
@@ -102,17 +105,19 @@ struct A51Language {
 };
 
 struct DelphiLanguage {
-  static const char* findInCode(const char* p, const char* end) {
-    return findAny<'\n', '\r', '\0', '/', '\''>(p, end);
+  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '"'>;  // '"' only for the shared quote search
+  static const char* findInCode(Index& index, const char* p) {
+    return index.find<'\n', '\r', '\0', '/', '\''>(p);
   }
   static bool isQuote(char c) { return c == '\''; }
   static constexpr std::string_view kMarker = "//";
   static constexpr const char* kInQuotes = "'//' inside a quoted string cuts the line here";
 };
 
-const char* findInQuote(char quote, const char* p, const char* end) {
-  return quote == '\'' ? findAny<'\n', '\r', '\0', '\''>(p, end)
-                       : findAny<'\n', '\r', '\0', '"'>(p, end);
+template <class Index>
+const char* findInQuote(Index& index, char quote, const char* p) {
+  return quote == '\'' ? index.template find<'\n', '\r', '\0', '\''>(p)
+                       : index.template find<'\n', '\r', '\0', '"'>(p);
 }
 
 // The marker's first byte is at `at`: whether the rest of it follows, with CRs
@@ -135,19 +140,21 @@ class QuoteFilter final : public ScanningFilter {
   char* filterLines(std::string_view raw, char* out) override {
     const char* p = raw.data();
     const char* const end = p + raw.size();
-    while (p < end) p = scanLine(p, end, out);
+    typename Language::Index index(p, end);
+    while (p < end) p = scanLine(index, p, end, out);
     return out;
   }
 
  private:
-  const char* scanLine(const char* p, const char* end, char*& outRef) {
+  const char* scanLine(typename Language::Index& index, const char* p, const char* end,
+                       char*& outRef) {
     const char* const lineStart = p;
-    LineOutput line{outRef, p, startsWithNul(p, end)};
+    LineOutput line{outRef, p, startsWithNul(p, end), end};
     char quote = 0;
     const char* quoteStart = nullptr;
     const char* lineEnd = nullptr;
     for (;;) {
-      const char* q = quote ? findInQuote(quote, p, end) : Language::findInCode(p, end);
+      const char* q = quote ? findInQuote(index, quote, p) : Language::findInCode(index, p);
       if (q == end || *q == '\n') {
         if (quote) noteMarkers(lineStart, quoteStart, q, end);
         line.keepTo(q);
@@ -173,7 +180,7 @@ class QuoteFilter final : public ScanningFilter {
         quoteStart = q;
       } else if (markerAt<Language>(q, end)) {
         line.keepTo(q);
-        lineEnd = lineEndOf(q, end);
+        lineEnd = index.template find<'\n'>(q);
         break;
       }
     }
@@ -277,11 +284,15 @@ class CppLiteralFilter final : public ScanningFilter {
   char* filterLines(std::string_view raw, char* out) override {
     const char* p = raw.data();
     const char* const end = p + raw.size();
+    Index index(p, end);
+    index_ = &index;
     while (p < end) p = scanLine(p, end, out);
+    index_ = nullptr;
     return out;
   }
 
  private:
+  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*'>;
   enum class State : unsigned char { Code, LineComment, Block, String, Char, Raw };
 
   // What one line's scan keeps track of besides the filter's state.
@@ -299,7 +310,7 @@ class CppLiteralFilter final : public ScanningFilter {
   };
 
   const char* scanLine(const char* p, const char* end, char*& outRef) {
-    Line line{p,       {outRef, p, startsWithNul(p, end)},
+    Line line{p,       {outRef, p, startsWithNul(p, end), end},
               p,       p,
               nullptr, nullptr,
               p,       nullptr,
@@ -376,7 +387,7 @@ class CppLiteralFilter final : public ScanningFilter {
 
   const char* stepCode(Line& line, const char*& p, const char* end) {
     for (;;) {
-      const char* q = findAny<'\n', '\r', '\0', '/', '"', '\''>(p, end);
+      const char* q = index_->find<'\n', '\r', '\0', '/', '"', '\''>(p);
       if (q == end || *q == '\n') {
         pendingSlash_ = line.carrySplit || endsWithSplitMarker(line.codeStart, q, '/');
         line.output.keepTo(q);
@@ -457,7 +468,7 @@ class CppLiteralFilter final : public ScanningFilter {
   template <char kQuote>
   const char* stepQuoted(Line& line, const char*& p, const char* end) {
     for (;;) {
-      const char* q = findAny<'\n', '\r', '\0', '\\', kQuote>(p, end);
+      const char* q = index_->find<'\n', '\r', '\0', '\\', kQuote>(p);
       if (q == end || *q == '\n') {
         noteMarkersInLiteral(line, q, end);
         const char* splice = lastNonCr(line.literalStart + (line.literalStart != line.start), q);
@@ -506,7 +517,7 @@ class CppLiteralFilter final : public ScanningFilter {
 
   const char* stepRaw(Line& line, const char*& p, const char* end) {
     for (;;) {
-      const char* q = findAny<'\n', '\r', '\0', ')'>(p, end);
+      const char* q = index_->find<'\n', '\r', '\0', ')'>(p);
       if (q == end || *q == '\n') {
         noteMarkersInLiteral(line, q, end);
         line.output.keepTo(q);
@@ -537,7 +548,7 @@ class CppLiteralFilter final : public ScanningFilter {
   }
 
   const char* stepLineComment(Line& line, const char*& p, const char* end) {
-    const char* q = lineEndOf(p, end);
+    const char* q = index_->find<'\n'>(p);
     const char* splice = lastNonCr(p, q);
     if (splice && *splice == '\\') {
       if (noting_) {
@@ -552,7 +563,7 @@ class CppLiteralFilter final : public ScanningFilter {
 
   const char* stepBlock(Line& line, const char*& p, const char* end) {
     for (;;) {
-      const char* q = findAny<'\n', '*'>(p, end);
+      const char* q = index_->find<'\n', '*'>(p);
       if (q == end || *q == '\n') {
         pendingStar_ = line.carrySplit || endsWithSplitMarker(line.bodyStart, q, '*');
         return q;
@@ -615,6 +626,7 @@ class CppLiteralFilter final : public ScanningFilter {
   bool escapePending_ = false;  // a backslash ending the last line's literal escapes this line's first byte
   std::string rawCloser_;       // ")delimiter\"" of the raw string in hand
   size_t lines_ = 0;
+  Index* index_ = nullptr;  // the bulk call's index of the bytes that matter
 };
 
 // Runs the default and the literal-aware filter side by side and reports the

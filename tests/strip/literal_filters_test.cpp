@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "strip/byte_search.h"
+#include "strip/convert.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -227,6 +228,22 @@ TEST(ByteSearch, FindAnyAgreesWithItsScalarRule) {
   }
 }
 
+TEST(ByteSearch, BlockIndexAgreesWithTheScalarRule) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = randomSource(random, random() % 400);
+    const char* end = text.data() + text.size();
+    search::BlockIndex<'\n', '/', '"', '\0', '*'> index(text.data(), end);
+    // Forward in steps, as the filters go, and now and then back.
+    for (size_t from = 0; from <= text.size(); from += random() % 40) {
+      const char* p = text.data() + from;
+      ASSERT_EQ((index.find<'\n', '"'>(p)), (search::findAnyScalar<'\n', '"'>(p, end)));
+      ASSERT_EQ((index.find<'\0', '*', '/'>(p)), (search::findAnyScalar<'\0', '*', '/'>(p, end)));
+      if (from > 70 && random() % 4 == 0) from -= 70;
+    }
+  }
+}
+
 struct Collapsed {
   const char* a;
   const char* b;
@@ -374,6 +391,45 @@ TEST(Warnings, NoneWhereTheOutputsAgreeInAllButBlanks) {
   EXPECT_TRUE(warningsFor(Remover::Cpp, "a /**/ b; // c\n/* x\n */ y\nint x; // a \"b\"", false,
                           random)
                   .empty());
+}
+
+class LiteralConvert : public testing::TempDirTest {
+ protected:
+  std::string convertWith(Remover remover, std::string_view bytes, const Options& options) {
+    writeFile("source.txt", bytes);
+    const Outcome outcome =
+        mcuclean::convert(remover, path("source.txt"), path("target.txt"), options);
+    EXPECT_EQ(outcome.result, RunResult::Done);
+    return readFile("target.txt");
+  }
+};
+
+TEST_F(LiteralConvert, LiteralsOptionWritesTheLiteralAwareTarget) {
+  Options options;
+  options.literals = true;
+  // The reader's rules hold: the file ends at Ctrl-Z.
+  EXPECT_EQ(escaped(convertWith(Remover::Cpp, "puts(\"http://x\"); // c\r\nint/**/x;\n\x1a// z\n",
+                                options)),
+            escaped("puts(\"http://x\"); \r\nint x; \r\n"));
+}
+
+TEST_F(LiteralConvert, WarningsComeInLineOrderAndLeaveTheDefaultTarget) {
+  std::string source;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    source += i % 1000 == 7 ? "DB ';' ; c\r\n" : "MOV A,B ; c\r\n";
+    expected += i % 1000 == 7 ? "DB '\r\n" : "MOV A,B \r\n";
+  }
+  std::vector<size_t> lines;
+  Options options;
+  options.onWarning = [&](const Warning& w) {
+    lines.push_back(w.line);
+    EXPECT_EQ(w.column, 5u);
+  };
+  EXPECT_EQ(convertWith(Remover::A51, source, options), expected);
+  std::vector<size_t> expectedLines;
+  for (size_t line = 8; line <= 20000; line += 1000) expectedLines.push_back(line);
+  EXPECT_EQ(lines, expectedLines);
 }
 
 }  // namespace
