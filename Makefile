@@ -25,7 +25,7 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: run test build bench fuzz screenshot install-deps clean format
+.PHONY: run test build bench fuzz screenshot install-deps clean format check-headers
 
 run:
 	$(call ensure_packages,$(RUN_DEPS))
@@ -40,6 +40,13 @@ test:
 build:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(GENERATOR)" $(CMAKE_ARGS)
 	cmake --build $(BUILD)
+
+# Every C/C++ header of /usr/include through the literal-aware conversion and
+# gcc -fpreprocessed -E; prints "N passed, N failed".
+check-headers:
+	$(call ensure_packages,$(TEST_DEPS))
+	@$(MAKE) --no-print-directory build
+	./tests/headers/check_headers.sh $(BUILD)/tests/headers/literal_convert
 
 bench:
 	$(call ensure_packages,$(BENCH_DEPS))
