@@ -46,13 +46,26 @@ class BlockIndex {
  public:
   BlockIndex(const char* begin, const char* end) : begin_(begin), end_(end) {}
 
+  // The positions of Bytes in the 64-byte block that holds p, from p on: bit i
+  // stands for block()[i]. p must lie before end.
+  template <char... Bytes>
+  uint64_t bitsFrom(const char* p) {
+    static_assert(((indexOf(Bytes) < sizeof...(Classes)) && ...), "not one of the classes");
+    reach(p);
+    return (masks_[indexOf(Bytes)] | ...) & (~uint64_t{0} << (p - block_));
+  }
+  const char* block() const { return block_; }
+
+  // Makes the block start at p, so that the next 64 bytes from p are seen at
+  // once (a line that crosses the aligned blocks' boundary).
+  void startBlockAt(const char* p) { load(p); }
+
   // The first byte in [p, end) that equals one of Bytes, or end.
   template <char... Bytes>
   const char* find(const char* p) {
     static_assert(((indexOf(Bytes) < sizeof...(Classes)) && ...), "not one of the classes");
     while (p < end_) {
-      const size_t offset = (p - begin_) & ~size_t{63};
-      if (begin_ + offset != block_) load(begin_ + offset);
+      reach(p);
       const uint64_t hits = (masks_[indexOf(Bytes)] | ...) & (~uint64_t{0} << (p - block_));
       if (hits) return block_ + __builtin_ctzll(hits);
       p = block_ + 64;
@@ -66,6 +79,11 @@ class BlockIndex {
     for (size_t i = 0; i < sizeof...(Classes); ++i)
       if (kClasses[i] == c) return i;
     return sizeof...(Classes);  // not a class: no valid index, so it fails to compile
+  }
+
+  // Loads the aligned block that holds p, unless the block in hand does.
+  void reach(const char* p) {
+    if (!block_ || p < block_ || p - block_ >= 64) load(begin_ + ((p - begin_) & ~size_t{63}));
   }
 
   void load(const char* block) {

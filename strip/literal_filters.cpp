@@ -10,6 +10,8 @@
 
 namespace mcuclean {
 
+bool literalQuickLinesDisabled = false;
+
 namespace {
 
 
@@ -100,6 +102,10 @@ struct A51Language {
     return index.find<'\n', '\r', '\0', ';', '\'', '"'>(p);
   }
   static bool isQuote(char c) { return c == '\'' || c == '"'; }
+  static uint64_t quoteBits(Index& index, const char* p) {
+    return index.bitsFrom<'\'', '"'>(p);
+  }
+  static uint64_t markerBits(Index& index, const char* p) { return index.bitsFrom<';'>(p); }
   static constexpr std::string_view kMarker = ";";
   static constexpr const char* kInQuotes = "';' inside a quoted string cuts the line here";
 };
@@ -110,6 +116,12 @@ struct DelphiLanguage {
     return index.find<'\n', '\r', '\0', '/', '\''>(p);
   }
   static bool isQuote(char c) { return c == '\''; }
+  static uint64_t quoteBits(Index& index, const char* p) { return index.bitsFrom<'\''>(p); }
+  // A pair's second slash lies in the same line, so in the same block.
+  static uint64_t markerBits(Index& index, const char* p) {
+    const uint64_t slashes = index.bitsFrom<'/'>(p);
+    return slashes & slashes >> 1;
+  }
   static constexpr std::string_view kMarker = "//";
   static constexpr const char* kInQuotes = "'//' inside a quoted string cuts the line here";
 };
@@ -146,8 +158,43 @@ class QuoteFilter final : public ScanningFilter {
   }
 
  private:
+  // The usual line in one step: it lies in one block, holds no CR but the one
+  // before its LF, no NUL, and no quote before its first marker, so it comes
+  // out as the default filter gives it. Returns its end, or null for any
+  // other line.
+  static const char* quickLine(typename Language::Index& index, const char* p, const char* end,
+                               char*& out) {
+    if (literalQuickLinesDisabled) return nullptr;
+    uint64_t lfs = index.template bitsFrom<'\n'>(p);
+    if (!lfs && p != index.block()) {
+      index.startBlockAt(p);
+      lfs = index.template bitsFrom<'\n'>(p);
+    }
+    if (!lfs) return nullptr;
+    const char* block = index.block();
+    const unsigned lf = __builtin_ctzll(lfs);
+    const uint64_t line = (lfs & -lfs) - 1;
+    const uint64_t crs = index.template bitsFrom<'\r'>(p) & line;
+    const uint64_t lastByte = uint64_t{1} << lf >> 1;
+    if ((crs & ~lastByte) || (index.template bitsFrom<'\0'>(p) & line)) return nullptr;
+    const uint64_t cuts = Language::markerBits(index, p) & line;
+    const uint64_t beforeCut = cuts ? (cuts & -cuts) - 1 : line;
+    if (Language::quoteBits(index, p) & beforeCut) return nullptr;
+    const char* stop = block + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
+    LineOutput output{out, p, false, end};
+    output.keepTo(stop);
+    std::memcpy(output.out, " \r\n", 4);
+    out = output.out + 3 - (cuts != 0);
+    if (cuts) std::memcpy(output.out, "\r\n", 2);
+    return block + lf;
+  }
+
   const char* scanLine(typename Language::Index& index, const char* p, const char* end,
                        char*& outRef) {
+    if (const char* lf = quickLine(index, p, end, outRef)) {
+      ++lines_;
+      return lf + 1;
+    }
     const char* const lineStart = p;
     LineOutput line{outRef, p, startsWithNul(p, end), end};
     char quote = 0;
@@ -309,7 +356,81 @@ class CppLiteralFilter final : public ScanningFilter {
     char* outStart;            // where the line's output begins
   };
 
+  // The usual line in one step, in code or in a block comment: it lies in one
+  // block, holds no CR but the one before its LF, no NUL, no splice, and no
+  // quote in its code, so that only "//", "/*" and "*/" matter. Returns its
+  // LF, or null for any other line, which the scan then takes byte event by
+  // byte event. Block comments are left to that scan while causes are noted.
+  const char* quickLine(const char* p, const char* end, char*& out) {
+    if (literalQuickLinesDisabled || pendingSlash_ || pendingStar_ ||
+        (state_ != State::Code && state_ != State::Block))
+      return nullptr;
+    Index& index = *index_;
+    uint64_t lfs = index.bitsFrom<'\n'>(p);
+    if (!lfs && p != index.block()) {
+      index.startBlockAt(p);
+      lfs = index.bitsFrom<'\n'>(p);
+    }
+    if (!lfs) return nullptr;
+    const char* block = index.block();
+    const unsigned lf = __builtin_ctzll(lfs);
+    const uint64_t line = ((lfs & -lfs) - 1) & (~uint64_t{0} << (p - block));  // [p, LF)
+    const uint64_t crs = index.bitsFrom<'\r'>(p) & line;
+    const uint64_t lastByte = uint64_t{1} << lf >> 1;
+    if ((crs & ~lastByte) || (index.bitsFrom<'\0'>(p) & line)) return nullptr;
+    const char* textEnd = block + lf - (crs != 0);
+    if (textEnd > p && textEnd[-1] == '\\') return nullptr;
+    const uint64_t slashes = index.bitsFrom<'/'>(p) & line;
+    const uint64_t stars = index.bitsFrom<'*'>(p) & line;
+    const uint64_t quotes = index.bitsFrom<'"', '\''>(p) & line;
+    const uint64_t closers = stars & slashes >> 1;
+    LineOutput output{out, p, false, end};
+    uint64_t rest = line;
+    State state = state_;
+    bool openedHere = false;
+    for (;;) {
+      if (state == State::Block) {
+        const uint64_t closer = closers & rest;
+        if (!closer) break;
+        const unsigned at = __builtin_ctzll(closer);
+        rest &= ~uint64_t{0} << (at + 2);
+        if (openedHere) output.put(' ');  // the standards put one space where it was
+        output.from = block + at + 2;
+        state = State::Code;
+        continue;
+      }
+      const uint64_t slash = slashes & rest & -(slashes & rest);
+      if (quotes & rest & (slash ? slash - 1 : ~uint64_t{0})) return nullptr;
+      if (!slash) break;
+      const unsigned at = __builtin_ctzll(slash);
+      if (slash & slashes >> 1) {
+        output.keepTo(block + at);
+        state = State::LineComment;
+        break;
+      }
+      rest &= ~uint64_t{0} << (at + 1);
+      if (!(slash & stars >> 1)) continue;  // a '/' of its own is text
+      if (noting_) return nullptr;
+      output.keepTo(block + at);
+      rest &= ~uint64_t{0} << (at + 2);
+      state = State::Block;
+      openedHere = true;
+    }
+    if (state == State::Code) {
+      output.keepTo(textEnd);
+      output.put(' ');
+    }
+    std::memcpy(output.out, "\r\n", 2);
+    out = output.out + 2;
+    state_ = state == State::Block ? State::Block : State::Code;
+    return block + lf;
+  }
+
   const char* scanLine(const char* p, const char* end, char*& outRef) {
+    if (const char* lf = quickLine(p, end, outRef)) {
+      ++lines_;
+      return lf + 1;
+    }
     Line line{p,       {outRef, p, startsWithNul(p, end), end},
               p,       p,
               nullptr, nullptr,

@@ -70,6 +70,11 @@ class LiteralFilter : public LineFilter {
 
 std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover);
 
+// For tests and fuzz targets: when set, the literal-aware filters take every
+// line byte event by byte event, without the one-step path for usual lines,
+// so the two can be compared.
+extern bool literalQuickLinesDisabled;
+
 // The filter a conversion with `options` uses: the default one, the
 // literal-aware one (options.literals), or, when options.onWarning is set, one
 // that runs both on each line, writes the output `literals` asks for, and

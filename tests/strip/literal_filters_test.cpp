@@ -207,6 +207,36 @@ TEST(LiteralFilters, BulkAndPerLineAgreeOnRandomText) {
   }
 }
 
+// Usual lines, and the bytes that send a line to the byte-event scan, with
+// lines long enough to cross block boundaries.
+std::string randomCode(std::mt19937& random, size_t lines) {
+  static const char* const kPieces[] = {"x = y;", " ", "// c", "/* d */", "/*", "*/", "\"s\"",
+                                        "'c'", "\\", "\r", "a / b", "1'0", "R\"(", ")\"", "\t",
+                                        "abcdefghijklmnopqrstuvwxyz0123456789", ";", "*"};
+  std::string text;
+  for (size_t i = 0; i < lines; ++i) {
+    for (int k = random() % 8; k > 0; --k) text += kPieces[random() % std::size(kPieces)];
+    text += random() % 2 ? "\r\n" : "\n";
+  }
+  return text;
+}
+
+TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScan) {
+  std::mt19937 random(4242);
+  for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
+    for (int round = 0; round < 300; ++round) {
+      const std::string source = randomCode(random, 1 + random() % 40);
+      auto quick = makeLiteralFilter(remover);
+      const std::string fast = inBulk(*quick, source);
+      literalQuickLinesDisabled = true;
+      auto plain = makeLiteralFilter(remover);
+      const std::string byEvents = inBulk(*plain, source);
+      literalQuickLinesDisabled = false;
+      ASSERT_EQ(escaped(fast), escaped(byEvents)) << escaped(source);
+    }
+  }
+}
+
 TEST(LiteralFilters, ResetReturnsToTheStartState) {
   auto filter = makeLiteralFilter(Remover::Cpp);
   perLine(*filter, "s = R\"(\n/* \"\n");
