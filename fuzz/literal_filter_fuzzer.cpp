@@ -34,7 +34,11 @@ void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Inpu
     }
     outputs.push_back(std::move(output));
   }
+  // The mixed run takes every line byte event by byte event half the time, so
+  // the one-step path for usual lines is held against that scan.
+  literalQuickLinesDisabled = input.choices.below(2) == 0;
   requireBulkAgrees(*filter, lines, input, outputs);
+  literalQuickLinesDisabled = false;
 }
 
 // The report names exactly the lines whose two outputs differ in more than

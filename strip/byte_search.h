@@ -74,7 +74,7 @@ class BlockIndex {
   }
 
  private:
-  static constexpr char kClasses[] = {Classes...};
+  static constexpr char kClasses[sizeof...(Classes)] = {Classes...};
   static constexpr size_t indexOf(char c) {
     for (size_t i = 0; i < sizeof...(Classes); ++i)
       if (kClasses[i] == c) return i;

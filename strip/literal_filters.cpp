@@ -668,7 +668,7 @@ class CppLiteralFilter final : public ScanningFilter {
     }
   }
 
-  const char* stepLineComment(Line& line, const char*& p, const char* end) {
+  const char* stepLineComment(Line& line, const char*& p, const char* /*end*/) {
     const char* q = index_->find<'\n'>(p);
     const char* splice = lastNonCr(p, q);
     if (splice && *splice == '\\') {
