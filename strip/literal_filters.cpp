@@ -431,6 +431,31 @@ class CppLiteralFilter final : public ScanningFilter {
       ++lines_;
       return lf + 1;
     }
+    const char* lf = index_->find<'\n'>(p);
+    if (const char* cr = index_->find<'\r'>(p); cr < lf && skipCrs(cr, end) != lf) {
+      // A CR inside the line is no part of it, yet raw string delimiters,
+      // prefixes and numbers are read byte after byte: the line is scanned
+      // from a copy without its CRs, exactly as the per-line path sees it.
+      scanWithoutCrs(std::string_view(p, lf - p), outRef);
+      return lf == end ? end : lf + 1;
+    }
+    return scanInPlace(p, end, outRef);
+  }
+
+  void scanWithoutCrs(std::string_view line, char*& out) {
+    std::string& copy = withoutCrs_;
+    copy.clear();
+    for (char c : line)
+      if (c != '\r') copy.push_back(c);
+    copy.push_back('\n');
+    Index* const outer = index_;
+    Index index(copy.data(), copy.data() + copy.size());
+    index_ = &index;
+    scanInPlace(copy.data(), copy.data() + copy.size(), out);
+    index_ = outer;
+  }
+
+  const char* scanInPlace(const char* p, const char* end, char*& outRef) {
     Line line{p,       {outRef, p, startsWithNul(p, end), end},
               p,       p,
               nullptr, nullptr,
@@ -748,6 +773,7 @@ class CppLiteralFilter final : public ScanningFilter {
   std::string rawCloser_;       // ")delimiter\"" of the raw string in hand
   size_t lines_ = 0;
   Index* index_ = nullptr;  // the bulk call's index of the bytes that matter
+  std::string withoutCrs_;
 };
 
 // Runs the default and the literal-aware filter side by side and reports the

@@ -169,6 +169,8 @@ const std::vector<Row>& cppRows() {
             "s = \"a\\\\ \r\n\"//\"; \r\n"},
         Row{"IncludeNameIsNoLiteral", Remover::Cpp, "#include <a//b>", "#include <a\r\n"},
         Row{"TrigraphsStay", Remover::Cpp, "s = \"?\?/\" // x\"", "s = \"?\?/\" \r\n"},
+        Row{"CrInsideRawDelimiters", Remover::Cpp, "R\"a\r(/*)a\r\"\r\n//x",
+            "R\"a(/*)a\" \r\n\r\n"},
         Row{"LoneCrIsDropped", Remover::Cpp, "a\rb /\r/ c\r\n\"/\r/\"", "ab \r\n\"//\" \r\n"},
         Row{"NulInStringCuts", Remover::Cpp, "\"a\0b\" // c\n\0x\n/*\n\0*/ y"s,
             "\"a\r\n\r\n\r\n\r\n"},
