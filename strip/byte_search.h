@@ -98,8 +98,8 @@ class BlockIndex {
         const __m128i byte = _mm_set1_epi8(kClasses[c]);
         uint64_t mask = 0;
         for (int i = 0; i < 4; ++i)
-          mask |= static_cast<uint64_t>(static_cast<uint16_t>(
-                      _mm_movemask_epi8(_mm_cmpeq_epi8(v[i], byte))))
+          mask |= static_cast<uint64_t>(
+                      static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[i], byte))))
                   << (16 * i);
         masks_[c] = mask;
       }

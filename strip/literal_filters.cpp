@@ -14,7 +14,6 @@ bool literalQuickLinesDisabled = false;
 
 namespace {
 
-
 // CRs are not part of a line: the byte that follows another is the next one
 // that is not a CR; end when there is none.
 const char* skipCrs(const char* q, const char* end) {
@@ -102,16 +101,15 @@ struct A51Language {
     return index.find<'\n', '\r', '\0', ';', '\'', '"'>(p);
   }
   static bool isQuote(char c) { return c == '\'' || c == '"'; }
-  static uint64_t quoteBits(Index& index, const char* p) {
-    return index.bitsFrom<'\'', '"'>(p);
-  }
+  static uint64_t quoteBits(Index& index, const char* p) { return index.bitsFrom<'\'', '"'>(p); }
   static uint64_t markerBits(Index& index, const char* p) { return index.bitsFrom<';'>(p); }
   static constexpr std::string_view kMarker = ";";
   static constexpr const char* kInQuotes = "';' inside a quoted string cuts the line here";
 };
 
 struct DelphiLanguage {
-  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '"'>;  // '"' only for the shared quote search
+  using Index =
+      search::BlockIndex<'\n', '\r', '\0', '/', '\'', '"'>;  // '"' only for the shared quote search
   static const char* findInCode(Index& index, const char* p) {
     return index.find<'\n', '\r', '\0', '/', '\''>(p);
   }
@@ -346,14 +344,14 @@ class CppLiteralFilter final : public ScanningFilter {
   struct Line {
     const char* start;
     LineOutput output;
-    const char* codeStart;     // where the code in hand starts, for looking back at a quote
-    const char* literalStart;  // the opening quote of the literal in hand, or the line start
-    const char* escaped;       // the last byte a backslash escaped in a literal
-    const char* blockOpener;   // the '/' of a block comment opened on this line, or null
-    const char* bodyStart;     // the first byte of the block comment on this line
-    const char* commentMarker; // the first '/' of a "//" comment on this line, or null
-    bool carrySplit;           // a line of a lone splice keeps a pending split marker
-    char* outStart;            // where the line's output begins
+    const char* codeStart;      // where the code in hand starts, for looking back at a quote
+    const char* literalStart;   // the opening quote of the literal in hand, or the line start
+    const char* escaped;        // the last byte a backslash escaped in a literal
+    const char* blockOpener;    // the '/' of a block comment opened on this line, or null
+    const char* bodyStart;      // the first byte of the block comment on this line
+    const char* commentMarker;  // the first '/' of a "//" comment on this line, or null
+    bool carrySplit;            // a line of a lone splice keeps a pending split marker
+    char* outStart;             // where the line's output begins
   };
 
   // The usual line in one step, in code or in a block comment: it lies in one
@@ -456,11 +454,9 @@ class CppLiteralFilter final : public ScanningFilter {
   }
 
   const char* scanInPlace(const char* p, const char* end, char*& outRef) {
-    Line line{p,       {outRef, p, startsWithNul(p, end), end},
-              p,       p,
-              nullptr, nullptr,
-              p,       nullptr,
-              false,   outRef};
+    Line line{
+        p,     {outRef, p, startsWithNul(p, end), end}, p, p, nullptr, nullptr, p, nullptr, false,
+        outRef};
     p = continueFromPreviousLine(line, p, end);
     const char* q = nullptr;
     while (!(q = step(line, p, end))) {
@@ -492,7 +488,8 @@ class CppLiteralFilter final : public ScanningFilter {
       pendingStar_ = false;
       if (first < end && *first == '/') {
         if (noting_)
-          note(lines_, line.start, first, "'*/' split by a backslash-newline ends a block comment here");
+          note(lines_, line.start, first,
+               "'*/' split by a backslash-newline ends a block comment here");
         state_ = State::Code;
         line.output.from = line.codeStart = first + 1;
         return first + 1;
@@ -568,7 +565,8 @@ class CppLiteralFilter final : public ScanningFilter {
         case '"': {
           const TokenBefore token = tokenBefore(line.codeStart, q);
           const char* body = nullptr;
-          if (token.start && !token.number && isRawPrefix(std::string_view(token.start, q - token.start)))
+          if (token.start && !token.number &&
+              isRawPrefix(std::string_view(token.start, q - token.start)))
             body = openRawString(q + 1, end);
           line.literalStart = q;
           if (body) {
@@ -767,10 +765,11 @@ class CppLiteralFilter final : public ScanningFilter {
   }
 
   State state_ = State::Code;
-  bool pendingSlash_ = false;   // the last line ended in '/' and a splice, in code
-  bool pendingStar_ = false;    // the last line ended in '*' and a splice, in a block comment
-  bool escapePending_ = false;  // a backslash ending the last line's literal escapes this line's first byte
-  std::string rawCloser_;       // ")delimiter\"" of the raw string in hand
+  bool pendingSlash_ = false;  // the last line ended in '/' and a splice, in code
+  bool pendingStar_ = false;   // the last line ended in '*' and a splice, in a block comment
+  bool escapePending_ =
+      false;  // a backslash ending the last line's literal escapes this line's first byte
+  std::string rawCloser_;  // ")delimiter\"" of the raw string in hand
   size_t lines_ = 0;
   Index* index_ = nullptr;  // the bulk call's index of the bytes that matter
   std::string withoutCrs_;

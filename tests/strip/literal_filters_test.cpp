@@ -99,16 +99,16 @@ TEST_P(LiteralFilterRows, PerLineAndBulkGiveTheTarget) {
 
 const std::vector<Row>& a51Rows() {
   static const std::vector<Row> rows = {
-        Row{"SemicolonInQuotes", Remover::A51, "CJNE A,#';',NEXT", "CJNE A,#';',NEXT \r\n"},
-        Row{"CommentAfterQuotes", Remover::A51, "DB 'a;b' ; c", "DB 'a;b' \r\n"},
-        Row{"OtherQuoteInside", Remover::A51, "DB \"it's;\" ; c\nDB '\"' ; d",
-            "DB \"it's;\" \r\nDB '\"' \r\n"},
-        Row{"DoubledQuoteStaysInside", Remover::A51, "DB 'it''s;' ; c", "DB 'it''s;' \r\n"},
-        Row{"UnclosedQuoteEndsWithItsLine", Remover::A51, "DB 'abc ; x\nMOV A,B ; y",
-            "DB 'abc ; x \r\nMOV A,B \r\n"},
-        Row{"PlainComment", Remover::A51, "MOV A,#01H ; load\n;\n", "MOV A,#01H \r\n\r\n"},
-        Row{"NulCutsTheOutput", Remover::A51, "a\0;b\n'\0;'x"s, "a\r\n'\r\n"},
-        Row{"CrIsNotPartOfTheLine", Remover::A51, "a'\r;'b\r\r\n", "a';'b \r\n"}};
+      Row{"SemicolonInQuotes", Remover::A51, "CJNE A,#';',NEXT", "CJNE A,#';',NEXT \r\n"},
+      Row{"CommentAfterQuotes", Remover::A51, "DB 'a;b' ; c", "DB 'a;b' \r\n"},
+      Row{"OtherQuoteInside", Remover::A51, "DB \"it's;\" ; c\nDB '\"' ; d",
+          "DB \"it's;\" \r\nDB '\"' \r\n"},
+      Row{"DoubledQuoteStaysInside", Remover::A51, "DB 'it''s;' ; c", "DB 'it''s;' \r\n"},
+      Row{"UnclosedQuoteEndsWithItsLine", Remover::A51, "DB 'abc ; x\nMOV A,B ; y",
+          "DB 'abc ; x \r\nMOV A,B \r\n"},
+      Row{"PlainComment", Remover::A51, "MOV A,#01H ; load\n;\n", "MOV A,#01H \r\n\r\n"},
+      Row{"NulCutsTheOutput", Remover::A51, "a\0;b\n'\0;'x"s, "a\r\n'\r\n"},
+      Row{"CrIsNotPartOfTheLine", Remover::A51, "a'\r;'b\r\r\n", "a';'b \r\n"}};
   return rows;
 }
 
@@ -117,14 +117,13 @@ INSTANTIATE_TEST_SUITE_P(A51, LiteralFilterRows, ::testing::ValuesIn(a51Rows()),
 
 const std::vector<Row>& delphiRows() {
   static const std::vector<Row> rows = {
-        Row{"SlashesInQuotes", Remover::Delphi, "Write('http://x')", "Write('http://x') \r\n"},
-        Row{"DoubledQuote", Remover::Delphi, "s := 'don''t // x'; // c",
-            "s := 'don''t // x'; \r\n"},
-        Row{"DoubleQuoteIsText", Remover::Delphi, "a \"b // c\"", "a \"b \r\n"},
-        Row{"UnclosedQuote", Remover::Delphi, "s := 'abc // d\nx := 1; // e",
-            "s := 'abc // d \r\nx := 1; \r\n"},
-        Row{"MarkerAcrossCr", Remover::Delphi, "x /\r/ y\r\n", "x \r\n"},
-        Row{"SemicolonIsText", Remover::Delphi, "a;b", "a;b \r\n"}};
+      Row{"SlashesInQuotes", Remover::Delphi, "Write('http://x')", "Write('http://x') \r\n"},
+      Row{"DoubledQuote", Remover::Delphi, "s := 'don''t // x'; // c", "s := 'don''t // x'; \r\n"},
+      Row{"DoubleQuoteIsText", Remover::Delphi, "a \"b // c\"", "a \"b \r\n"},
+      Row{"UnclosedQuote", Remover::Delphi, "s := 'abc // d\nx := 1; // e",
+          "s := 'abc // d \r\nx := 1; \r\n"},
+      Row{"MarkerAcrossCr", Remover::Delphi, "x /\r/ y\r\n", "x \r\n"},
+      Row{"SemicolonIsText", Remover::Delphi, "a;b", "a;b \r\n"}};
   return rows;
 }
 
@@ -133,51 +132,51 @@ INSTANTIATE_TEST_SUITE_P(Delphi, LiteralFilterRows, ::testing::ValuesIn(delphiRo
 
 const std::vector<Row>& cppRows() {
   static const std::vector<Row> rows = {
-        Row{"SlashesInString", Remover::Cpp, "puts(\"http://x\");", "puts(\"http://x\"); \r\n"},
-        Row{"BlockWithinLineIsOneSpace", Remover::Cpp, "int/**/x;", "int x; \r\n"},
-        Row{"EmptyBlockAlone", Remover::Cpp, "/**/\n/* // */ x", "  \r\n  x \r\n"},
-        Row{"SplicedLineComment", Remover::Cpp, "a // x \\\nb \\\nc\nd",
-            "a \r\n\r\n\r\nd \r\n"},
-        Row{"BlockSpanningLines", Remover::Cpp, "a = 1; /* c\n d // e\n e */ b = 2;",
-            "a = 1; \r\n\r\n b = 2; \r\n"},
-        Row{"RawStringWithDelimiter", Remover::Cpp, "s = R\"xy(a)\" // no\n)xy\"; // c",
-            "s = R\"xy(a)\" // no \r\n)xy\"; \r\n"},
-        Row{"RawStringPrefixes", Remover::Cpp, "u8R\"(//)\"; LR\"(/*)\"; //c",
-            "u8R\"(//)\"; LR\"(/*)\"; \r\n"},
-        Row{"RawStringKeepsBackslashes", Remover::Cpp, "R\"(a\\\n// b)\" // c",
-            "R\"(a\\ \r\n// b)\" \r\n"},
-        Row{"IdentifierEndingInRIsNoPrefix", Remover::Cpp, "xR\"(//)\" // c",
-            "xR\"(//)\" \r\n"},
-        Row{"InvalidRawDelimiterIsAString", Remover::Cpp, "R\"a b(x)a b\" // c",
-            "R\"a b(x)a b\" \r\n"},
-        Row{"SlashSplicedIntoLineComment", Remover::Cpp, "a /\\\n/ c\nd", "a /\\ \r\n\r\nd \r\n"},
-        Row{"SlashSplicedIntoBlock", Remover::Cpp, "x /\\\n* c */ y", "x /\\ \r\n y \r\n"},
-        Row{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", "\r\n b \r\n"},
-        Row{"DigitSeparators", Remover::Cpp, "n = 1'000'000; m = 0x1'ffu; // c",
-            "n = 1'000'000; m = 0x1'ffu; \r\n"},
-        Row{"QuoteAfterNumberOpensLiteral", Remover::Cpp, "n = 1' // c", "n = 1' // c \r\n"},
-        Row{"CharLiteralAfterIdentifier", Remover::Cpp, "x = a'/'; // c", "x = a'/'; \r\n"},
-        Row{"QuotesOfTheOtherKind", Remover::Cpp, "c = '\"'; s = \"'\"; // x",
-            "c = '\"'; s = \"'\"; \r\n"},
-        Row{"EscapedQuote", Remover::Cpp, "s = \"a\\\"//b\"; c = '\\''; // d",
-            "s = \"a\\\"//b\"; c = '\\''; \r\n"},
-        Row{"UnclosedQuoteEndsWithItsLine", Remover::Cpp, "s = \"abc // d\nt = 1; // e",
-            "s = \"abc // d \r\nt = 1; \r\n"},
-        Row{"ApostropheInDirective", Remover::Cpp, "#error don't // x", "#error don't // x \r\n"},
-        Row{"SplicedString", Remover::Cpp, "s = \"a\\\n//b\"; // c", "s = \"a\\ \r\n//b\"; \r\n"},
-        Row{"EscapedBackslashBeforeSplice", Remover::Cpp, "s = \"a\\\\\n\"//\"; // c",
-            "s = \"a\\\\ \r\n\"//\"; \r\n"},
-        Row{"IncludeNameIsNoLiteral", Remover::Cpp, "#include <a//b>", "#include <a\r\n"},
-        Row{"TrigraphsStay", Remover::Cpp, "s = \"?\?/\" // x\"", "s = \"?\?/\" \r\n"},
-        Row{"CrInsideRawDelimiters", Remover::Cpp, "R\"a\r(/*)a\r\"\r\n//x",
-            "R\"a(/*)a\" \r\n\r\n"},
-        Row{"LoneCrIsDropped", Remover::Cpp, "a\rb /\r/ c\r\n\"/\r/\"", "ab \r\n\"//\" \r\n"},
-        Row{"NulInStringCuts", Remover::Cpp, "\"a\0b\" // c\n\0x\n/*\n\0*/ y"s,
-            "\"a\r\n\r\n\r\n\r\n"},
-        Row{"NonAsciiIdentifier", Remover::Cpp, "int gr\xc3\xb6\xc3\x9f" "e = 1; // c",
-            "int gr\xc3\xb6\xc3\x9f" "e = 1; \r\n"},
-        Row{"OpenerInStringOpensNothing", Remover::Cpp, "s = \"/*\";\nt = 1;",
-            "s = \"/*\"; \r\nt = 1; \r\n"}};
+      Row{"SlashesInString", Remover::Cpp, "puts(\"http://x\");", "puts(\"http://x\"); \r\n"},
+      Row{"BlockWithinLineIsOneSpace", Remover::Cpp, "int/**/x;", "int x; \r\n"},
+      Row{"EmptyBlockAlone", Remover::Cpp, "/**/\n/* // */ x", "  \r\n  x \r\n"},
+      Row{"SplicedLineComment", Remover::Cpp, "a // x \\\nb \\\nc\nd", "a \r\n\r\n\r\nd \r\n"},
+      Row{"BlockSpanningLines", Remover::Cpp, "a = 1; /* c\n d // e\n e */ b = 2;",
+          "a = 1; \r\n\r\n b = 2; \r\n"},
+      Row{"RawStringWithDelimiter", Remover::Cpp, "s = R\"xy(a)\" // no\n)xy\"; // c",
+          "s = R\"xy(a)\" // no \r\n)xy\"; \r\n"},
+      Row{"RawStringPrefixes", Remover::Cpp, "u8R\"(//)\"; LR\"(/*)\"; //c",
+          "u8R\"(//)\"; LR\"(/*)\"; \r\n"},
+      Row{"RawStringKeepsBackslashes", Remover::Cpp, "R\"(a\\\n// b)\" // c",
+          "R\"(a\\ \r\n// b)\" \r\n"},
+      Row{"IdentifierEndingInRIsNoPrefix", Remover::Cpp, "xR\"(//)\" // c", "xR\"(//)\" \r\n"},
+      Row{"InvalidRawDelimiterIsAString", Remover::Cpp, "R\"a b(x)a b\" // c",
+          "R\"a b(x)a b\" \r\n"},
+      Row{"SlashSplicedIntoLineComment", Remover::Cpp, "a /\\\n/ c\nd", "a /\\ \r\n\r\nd \r\n"},
+      Row{"SlashSplicedIntoBlock", Remover::Cpp, "x /\\\n* c */ y", "x /\\ \r\n y \r\n"},
+      Row{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", "\r\n b \r\n"},
+      Row{"DigitSeparators", Remover::Cpp, "n = 1'000'000; m = 0x1'ffu; // c",
+          "n = 1'000'000; m = 0x1'ffu; \r\n"},
+      Row{"QuoteAfterNumberOpensLiteral", Remover::Cpp, "n = 1' // c", "n = 1' // c \r\n"},
+      Row{"CharLiteralAfterIdentifier", Remover::Cpp, "x = a'/'; // c", "x = a'/'; \r\n"},
+      Row{"QuotesOfTheOtherKind", Remover::Cpp, "c = '\"'; s = \"'\"; // x",
+          "c = '\"'; s = \"'\"; \r\n"},
+      Row{"EscapedQuote", Remover::Cpp, "s = \"a\\\"//b\"; c = '\\''; // d",
+          "s = \"a\\\"//b\"; c = '\\''; \r\n"},
+      Row{"UnclosedQuoteEndsWithItsLine", Remover::Cpp, "s = \"abc // d\nt = 1; // e",
+          "s = \"abc // d \r\nt = 1; \r\n"},
+      Row{"ApostropheInDirective", Remover::Cpp, "#error don't // x", "#error don't // x \r\n"},
+      Row{"SplicedString", Remover::Cpp, "s = \"a\\\n//b\"; // c", "s = \"a\\ \r\n//b\"; \r\n"},
+      Row{"EscapedBackslashBeforeSplice", Remover::Cpp, "s = \"a\\\\\n\"//\"; // c",
+          "s = \"a\\\\ \r\n\"//\"; \r\n"},
+      Row{"IncludeNameIsNoLiteral", Remover::Cpp, "#include <a//b>", "#include <a\r\n"},
+      Row{"TrigraphsStay", Remover::Cpp, "s = \"?\?/\" // x\"", "s = \"?\?/\" \r\n"},
+      Row{"CrInsideRawDelimiters", Remover::Cpp, "R\"a\r(/*)a\r\"\r\n//x", "R\"a(/*)a\" \r\n\r\n"},
+      Row{"LoneCrIsDropped", Remover::Cpp, "a\rb /\r/ c\r\n\"/\r/\"", "ab \r\n\"//\" \r\n"},
+      Row{"NulInStringCuts", Remover::Cpp, "\"a\0b\" // c\n\0x\n/*\n\0*/ y"s,
+          "\"a\r\n\r\n\r\n\r\n"},
+      Row{"NonAsciiIdentifier", Remover::Cpp,
+          "int gr\xc3\xb6\xc3\x9f"
+          "e = 1; // c",
+          "int gr\xc3\xb6\xc3\x9f"
+          "e = 1; \r\n"},
+      Row{"OpenerInStringOpensNothing", Remover::Cpp, "s = \"/*\";\nt = 1;",
+          "s = \"/*\"; \r\nt = 1; \r\n"}};
   return rows;
 }
 
@@ -212,9 +211,12 @@ TEST(LiteralFilters, BulkAndPerLineAgreeOnRandomText) {
 // Usual lines, and the bytes that send a line to the byte-event scan, with
 // lines long enough to cross block boundaries.
 std::string randomCode(std::mt19937& random, size_t lines) {
-  static const char* const kPieces[] = {"x = y;", " ", "// c", "/* d */", "/*", "*/", "\"s\"",
-                                        "'c'", "\\", "\r", "a / b", "1'0", "R\"(", ")\"", "\t",
-                                        "abcdefghijklmnopqrstuvwxyz0123456789", ";", "*"};
+  static const char* const kPieces[] = {
+      "x = y;", " ",   "// c",  "/* d */",
+      "/*",     "*/",  "\"s\"", "'c'",
+      "\\",     "\r",  "a / b", "1'0",
+      "R\"(",   ")\"", "\t",    "abcdefghijklmnopqrstuvwxyz0123456789",
+      ";",      "*"};
   std::string text;
   for (size_t i = 0; i < lines; ++i) {
     for (int k = random() % 8; k > 0; --k) text += kPieces[random() % std::size(kPieces)];
@@ -289,13 +291,11 @@ TEST_P(BlankCollapse, ComparesTextOnceBlankRunsAreOneSpace) {
       << escaped(GetParam().a) << " vs " << escaped(GetParam().b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BlankCollapse,
-                         ::testing::Values(Collapsed{"a b ", " a\t \tb", true},
-                                           Collapsed{"", "  ", true},
-                                           Collapsed{"intx;", "int x;", false},
-                                           Collapsed{"a", "a b", false},
-                                           Collapsed{"ab ", "a b", false},
-                                           Collapsed{"a  \v b", "a b\f", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BlankCollapse,
+    ::testing::Values(Collapsed{"a b ", " a\t \tb", true}, Collapsed{"", "  ", true},
+                      Collapsed{"intx;", "int x;", false}, Collapsed{"a", "a b", false},
+                      Collapsed{"ab ", "a b", false}, Collapsed{"a  \v b", "a b\f", true}));
 
 // Warnings as a run would report them.
 struct Reported {
@@ -420,9 +420,9 @@ TEST(Warnings, LinesInsideAWronglyOpenedBlockNameItsOpener) {
 
 TEST(Warnings, NoneWhereTheOutputsAgreeInAllButBlanks) {
   std::mt19937 random(9);
-  EXPECT_TRUE(warningsFor(Remover::Cpp, "a /**/ b; // c\n/* x\n */ y\nint x; // a \"b\"", false,
-                          random)
-                  .empty());
+  EXPECT_TRUE(
+      warningsFor(Remover::Cpp, "a /**/ b; // c\n/* x\n */ y\nint x; // a \"b\"", false, random)
+          .empty());
 }
 
 class LiteralConvert : public testing::TempDirTest {
