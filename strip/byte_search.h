@@ -37,6 +37,28 @@ inline const char* findAny(const char* p, const char* end) {
   return findAnyScalar<Bytes...>(p, end);
 }
 
+// The plain rule: whether [p, end) holds a CR that is not right before an LF.
+inline bool holdsCrNotBeforeLfScalar(const char* p, const char* end) {
+  for (; p < end; ++p)
+    if (*p == '\r' && (p + 1 == end || p[1] != '\n')) return true;
+  return false;
+}
+
+// The same answer, 16 bytes at a time where SSE2 is there.
+inline bool holdsCrNotBeforeLf(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - p >= 17; p += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr))))
+      return true;
+  }
+#endif
+  return holdsCrNotBeforeLfScalar(p, end);
+}
+
 // The same search over one buffer with many stops: for each 64-byte block the
 // positions of every byte of Classes are found at once, so that each stop only
 // picks the next bit of the bytes it asks for. Every byte a search asks for

@@ -331,6 +331,7 @@ class CppLiteralFilter final : public ScanningFilter {
     const char* const end = p + raw.size();
     Index index(p, end);
     index_ = &index;
+    mayHoldLoneCr_ = search::holdsCrNotBeforeLf(p, end);
     while (p < end) p = scanLine(p, end, out);
     index_ = nullptr;
     return out;
@@ -380,7 +381,9 @@ class CppLiteralFilter final : public ScanningFilter {
     if (textEnd > p && textEnd[-1] == '\\') return nullptr;
     const uint64_t slashes = index.bitsFrom<'/'>(p) & line;
     const uint64_t stars = index.bitsFrom<'*'>(p) & line;
-    const uint64_t quotes = index.bitsFrom<'"', '\''>(p) & line;
+    const uint64_t doubleQuotes = index.bitsFrom<'"'>(p) & line;
+    const uint64_t singleQuotes = index.bitsFrom<'\''>(p) & line;
+    const uint64_t quotes = doubleQuotes | singleQuotes;
     const uint64_t closers = stars & slashes >> 1;
     LineOutput output{out, p, false, end};
     uint64_t rest = line;
@@ -398,7 +401,22 @@ class CppLiteralFilter final : public ScanningFilter {
         continue;
       }
       const uint64_t slash = slashes & rest & -(slashes & rest);
-      if (quotes & rest & (slash ? slash - 1 : ~uint64_t{0})) return nullptr;
+      if (const uint64_t quote = quotes & rest & (slash ? slash - 1 : ~uint64_t{0})) {
+        // A plain literal that closes on the line: no prefix or number in
+        // front (raw strings, digit separators), no backslash inside.
+        const uint64_t open = quote & -quote;
+        const unsigned at = __builtin_ctzll(open);
+        if (block + at > p && isIdentifierByte(block[at - 1])) return nullptr;
+        const uint64_t after = rest & ~((open << 1) - 1);
+        const uint64_t same = (block[at] == '"' ? doubleQuotes : singleQuotes) & after;
+        if (!same) return nullptr;
+        const uint64_t close = same & -same;
+        const uint64_t inside = (close - 1) & after;
+        if (index.bitsFrom<'\\'>(p) & inside) return nullptr;
+        if (noting_ && ((slashes | stars) & inside)) return nullptr;
+        rest &= ~((close << 1) - 1);
+        continue;
+      }
       if (!slash) break;
       const unsigned at = __builtin_ctzll(slash);
       if (slash & slashes >> 1) {
@@ -429,8 +447,12 @@ class CppLiteralFilter final : public ScanningFilter {
       ++lines_;
       return lf + 1;
     }
-    const char* lf = index_->find<'\n'>(p);
-    if (const char* cr = index_->find<'\r'>(p); cr < lf && skipCrs(cr, end) != lf) {
+    if (!mayHoldLoneCr_) return scanInPlace(p, end, outRef);
+    // memchr leaves the index on the block the scan goes on with.
+    const void* found = std::memchr(p, '\n', end - p);
+    const char* lf = found ? static_cast<const char*>(found) : end;
+    const void* cr = std::memchr(p, '\r', lf - p);
+    if (cr && skipCrs(static_cast<const char*>(cr), end) != lf) {
       // A CR inside the line is no part of it, yet raw string delimiters,
       // prefixes and numbers are read byte after byte: the line is scanned
       // from a copy without its CRs, exactly as the per-line path sees it.
@@ -440,7 +462,8 @@ class CppLiteralFilter final : public ScanningFilter {
     return scanInPlace(p, end, outRef);
   }
 
-  void scanWithoutCrs(std::string_view line, char*& out) {
+  // Rare: kept out of line so that the usual scan stays inlined.
+  __attribute__((noinline)) void scanWithoutCrs(std::string_view line, char*& out) {
     std::string& copy = withoutCrs_;
     copy.clear();
     for (char c : line)
@@ -453,7 +476,8 @@ class CppLiteralFilter final : public ScanningFilter {
     index_ = outer;
   }
 
-  const char* scanInPlace(const char* p, const char* end, char*& outRef) {
+  __attribute__((always_inline)) const char* scanInPlace(const char* p, const char* end,
+                                                         char*& outRef) {
     Line line{
         p,     {outRef, p, startsWithNul(p, end), end}, p, p, nullptr, nullptr, p, nullptr, false,
         outRef};
@@ -773,6 +797,7 @@ class CppLiteralFilter final : public ScanningFilter {
   size_t lines_ = 0;
   Index* index_ = nullptr;  // the bulk call's index of the bytes that matter
   std::string withoutCrs_;
+  bool mayHoldLoneCr_ = false;  // the bulk call's bytes hold a CR not right before an LF
 };
 
 // Runs the default and the literal-aware filter side by side and reports the

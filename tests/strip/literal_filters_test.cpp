@@ -262,6 +262,19 @@ TEST(ByteSearch, FindAnyAgreesWithItsScalarRule) {
   }
 }
 
+TEST(ByteSearch, LoneCrTestAgreesWithItsScalarRule) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 70, 'x');
+    for (int k = random() % 4; k > 0 && !text.empty(); --k)
+      text[random() % text.size()] = random() % 2 ? '\r' : '\n';
+    const char* end = text.data() + text.size();
+    ASSERT_EQ(search::holdsCrNotBeforeLf(text.data(), end),
+              search::holdsCrNotBeforeLfScalar(text.data(), end))
+        << escaped(text);
+  }
+}
+
 TEST(ByteSearch, BlockIndexAgreesWithTheScalarRule) {
   std::mt19937 random(11);
   for (int round = 0; round < 300; ++round) {
