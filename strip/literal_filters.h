@@ -52,7 +52,10 @@ struct Cause {
 // comment that its first byte ('/' or '*') completes; "*\" + "/" closes a
 // block. Not read across a splice: encoding and raw prefixes, and the digits
 // before a digit separator. Trigraphs are not replaced, and "<...>" after
-// #include is not a literal.
+// #include is not a literal. As in the default mode, a line ending in code or
+// in a literal gets the added space also when it ends in a splice or inside a
+// raw string: the target's splice then reads backslash, space, line end, and
+// a raw string spanning lines holds the space and CR LF.
 class LiteralFilter : public LineFilter {
  public:
   // When on, the filter notes a Cause for each place where it departs from
