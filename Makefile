@@ -31,7 +31,7 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: run test test-sanitize test-arm64 build bench fuzz screenshot package clean format
+.PHONY: run test test-sanitize test-arm64 build bench fuzz screenshot package check-headers clean format
 
 run:
 	$(call ensure_packages,$(RUN_DEPS))
@@ -74,6 +74,13 @@ test-sanitize:
 	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DMCUCLEAN_SANITIZE=ON -DMCUCLEAN_BUILD_APP=OFF)
 	cmake --build build-sanitize
 	cd build-sanitize && ctest --output-on-failure
+
+# Every C/C++ header of /usr/include through the literal-aware conversion and
+# gcc -fpreprocessed -E; prints "N passed, N failed".
+check-headers:
+	$(call ensure_packages,$(TEST_DEPS))
+	@$(MAKE) --no-print-directory build
+	./tests/headers/check_headers.sh "$(BUILD)/cli/mcuclean-cli --literals --cpp --any-suffix"
 
 bench:
 	$(call ensure_packages,$(BENCH_DEPS))

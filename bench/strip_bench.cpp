@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,7 +15,9 @@
 
 #include "corpus.h"
 #include "strip/bulk_paths.h"
+#include "strip/convert.h"
 #include "strip/filters.h"
+#include "strip/literal_filters.h"
 
 namespace {
 
@@ -75,9 +78,21 @@ void setRates(benchmark::State& state, const Corpus& corpus) {
       static_cast<double>(state.iterations() * corpus.lines.size()), benchmark::Counter::kIsRate);
 }
 
-void filterLines(benchmark::State& state, Remover remover) {
+// The filter a conversion uses by default, with --literals, or with --warn
+// (both filters on every line, every warning counted).
+enum class Mode { Default, Literals, Warn };
+
+std::unique_ptr<mcuclean::LineFilter> filterFor(Remover remover, Mode mode, size_t& warnings) {
+  mcuclean::Options options;
+  options.literals = mode == Mode::Literals;
+  if (mode == Mode::Warn) options.onWarning = [&warnings](const mcuclean::Warning&) { ++warnings; };
+  return mcuclean::makeFilterFor(remover, options);
+}
+
+void filterLines(benchmark::State& state, Remover remover, Mode mode = Mode::Default) {
   const Corpus& corpus = corpusFor(remover);
-  const auto filter = mcuclean::makeLineFilter(remover);
+  size_t warnings = 0;
+  const auto filter = filterFor(remover, mode, warnings);
   std::vector<char> out(mcuclean::maxBulkOutput(kReadBlock));
   for (auto _ : state) {
     filter->reset();
@@ -95,9 +110,10 @@ void filterLinesOn(benchmark::State& state, Remover remover, int64_t target) {
   filterLines(state, remover);
 }
 
-void filterLine(benchmark::State& state, Remover remover) {
+void filterLine(benchmark::State& state, Remover remover, Mode mode = Mode::Default) {
   const Corpus& corpus = corpusFor(remover);
-  const auto filter = mcuclean::makeLineFilter(remover);
+  size_t warnings = 0;
+  const auto filter = filterFor(remover, mode, warnings);
   std::string extendedLine;
   std::string output;
   for (auto _ : state) {
@@ -120,6 +136,16 @@ BENCHMARK_CAPTURE(filterLines, cpp, Remover::Cpp)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(filterLine, a51, Remover::A51)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filterLine, delphi, Remover::Delphi)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filterLine, cpp, Remover::Cpp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLines, a51_literals, Remover::A51, Mode::Literals)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLines, delphi_literals, Remover::Delphi, Mode::Literals)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLines, cpp_literals, Remover::Cpp, Mode::Literals)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLines, cpp_warn, Remover::Cpp, Mode::Warn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLines, a51_warn, Remover::A51, Mode::Warn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLine, cpp_literals, Remover::Cpp, Mode::Literals)
+    ->Unit(benchmark::kMillisecond);
 
 void registerPerTarget() {
   const std::pair<const char*, Remover> removers[] = {

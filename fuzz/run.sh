@@ -9,7 +9,7 @@ build=${1:?usage: fuzz/run.sh BUILD_DIR}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 here=$(cd "$(dirname "$0")" && pwd)
-read -r -a targets <<<"${FUZZ_TARGETS:-line_reader_fuzzer a51_filter_fuzzer delphi_filter_fuzzer cpp_filter_fuzzer}"
+read -r -a targets <<<"${FUZZ_TARGETS:-line_reader_fuzzer a51_filter_fuzzer delphi_filter_fuzzer cpp_filter_fuzzer literal_filter_fuzzer}"
 
 work="$build/fuzz-runs"
 mkdir -p "$work"

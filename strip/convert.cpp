@@ -7,6 +7,7 @@
 #include "strip/io_error.h"
 #include "strip/line_reader.h"
 #include "strip/line_writer.h"
+#include "strip/literal_filters.h"
 
 namespace mcuclean {
 
@@ -85,9 +86,9 @@ void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter,
 }
 
 Outcome convertFile(Remover remover, const std::string& source, const std::string& target,
-                    FileSystem& fs) {
+                    const Options& options, FileSystem& fs) {
   Outcome outcome;
-  const std::unique_ptr<LineFilter> filter = makeLineFilter(remover);
+  const std::unique_ptr<LineFilter> filter = makeFilterFor(remover, options);
   LineReader reader(fs);
   LineWriter writer(fs);
   reader.open(source);
@@ -133,7 +134,7 @@ Outcome convert(Remover remover, const std::string& source, const std::string& t
   // Running out of memory ends the run like a failed file operation: the
   // files are closed on the way out, the target holding every line before.
   try {
-    return convertFile(remover, source, target, fs);
+    return convertFile(remover, source, target, options, fs);
   } catch (const std::bad_alloc&) {
     throw EInOutError(io_code::kOutOfMemory);
   }

@@ -1,0 +1,75 @@
+// The literal-aware filters of the three removers, and the warning report that
+// compares them with the default filters.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "strip/literal_filters.h"
+
+namespace mcuclean::fuzz {
+namespace {
+
+constexpr Remover kRemovers[] = {Remover::A51, Remover::Delphi, Remover::Cpp};
+
+// Every byte of `output` is one of the line's, or the one space a block
+// comment (or the line end) leaves.
+bool onlyBytesOf(std::string_view output, std::string_view line) {
+  for (char c : output)
+    if (c != ' ' && line.find(c) == std::string_view::npos) return false;
+  return true;
+}
+
+void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Input& input) {
+  const auto filter = makeLiteralFilter(remover);
+  std::vector<std::string> outputs;
+  for (const RawLine& line : lines) {
+    std::string output = filterOneLine(*filter, line);
+    if (remover == Remover::Cpp) {
+      require(onlyBytesOf(output, line.line), "output byte that is not in the line", line.raw);
+    } else {
+      // A line-comment filter keeps a beginning of the extended line.
+      require((line.line + ' ').compare(0, output.size(), output) == 0,
+              "output is not a beginning of the line", line.raw);
+    }
+    outputs.push_back(std::move(output));
+  }
+  // The mixed run takes every line byte event by byte event half the time, so
+  // the one-step path for usual lines is held against that scan.
+  literalQuickLinesDisabled = input.choices.below(2) == 0;
+  requireBulkAgrees(*filter, lines, input, outputs);
+  literalQuickLinesDisabled = false;
+}
+
+// The report names exactly the lines whose two outputs differ in more than
+// blanks.
+void checkReport(Remover remover, const std::vector<RawLine>& lines, Input& input) {
+  std::vector<size_t> reported;
+  Options options;
+  options.literals = input.choices.below(2) == 0;
+  options.onWarning = [&](const Warning& w) { reported.push_back(w.line); };
+  const auto report = makeFilterFor(remover, options);
+  runMixed(*report, lines, input.choices);
+  const auto textual = makeLineFilter(remover);
+  const auto literal = makeLiteralFilter(remover);
+  std::vector<size_t> differing;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (!sameOnceBlanksCollapsed(filterOneLine(*textual, lines[k]),
+                                 filterOneLine(*literal, lines[k])))
+      differing.push_back(k + 1);
+  }
+  require(reported == differing, "warnings do not name exactly the differing lines", input.bytes);
+}
+
+}  // namespace
+}  // namespace mcuclean::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace mcuclean::fuzz;
+  Input input = splitInput(data, size);
+  const std::vector<RawLine> lines = rawLinesOf(input.bytes);
+  const mcuclean::Remover remover = kRemovers[input.choices.below(3)];
+  checkLiteralFilter(remover, lines, input);
+  checkReport(remover, lines, input);
+  return 0;
+}

@@ -1,0 +1,481 @@
+#include "strip/literal_filters.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "strip/byte_search.h"
+#include "strip/convert.h"
+#include "test_support.h"
+
+namespace mcuclean {
+namespace {
+
+using testing::escaped;
+using namespace std::string_literals;
+
+// The lines of a source as a run passes them to filterLine: cut at LF, CRs
+// dropped, one space appended; the piece behind the last LF counts when it
+// holds a byte.
+std::vector<std::string> extendedLinesOf(std::string_view source) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  while (begin < source.size()) {
+    const size_t lf = source.find('\n', begin);
+    const size_t end = lf == std::string_view::npos ? source.size() : lf;
+    std::string line;
+    for (char c : source.substr(begin, end - begin))
+      if (c != '\r') line.push_back(c);
+    lines.push_back(line + ' ');
+    begin = end + 1;
+  }
+  return lines;
+}
+
+// Every line through the per-line path, as the target would hold it.
+std::string perLine(LineFilter& filter, std::string_view source) {
+  std::string target, output;
+  for (const std::string& line : extendedLinesOf(source)) {
+    filter.filterLine(line, output);
+    target += output + "\r\n";
+  }
+  return target;
+}
+
+// The whole source through the bulk path at once.
+std::string inBulk(LineFilter& filter, std::string_view source) {
+  std::string out(maxBulkOutput(source.size()), '\xee');
+  out.resize(filter.filterLines(source, out.data()) - out.data());
+  return out;
+}
+
+// Groups of lines of random size through the bulk path, some single lines
+// through the per-line path, the way a run mixes them.
+std::string mixed(LineFilter& filter, std::string_view source, std::mt19937& random) {
+  std::string target, output;
+  size_t begin = 0;
+  while (begin < source.size()) {
+    size_t end = begin;
+    for (int lines = 1 + random() % 5; lines > 0 && end < source.size(); --lines) {
+      const size_t lf = source.find('\n', end);
+      end = lf == std::string_view::npos ? source.size() : lf + 1;
+    }
+    const std::string_view group = source.substr(begin, end - begin);
+    // The bulk path takes whole lines only.
+    if (group.back() != '\n' || random() % 3 == 0) {
+      target += perLine(filter, group);
+    } else {
+      target += inBulk(filter, group);
+    }
+    begin = end;
+  }
+  return target;
+}
+
+struct Row {
+  const char* name;
+  Remover remover;
+  std::string source;
+  std::string target;  // every line's output followed by CR LF
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class LiteralFilterRows : public ::testing::TestWithParam<Row> {};
+
+TEST_P(LiteralFilterRows, PerLineAndBulkGiveTheTarget) {
+  const Row& row = GetParam();
+  auto filter = makeLiteralFilter(row.remover);
+  EXPECT_EQ(escaped(perLine(*filter, row.source)), escaped(row.target));
+  filter = makeLiteralFilter(row.remover);
+  EXPECT_EQ(escaped(inBulk(*filter, row.source)), escaped(row.target));
+}
+
+const std::vector<Row>& a51Rows() {
+  static const std::vector<Row> rows = {
+      Row{"SemicolonInQuotes", Remover::A51, "CJNE A,#';',NEXT", "CJNE A,#';',NEXT \r\n"},
+      Row{"CommentAfterQuotes", Remover::A51, "DB 'a;b' ; c", "DB 'a;b' \r\n"},
+      Row{"OtherQuoteInside", Remover::A51, "DB \"it's;\" ; c\nDB '\"' ; d",
+          "DB \"it's;\" \r\nDB '\"' \r\n"},
+      Row{"DoubledQuoteStaysInside", Remover::A51, "DB 'it''s;' ; c", "DB 'it''s;' \r\n"},
+      Row{"UnclosedQuoteEndsWithItsLine", Remover::A51, "DB 'abc ; x\nMOV A,B ; y",
+          "DB 'abc ; x \r\nMOV A,B \r\n"},
+      Row{"PlainComment", Remover::A51, "MOV A,#01H ; load\n;\n", "MOV A,#01H \r\n\r\n"},
+      Row{"NulCutsTheOutput", Remover::A51, "a\0;b\n'\0;'x"s, "a\r\n'\r\n"},
+      Row{"CrIsNotPartOfTheLine", Remover::A51, "a'\r;'b\r\r\n", "a';'b \r\n"}};
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(A51, LiteralFilterRows, ::testing::ValuesIn(a51Rows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const std::vector<Row>& delphiRows() {
+  static const std::vector<Row> rows = {
+      Row{"SlashesInQuotes", Remover::Delphi, "Write('http://x')", "Write('http://x') \r\n"},
+      Row{"DoubledQuote", Remover::Delphi, "s := 'don''t // x'; // c", "s := 'don''t // x'; \r\n"},
+      Row{"DoubleQuoteIsText", Remover::Delphi, "a \"b // c\"", "a \"b \r\n"},
+      Row{"UnclosedQuote", Remover::Delphi, "s := 'abc // d\nx := 1; // e",
+          "s := 'abc // d \r\nx := 1; \r\n"},
+      Row{"MarkerAcrossCr", Remover::Delphi, "x /\r/ y\r\n", "x \r\n"},
+      Row{"SemicolonIsText", Remover::Delphi, "a;b", "a;b \r\n"}};
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Delphi, LiteralFilterRows, ::testing::ValuesIn(delphiRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const std::vector<Row>& cppRows() {
+  static const std::vector<Row> rows = {
+      Row{"SlashesInString", Remover::Cpp, "puts(\"http://x\");", "puts(\"http://x\"); \r\n"},
+      Row{"BlockWithinLineIsOneSpace", Remover::Cpp, "int/**/x;", "int x; \r\n"},
+      Row{"EmptyBlockAlone", Remover::Cpp, "/**/\n/* // */ x", "  \r\n  x \r\n"},
+      Row{"SplicedLineComment", Remover::Cpp, "a // x \\\nb \\\nc\nd", "a \r\n\r\n\r\nd \r\n"},
+      Row{"BlockSpanningLines", Remover::Cpp, "a = 1; /* c\n d // e\n e */ b = 2;",
+          "a = 1; \r\n\r\n b = 2; \r\n"},
+      Row{"RawStringWithDelimiter", Remover::Cpp, "s = R\"xy(a)\" // no\n)xy\"; // c",
+          "s = R\"xy(a)\" // no \r\n)xy\"; \r\n"},
+      Row{"RawStringPrefixes", Remover::Cpp, "u8R\"(//)\"; LR\"(/*)\"; //c",
+          "u8R\"(//)\"; LR\"(/*)\"; \r\n"},
+      Row{"RawStringKeepsBackslashes", Remover::Cpp, "R\"(a\\\n// b)\" // c",
+          "R\"(a\\ \r\n// b)\" \r\n"},
+      Row{"IdentifierEndingInRIsNoPrefix", Remover::Cpp, "xR\"(//)\" // c", "xR\"(//)\" \r\n"},
+      Row{"InvalidRawDelimiterIsAString", Remover::Cpp, "R\"a b(x)a b\" // c",
+          "R\"a b(x)a b\" \r\n"},
+      Row{"SlashSplicedIntoLineComment", Remover::Cpp, "a /\\\n/ c\nd", "a /\\ \r\n\r\nd \r\n"},
+      Row{"SlashSplicedIntoBlock", Remover::Cpp, "x /\\\n* c */ y", "x /\\ \r\n y \r\n"},
+      Row{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", "\r\n b \r\n"},
+      Row{"DigitSeparators", Remover::Cpp, "n = 1'000'000; m = 0x1'ffu; // c",
+          "n = 1'000'000; m = 0x1'ffu; \r\n"},
+      Row{"QuoteAfterNumberOpensLiteral", Remover::Cpp, "n = 1' // c", "n = 1' // c \r\n"},
+      Row{"CharLiteralAfterIdentifier", Remover::Cpp, "x = a'/'; // c", "x = a'/'; \r\n"},
+      Row{"QuotesOfTheOtherKind", Remover::Cpp, "c = '\"'; s = \"'\"; // x",
+          "c = '\"'; s = \"'\"; \r\n"},
+      Row{"EscapedQuote", Remover::Cpp, "s = \"a\\\"//b\"; c = '\\''; // d",
+          "s = \"a\\\"//b\"; c = '\\''; \r\n"},
+      Row{"UnclosedQuoteEndsWithItsLine", Remover::Cpp, "s = \"abc // d\nt = 1; // e",
+          "s = \"abc // d \r\nt = 1; \r\n"},
+      Row{"ApostropheInDirective", Remover::Cpp, "#error don't // x", "#error don't // x \r\n"},
+      Row{"SplicedString", Remover::Cpp, "s = \"a\\\n//b\"; // c", "s = \"a\\ \r\n//b\"; \r\n"},
+      Row{"EscapedBackslashBeforeSplice", Remover::Cpp, "s = \"a\\\\\n\"//\"; // c",
+          "s = \"a\\\\ \r\n\"//\"; \r\n"},
+      Row{"IncludeNameIsNoLiteral", Remover::Cpp, "#include <a//b>", "#include <a\r\n"},
+      Row{"TrigraphsStay", Remover::Cpp, "s = \"?\?/\" // x\"", "s = \"?\?/\" \r\n"},
+      Row{"CrInsideRawDelimiters", Remover::Cpp, "R\"a\r(/*)a\r\"\r\n//x", "R\"a(/*)a\" \r\n\r\n"},
+      Row{"LoneCrIsDropped", Remover::Cpp, "a\rb /\r/ c\r\n\"/\r/\"", "ab \r\n\"//\" \r\n"},
+      Row{"NulInStringCuts", Remover::Cpp, "\"a\0b\" // c\n\0x\n/*\n\0*/ y"s,
+          "\"a\r\n\r\n\r\n\r\n"},
+      Row{"NonAsciiIdentifier", Remover::Cpp,
+          "int gr\xc3\xb6\xc3\x9f"
+          "e = 1; // c",
+          "int gr\xc3\xb6\xc3\x9f"
+          "e = 1; \r\n"},
+      Row{"OpenerInStringOpensNothing", Remover::Cpp, "s = \"/*\";\nt = 1;",
+          "s = \"/*\"; \r\nt = 1; \r\n"}};
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cpp, LiteralFilterRows, ::testing::ValuesIn(cppRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Text made of the bytes that steer the scans, so that quotes, markers,
+// splices, raw strings and NULs meet in every order.
+std::string randomSource(std::mt19937& random, size_t size) {
+  static const std::string kBytes = "ab /*/\"\"''\\\\\n\n\r;R(u8)1x\0 \t*"s;
+  std::string text;
+  for (size_t i = 0; i < size; ++i) text.push_back(kBytes[random() % kBytes.size()]);
+  return text;
+}
+
+TEST(LiteralFilters, BulkAndPerLineAgreeOnRandomText) {
+  std::mt19937 random(20261216);
+  for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
+    for (int round = 0; round < 400; ++round) {
+      const std::string source = randomSource(random, random() % 300);
+      auto a = makeLiteralFilter(remover);
+      auto b = makeLiteralFilter(remover);
+      const std::string byLine = perLine(*a, source);
+      ASSERT_EQ(escaped(mixed(*b, source, random)), escaped(byLine)) << escaped(source);
+      // No byte that is not in the input, except the block comment's space.
+      for (char c : byLine)
+        ASSERT_TRUE(c == '\r' || c == '\n' || c == ' ' || source.find(c) != std::string::npos);
+    }
+  }
+}
+
+// Usual lines, and the bytes that send a line to the byte-event scan, with
+// lines long enough to cross block boundaries.
+std::string randomCode(std::mt19937& random, size_t lines) {
+  static const char* const kPieces[] = {
+      "x = y;", " ",   "// c",  "/* d */",
+      "/*",     "*/",  "\"s\"", "'c'",
+      "\\",     "\r",  "a / b", "1'0",
+      "R\"(",   ")\"", "\t",    "abcdefghijklmnopqrstuvwxyz0123456789",
+      ";",      "*"};
+  std::string text;
+  for (size_t i = 0; i < lines; ++i) {
+    for (int k = random() % 8; k > 0; --k) text += kPieces[random() % std::size(kPieces)];
+    text += random() % 2 ? "\r\n" : "\n";
+  }
+  return text;
+}
+
+TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScan) {
+  std::mt19937 random(4242);
+  for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
+    for (int round = 0; round < 300; ++round) {
+      const std::string source = randomCode(random, 1 + random() % 40);
+      auto quick = makeLiteralFilter(remover);
+      const std::string fast = inBulk(*quick, source);
+      literalQuickLinesDisabled = true;
+      auto plain = makeLiteralFilter(remover);
+      const std::string byEvents = inBulk(*plain, source);
+      literalQuickLinesDisabled = false;
+      ASSERT_EQ(escaped(fast), escaped(byEvents)) << escaped(source);
+    }
+  }
+}
+
+TEST(LiteralFilters, ResetReturnsToTheStartState) {
+  auto filter = makeLiteralFilter(Remover::Cpp);
+  perLine(*filter, "s = R\"(\n/* \"\n");
+  filter->reset();
+  EXPECT_EQ(perLine(*filter, "a // b"), "a \r\n");
+}
+
+TEST(ByteSearch, FindAnyAgreesWithItsScalarRule) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string text = randomSource(random, random() % 80);
+    for (size_t from = 0; from <= text.size(); from += 1 + random() % 7) {
+      const char* p = text.data() + from;
+      const char* end = text.data() + text.size();
+      ASSERT_EQ((search::findAny<'\n', '/', '"'>(p, end)),
+                (search::findAnyScalar<'\n', '/', '"'>(p, end)));
+      ASSERT_EQ((search::findAny<'\0', '*'>(p, end)), (search::findAnyScalar<'\0', '*'>(p, end)));
+    }
+  }
+}
+
+TEST(ByteSearch, LoneCrTestAgreesWithItsScalarRule) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 70, 'x');
+    for (int k = random() % 4; k > 0 && !text.empty(); --k)
+      text[random() % text.size()] = random() % 2 ? '\r' : '\n';
+    const char* end = text.data() + text.size();
+    ASSERT_EQ(search::holdsCrNotBeforeLf(text.data(), end),
+              search::holdsCrNotBeforeLfScalar(text.data(), end))
+        << escaped(text);
+  }
+}
+
+TEST(ByteSearch, BlockIndexAgreesWithTheScalarRule) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = randomSource(random, random() % 400);
+    const char* end = text.data() + text.size();
+    search::BlockIndex<'\n', '/', '"', '\0', '*'> index(text.data(), end);
+    // Forward in steps, as the filters go, and now and then back.
+    for (size_t from = 0; from <= text.size(); from += random() % 40) {
+      const char* p = text.data() + from;
+      ASSERT_EQ((index.find<'\n', '"'>(p)), (search::findAnyScalar<'\n', '"'>(p, end)));
+      ASSERT_EQ((index.find<'\0', '*', '/'>(p)), (search::findAnyScalar<'\0', '*', '/'>(p, end)));
+      if (from > 70 && random() % 4 == 0) from -= 70;
+    }
+  }
+}
+
+struct Collapsed {
+  const char* a;
+  const char* b;
+  bool same;
+};
+
+class BlankCollapse : public ::testing::TestWithParam<Collapsed> {};
+
+TEST_P(BlankCollapse, ComparesTextOnceBlankRunsAreOneSpace) {
+  EXPECT_EQ(sameOnceBlanksCollapsed(GetParam().a, GetParam().b), GetParam().same)
+      << escaped(GetParam().a) << " vs " << escaped(GetParam().b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BlankCollapse,
+    ::testing::Values(Collapsed{"a b ", " a\t \tb", true}, Collapsed{"", "  ", true},
+                      Collapsed{"intx;", "int x;", false}, Collapsed{"a", "a b", false},
+                      Collapsed{"ab ", "a b", false}, Collapsed{"a  \v b", "a b\f", true}));
+
+// Warnings as a run would report them.
+struct Reported {
+  size_t line;
+  size_t column;
+  std::string text;
+};
+
+// Runs the reporting filter over `source` (lines mixed between the paths) and
+// returns the warnings and, in `target`, what it wrote.
+std::vector<Reported> warningsFor(Remover remover, std::string_view source, bool literals,
+                                  std::mt19937& random, std::string* target = nullptr) {
+  std::vector<Reported> warnings;
+  Options options;
+  options.literals = literals;
+  options.onWarning = [&](const Warning& w) { warnings.push_back({w.line, w.column, w.text}); };
+  auto filter = makeFilterFor(remover, options);
+  const std::string written = mixed(*filter, source, random);
+  if (target) *target = written;
+  return warnings;
+}
+
+// The lines (from 1) whose default and literal-aware outputs differ in more
+// than blanks, worked out line by line from the two filters' outputs.
+std::vector<size_t> differingLines(Remover remover, std::string_view source) {
+  auto textual = makeLineFilter(remover);
+  auto literal = makeLiteralFilter(remover);
+  std::vector<size_t> lines;
+  std::string a, b;
+  size_t number = 0;
+  for (const std::string& line : extendedLinesOf(source)) {
+    ++number;
+    textual->filterLine(line, a);
+    literal->filterLine(line, b);
+    if (!sameOnceBlanksCollapsed(a, b)) lines.push_back(number);
+  }
+  return lines;
+}
+
+TEST(Warnings, ReportExactlyTheLinesWhoseOutputsDiffer) {
+  std::mt19937 random(1216);
+  std::vector<std::pair<Remover, std::string>> sources;
+  for (const auto* rows : {&a51Rows(), &delphiRows(), &cppRows()})
+    for (const Row& row : *rows) sources.emplace_back(row.remover, row.source);
+  for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp})
+    for (int round = 0; round < 300; ++round)
+      sources.emplace_back(remover, randomSource(random, random() % 200));
+  for (const auto& [remover, source] : sources) {
+    for (bool literals : {false, true}) {
+      std::string target;
+      std::vector<size_t> reported;
+      for (const Reported& w : warningsFor(remover, source, literals, random, &target)) {
+        reported.push_back(w.line);
+        EXPECT_GE(w.column, 1u);
+        EXPECT_FALSE(w.text.empty());
+      }
+      ASSERT_EQ(reported, differingLines(remover, source)) << escaped(source);
+      // The target is what the options ask for.
+      auto plain = literals ? std::unique_ptr<LineFilter>(makeLiteralFilter(remover))
+                            : makeLineFilter(remover);
+      ASSERT_EQ(escaped(target), escaped(perLine(*plain, source))) << escaped(source);
+    }
+  }
+}
+
+struct WarningRow {
+  const char* name;
+  Remover remover;
+  std::string source;
+  size_t line;
+  size_t column;
+  std::string text;
+};
+
+std::ostream& operator<<(std::ostream& os, const WarningRow& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class WarningRows : public ::testing::TestWithParam<WarningRow> {};
+
+TEST_P(WarningRows, NameTheMarkerThatMadeTheDifference) {
+  const WarningRow& row = GetParam();
+  std::mt19937 random(3);
+  const std::vector<Reported> warnings = warningsFor(row.remover, row.source, false, random);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].line, row.line);
+  EXPECT_EQ(warnings[0].column, row.column);
+  EXPECT_EQ(warnings[0].text, row.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WarningRows,
+    ::testing::Values(
+        WarningRow{"A51", Remover::A51, "MOV A,B\nCJNE A,#';',NEXT", 2, 10,
+                   "';' inside a quoted string cuts the line here"},
+        WarningRow{"Delphi", Remover::Delphi, "Write('http://x')", 1, 13,
+                   "'//' inside a quoted string cuts the line here"},
+        WarningRow{"StringLiteral", Remover::Cpp, "puts(\"http://x\");", 1, 12,
+                   "'//' inside a string literal cuts the line here"},
+        WarningRow{"BlockWithoutSpace", Remover::Cpp, "int/**/x;", 1, 4,
+                   "block comment between two non-blank bytes removed without a space"},
+        WarningRow{"SplicedComment", Remover::Cpp, "a // x \\\nb", 2, 1,
+                   "follows from line 1, column 3: line comment ends in a backslash: a compiler "
+                   "also treats the next line as comment"},
+        WarningRow{"OpenerInString", Remover::Cpp, "s = \"/*\";", 1, 6,
+                   "'/*' inside a string literal opens a block comment here"},
+        WarningRow{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", 2, 1,
+                   "'*/' split by a backslash-newline ends a block comment here"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Warnings, LinesInsideAWronglyOpenedBlockNameItsOpener) {
+  std::mt19937 random(5);
+  const std::vector<Reported> warnings =
+      warningsFor(Remover::Cpp, "s = \"/*\";\nt = 1;\nu = 2;", true, random);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_EQ(warnings[2].line, 3u);
+  EXPECT_EQ(warnings[2].column, 1u);
+  EXPECT_EQ(warnings[2].text,
+            "follows from line 1, column 6: '/*' inside a string literal opens a block comment "
+            "here");
+}
+
+TEST(Warnings, NoneWhereTheOutputsAgreeInAllButBlanks) {
+  std::mt19937 random(9);
+  EXPECT_TRUE(
+      warningsFor(Remover::Cpp, "a /**/ b; // c\n/* x\n */ y\nint x; // a \"b\"", false, random)
+          .empty());
+}
+
+class LiteralConvert : public testing::TempDirTest {
+ protected:
+  std::string convertWith(Remover remover, std::string_view bytes, const Options& options) {
+    writeFile("source.txt", bytes);
+    const Outcome outcome =
+        mcuclean::convert(remover, path("source.txt"), path("target.txt"), options);
+    EXPECT_EQ(outcome.result, RunResult::Done);
+    return readFile("target.txt");
+  }
+};
+
+TEST_F(LiteralConvert, LiteralsOptionWritesTheLiteralAwareTarget) {
+  Options options;
+  options.literals = true;
+  // The reader's rules hold: the file ends at Ctrl-Z.
+  EXPECT_EQ(escaped(convertWith(Remover::Cpp, "puts(\"http://x\"); // c\r\nint/**/x;\n\x1a// z\n",
+                                options)),
+            escaped("puts(\"http://x\"); \r\nint x; \r\n"));
+}
+
+TEST_F(LiteralConvert, WarningsComeInLineOrderAndLeaveTheDefaultTarget) {
+  std::string source;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    source += i % 1000 == 7 ? "DB ';' ; c\r\n" : "MOV A,B ; c\r\n";
+    expected += i % 1000 == 7 ? "DB '\r\n" : "MOV A,B \r\n";
+  }
+  std::vector<size_t> lines;
+  Options options;
+  options.onWarning = [&](const Warning& w) {
+    lines.push_back(w.line);
+    EXPECT_EQ(w.column, 5u);
+  };
+  EXPECT_EQ(convertWith(Remover::A51, source, options), expected);
+  std::vector<size_t> expectedLines;
+  for (size_t line = 8; line <= 20000; line += 1000) expectedLines.push_back(line);
+  EXPECT_EQ(lines, expectedLines);
+}
+
+}  // namespace
+}  // namespace mcuclean
