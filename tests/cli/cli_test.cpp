@@ -184,6 +184,54 @@ TEST_F(CliTest, LiteralAndWarningFlagsRunTheConversion) {
   }
 }
 
+struct QuoteCase {
+  const char* name;
+  std::vector<std::string> flags;
+  int exitCode;
+  const char* target;
+  bool warned;
+};
+
+class CliQuotes : public CliTest, public ::testing::WithParamInterface<QuoteCase> {};
+
+// A ';' inside quotes: --literals keeps it, --warn reports the line in the
+// compilers' format before the run's message, --warn-error turns that into 3.
+TEST_P(CliQuotes, FlagsDecideTargetReportAndStatus) {
+  const QuoteCase& c = GetParam();
+  writeFile("main.asm", "CJNE A,#';',NEXT ; jump\nNOP\n");
+  std::vector<std::string> args = c.flags;
+  args.insert(args.end(), {"--a51", path("main.asm"), path("out")});
+  const Outcome outcome = cli(args);
+  EXPECT_EQ(outcome.exitCode, c.exitCode);
+  EXPECT_EQ(slurp(path("out")), c.target);
+  const std::string warning =
+      path("main.asm") + ":1:10: warning: ';' inside a quoted string cuts the line here\n";
+  EXPECT_EQ(outcome.err, (c.warned ? warning : "") + kCompletion);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, CliQuotes,
+    ::testing::Values(
+        QuoteCase{"none", {}, 0, "CJNE A,#'\r\nNOP \r\n", false},
+        QuoteCase{"literals", {"--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP \r\n", false},
+        QuoteCase{"warn", {"--warn"}, 0, "CJNE A,#'\r\nNOP \r\n", true},
+        QuoteCase{"warn_error", {"--warn-error"}, 3, "CJNE A,#'\r\nNOP \r\n", true},
+        QuoteCase{"warn_literals", {"--warn", "--literals"}, 0,
+                  "CJNE A,#';',NEXT \r\nNOP \r\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, TreeWarningsNameEachSourceAndWarnErrorExitsWithThree) {
+  std::filesystem::create_directories(path("src/sub"));
+  writeFile("src/sub/main.asm", "CJNE A,#';',NEXT\n");
+  writeFile("src/clean.asm", "NOP ; fine\n");
+  const Outcome outcome = cli({"--tree", "--warn-error", path("src"), path("dst")});
+  EXPECT_EQ(outcome.exitCode, 3);
+  EXPECT_NE(outcome.err.find(path("src/sub/main.asm") + ":1:10: warning: "), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.err.find("clean.asm:"), std::string::npos) << outcome.err;
+  EXPECT_EQ(slurp(path("dst/sub/main.asm")), "CJNE A,#'\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     TreeAndNewFlags, CliUsage,
     ::testing::Values(std::vector<std::string>{"--tree", "src"},
