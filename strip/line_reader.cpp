@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@ namespace mcuclean {
 
 namespace {
 constexpr size_t kInitialBuffer = 256 * 1024;
+constexpr size_t kSmallestBuffer = 4 * 1024;
 constexpr char kCtrlZ = 0x1a;
 
 // Drops every CR of `line` in place; returns the cleaned line.
@@ -48,15 +50,28 @@ void LineReader::open(const std::string& path) {
     fs_.close(fd);
     throw EInOutError(refusal);
   }
-  if (capacity_ < kInitialBuffer) grow();
+  // A small file gets a buffer of its size: a tree of many small files
+  // then costs no large allocation per file.
+  const size_t wanted = S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) < kInitialBuffer
+                            ? std::max(static_cast<size_t>(st.st_size) + 1, kSmallestBuffer)
+                            : kInitialBuffer;
+  if (capacity_ < wanted) {
+    try {
+      growTo(wanted);
+    } catch (const std::bad_alloc&) {
+      fs_.close(fd);
+      throw;
+    }
+  }
   fd_ = fd;
   identity_ = {st.st_dev, st.st_ino};
   ended_ = false;
   begin_ = end_ = 0;
 }
 
-void LineReader::grow() {
-  const size_t capacity = capacity_ ? 2 * capacity_ : kInitialBuffer;
+void LineReader::grow() { growTo(capacity_ < kInitialBuffer ? kInitialBuffer : 2 * capacity_); }
+
+void LineReader::growTo(size_t capacity) {
   // realloc moves a large block by remapping its pages, not by copying them.
   char* grown = static_cast<char*>(std::realloc(buffer_, capacity));
   if (!grown) throw std::bad_alloc();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,10 @@ namespace {
 // Bytes gathered before they are passed to a disk file or pipe. Large blocks
 // keep the system calls far below one per line.
 constexpr size_t kBlock = 256 * 1024;
-constexpr size_t kInitialBuffer = 4 * kBlock;
+// Room for the output of one bulk piece of the reader's size; a small file
+// needs less, and the buffer grows to what reserve() asks for.
+constexpr size_t kLargestKeptBuffer = 4 * kBlock;
+constexpr size_t kInitialBuffer = 16 * 1024;
 }  // namespace
 
 LineWriter::LineWriter(FileSystem& fs) : fs_(fs) {}
@@ -94,7 +98,10 @@ void LineWriter::writeLine(std::string_view bytes) {
 }
 
 char* LineWriter::reserve(size_t count) {
-  if (used_ + count > capacity_) {
+  if (used_ + count <= capacity_) return buffer_ + used_;
+  if (used_ + count <= kLargestKeptBuffer) {
+    resizeBuffer(std::max(used_ + count, std::min(2 * capacity_, kLargestKeptBuffer)));
+  } else {
     flush();
     if (count > capacity_) resizeBuffer(count);
   }
@@ -105,7 +112,7 @@ void LineWriter::commit(size_t count) {
   used_ += count;
   if (characterDevice_ || used_ >= kBlock) flush();
   // Room taken for one long line is given back once it has gone out.
-  if (used_ == 0 && capacity_ > kInitialBuffer) resizeBuffer(kInitialBuffer);
+  if (used_ == 0 && capacity_ > kLargestKeptBuffer) resizeBuffer(kLargestKeptBuffer);
 }
 
 void LineWriter::flush() {

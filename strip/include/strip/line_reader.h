@@ -54,6 +54,7 @@ class LineReader {
  private:
   bool fill();  // reads more bytes behind the unread ones; false at the input's end
   void grow();
+  void growTo(size_t capacity);
 
   FileSystem& fs_;
   int fd_ = -1;
