@@ -1,5 +1,6 @@
 #include "strip/literal_filters.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -842,6 +843,15 @@ class ReportingFilter final : public LineFilter {
     size_t next = 0;
     // Outputs hold no CR or LF of their own: every line ends at its CR LF.
     for (;;) {
+      // Most lines come out the same both ways: all of them up to where the
+      // outputs first part are passed over at once.
+      const size_t same = wholeLinesInCommon(textualLines, literalLines);
+      if (same > 0) {
+        next = passOverLines(
+            std::count(textualLines.data(), textualLines.data() + same, '\n'), causes, next);
+        textualLines.remove_prefix(same);
+        literalLines.remove_prefix(same);
+      }
       const size_t a = textualLines.find('\r');
       const size_t b = literalLines.find('\r');
       if (a == std::string_view::npos || b == std::string_view::npos) break;
@@ -853,6 +863,24 @@ class ReportingFilter final : public LineFilter {
   }
 
  private:
+  // The bytes of the whole lines (each ending in LF) that begin both texts.
+  static size_t wholeLinesInCommon(std::string_view a, std::string_view b) {
+    const size_t size = std::min(a.size(), b.size());
+    size_t same = 0;
+    while (same + 64 <= size && std::memcmp(a.data() + same, b.data() + same, 64) == 0) same += 64;
+    while (same < size && a[same] == b[same]) ++same;
+    const void* lf = memrchr(a.data(), '\n', same);
+    return lf ? static_cast<const char*>(lf) - a.data() + 1 : 0;
+  }
+
+  // Moves past `count` lines whose two outputs are equal, as compareLine
+  // would, and returns the index of the first cause of a later line.
+  size_t passOverLines(size_t count, const std::vector<Cause>& causes, size_t next) {
+    lines_ += count;
+    for (; next < causes.size() && causes[next].line < lines_; ++next) earlier_ = causes[next];
+    return next;
+  }
+
   // Compares the line numbered lines_ (from 0), reports it when it differs,
   // and returns the index of the first cause of a later line.
   size_t compareLine(std::string_view textual, std::string_view literal,
