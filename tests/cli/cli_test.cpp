@@ -221,6 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, TreeWarningsNameEachSourceAndWarnErrorExitsWithThree) {
+#ifdef MCUCLEAN_CLI_EMULATED
+  GTEST_SKIP() << "the tree form's worker threads hang under qemu-user";
+#endif
   std::filesystem::create_directories(path("src/sub"));
   writeFile("src/sub/main.asm", "CJNE A,#';',NEXT\n");
   writeFile("src/clean.asm", "NOP ; fine\n");
