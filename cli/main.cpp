@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "mcuclean_version.h"
@@ -71,6 +74,16 @@ void printLine(std::string_view text) {
   std::fputc('\n', stderr);
 }
 
+// A wrong use of the command line. `problem` names it in one line, without
+// the program's name.
+struct UsageError {
+  std::string problem;
+};
+
+[[noreturn]] void refuseUsage(std::string problem) { throw UsageError{std::move(problem)}; }
+
+std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
 struct Arguments {
   int a51 = 0;
   int delphi = 0;
@@ -90,24 +103,69 @@ struct Arguments {
 
 // CLI11 takes "-5" for a path, not an unknown option, when it comes where
 // options stand; the form has always refused it there.
-bool negativeNumberAmongOptions(int argc, char** argv) {
+void refuseNegativeNumberAmongOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--" || arg.size() < 2 || arg[0] != '-') return false;
-    if (std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.') return true;
+    if (arg == "--" || arg.size() < 2 || arg[0] != '-') return;
+    if (std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.') {
+      refuseUsage("unknown option " + inQuotes(arg));
+    }
     if (arg == "--jobs" || arg == "--map") ++i;  // their value may be anything
   }
-  return false;
+}
+
+// The option a CLI11 message starts with ("--jobs: ..."), or, for a flag
+// given a value, the one it names ("a51 was given a disallowed flag override").
+std::string optionNamedIn(const CLI::ParseError& error) {
+  const std::string_view text = error.what();
+  constexpr std::string_view kOverride = " was given a disallowed flag override";
+  if (const size_t end = text.find(kOverride); end != std::string_view::npos) {
+    return "--" + std::string(text.substr(0, end));
+  }
+  return std::string(text.substr(0, text.find(':')));
+}
+
+// CLI11's complaint in the words of the other usage errors.
+[[noreturn]] void refuseParseError(const CLI::ParseError& error) {
+  const std::string_view text = error.what();
+  if (text.find("disallowed flag override") != std::string_view::npos) {
+    refuseUsage("option " + inQuotes(optionNamedIn(error)) + " takes no value");
+  }
+  if (text.ends_with(" missing") && text.starts_with("--")) {
+    refuseUsage("option " + inQuotes(optionNamedIn(error)) + " needs a value");
+  }
+  refuseUsage(std::string(text));
+}
+
+// With extras allowed, CLI11 hands back the unknown options, and a "--" that
+// ended the options, instead of failing on them.
+void refuseUnknownOptions(const std::vector<std::string>& remaining) {
+  for (const std::string& arg : remaining) {
+    if (arg != "--") refuseUsage("unknown option " + inQuotes(arg));
+  }
+}
+
+// --jobs is read as text so that a wrong value is named as given.
+unsigned jobsOf(const std::string& text) {
+  unsigned jobs = 0;
+  const char* end = text.data() + text.size();
+  const auto [last, error] = std::from_chars(text.data(), end, jobs);
+  if (error != std::errc() || last != end || jobs < 1 || jobs > kMostJobs) {
+    refuseUsage("--jobs takes a number from 1 to " + std::to_string(kMostJobs) + ", not " +
+                inQuotes(text));
+  }
+  return jobs;
 }
 
 // Options come before the two paths: the first path ends them, and so does
 // "--", so a path may start with "-".
-std::optional<Arguments> parseArguments(int argc, char** argv) {
-  if (negativeNumberAmongOptions(argc, argv)) return std::nullopt;
+Arguments parseArguments(int argc, char** argv) {
+  refuseNegativeNumberAmongOptions(argc, argv);
   Arguments arguments;
   CLI::App app;
   app.set_help_flag();
   app.positionals_at_end();
+  app.allow_extras();
   auto flag = [&app](const char* name, int& count) {
     app.add_flag(name, count)->disable_flag_override();
   };
@@ -122,16 +180,65 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
   flag("--warn-error", arguments.warnError);
   flag("-h,--help", arguments.help);
   flag("--version", arguments.version);
-  // A bound keeps a typing slip from asking for a thread per file.
-  app.add_option("--jobs", arguments.jobs)->check(CLI::Range(1u, kMostJobs));
+  std::optional<std::string> jobs;
+  app.add_option("--jobs", jobs);
   app.add_option("--map", arguments.maps)->allow_extra_args(false);
   app.add_option("paths", arguments.paths);
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ParseError&) {
-    return std::nullopt;
+  } catch (const CLI::ParseError& error) {
+    refuseParseError(error);
   }
+  refuseUnknownOptions(app.remaining());
+  // A bound keeps a typing slip from asking for a thread per file.
+  if (jobs) arguments.jobs = jobsOf(*jobs);
   return arguments;
+}
+
+std::string_view removerOptionOf(mcuclean::Remover remover) {
+  switch (remover) {
+    case mcuclean::Remover::A51:
+      return "--a51";
+    case mcuclean::Remover::Delphi:
+      return "--delphi";
+    case mcuclean::Remover::Cpp:
+      return "--cpp";
+  }
+  return "";
+}
+
+std::string removerName(mcuclean::Remover remover) {
+  switch (remover) {
+    case mcuclean::Remover::A51:
+      return "A51";
+    case mcuclean::Remover::Delphi:
+      return "Delphi";
+    case mcuclean::Remover::Cpp:
+      return "C/C++";
+  }
+  return "";
+}
+
+// The removers named on the command line, in the order --a51, --delphi, --cpp,
+// each as often as given.
+std::vector<mcuclean::Remover> removersGiven(const Arguments& arguments) {
+  std::vector<mcuclean::Remover> removers;
+  removers.insert(removers.end(), arguments.a51, mcuclean::Remover::A51);
+  removers.insert(removers.end(), arguments.delphi, mcuclean::Remover::Delphi);
+  removers.insert(removers.end(), arguments.cpp, mcuclean::Remover::Cpp);
+  return removers;
+}
+
+void refuseTogether(std::string_view first, std::string_view second) {
+  refuseUsage(std::string(first) + " and " + std::string(second) + " cannot be used together");
+}
+
+// Two paths, named `source` and `target` in the messages, and nothing after.
+void refuseWrongPathCount(const std::vector<std::string>& paths, std::string_view source,
+                          std::string_view target) {
+  if (paths.empty()) refuseUsage(std::string(source) + " and " + std::string(target) + " missing");
+  if (paths.size() == 1) refuseUsage(std::string(target) + " missing");
+  if (paths.size() > 2) refuseUsage("unexpected argument " + inQuotes(paths[2]));
 }
 
 struct SingleRequest {
@@ -142,14 +249,20 @@ struct SingleRequest {
 };
 
 std::optional<SingleRequest> singleRequestOf(const Arguments& arguments) {
-  if (arguments.a51 + arguments.delphi + arguments.cpp != 1 || arguments.paths.size() != 2 ||
-      arguments.jobs || !arguments.maps.empty() || arguments.includeVcs) {
-    return std::nullopt;
+  const std::vector<mcuclean::Remover> removers = removersGiven(arguments);
+  if (removers.empty()) refuseUsage("one of --a51, --delphi, --cpp or --tree is needed");
+  if (removers.size() > 1) {
+    if (removers[0] == removers[1]) {
+      refuseUsage(std::string(removerOptionOf(removers[0])) + " given twice");
+    }
+    refuseTogether(removerOptionOf(removers[0]), removerOptionOf(removers[1]));
   }
-  const mcuclean::Remover remover = arguments.a51      ? mcuclean::Remover::A51
-                                    : arguments.delphi ? mcuclean::Remover::Delphi
-                                                       : mcuclean::Remover::Cpp;
-  return SingleRequest{remover, arguments.anySuffix > 0, arguments.paths[0], arguments.paths[1]};
+  if (arguments.jobs) refuseUsage("--jobs needs --tree");
+  if (!arguments.maps.empty()) refuseUsage("--map needs --tree");
+  if (arguments.includeVcs) refuseUsage("--include-vcs needs --tree");
+  refuseWrongPathCount(arguments.paths, "SOURCE", "TARGET");
+  return SingleRequest{removers[0], arguments.anySuffix > 0, arguments.paths[0],
+                       arguments.paths[1]};
 }
 
 unsigned onlineProcessors() {
@@ -158,13 +271,16 @@ unsigned onlineProcessors() {
 }
 
 std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments) {
-  if (arguments.a51 + arguments.delphi + arguments.cpp != 0 || arguments.anySuffix ||
-      arguments.paths.size() != 2) {
-    return std::nullopt;
-  }
+  const std::vector<mcuclean::Remover> removers = removersGiven(arguments);
+  if (!removers.empty()) refuseTogether("--tree", removerOptionOf(removers[0]));
+  if (arguments.anySuffix) refuseTogether("--tree", "--any-suffix");
+  refuseWrongPathCount(arguments.paths, "SOURCE_DIR", "TARGET_DIR");
   mcuclean::tree::Request request;
   for (const std::string& mapping : arguments.maps) {
-    if (!request.map.add(mapping)) return std::nullopt;
+    if (!request.map.add(mapping)) {
+      refuseUsage("--map takes EXT=REMOVER with REMOVER one of a51, delphi, cpp, copy, not " +
+                  inQuotes(mapping));
+    }
   }
   request.source = arguments.paths[0];
   request.target = arguments.paths[1];
@@ -197,6 +313,14 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
     return kExitIoError;
   }
   printLine(mcuclean::messageFor(outcome.result));
+  // The first line stays the window's message, which callers may read; the
+  // second says what was wrong with the name.
+  if (outcome.result == mcuclean::RunResult::KindRefused) {
+    printLine("mcuclean-cli: " + request.source + ": the " + removerName(request.remover) +
+              " remover takes files ending in " +
+              std::string(mcuclean::removerInfo(request.remover).ownSuffix) +
+              " or txt; --any-suffix takes any");
+  }
   if (outcome.result != mcuclean::RunResult::Done) return kExitRefused;
   return arguments.warnError && warnings > 0 ? kExitWarnings : kExitDone;
 }
@@ -235,24 +359,35 @@ int withStandardStreamsChecked(int status, bool textOnly) {
   return status == kExitDone ? kExitIoError : status;
 }
 
-int dispatch(int argc, char** argv, bool& textOnly) {
-  const std::optional<Arguments> arguments = parseArguments(argc, argv);
-  if (arguments && argc == 2 && (arguments->help || arguments->version)) {
+int dispatchArguments(int argc, char** argv, bool& textOnly) {
+  const Arguments arguments = parseArguments(argc, argv);
+  if (arguments.help || arguments.version) {
+    const std::string_view option = arguments.help ? "--help" : "--version";
+    if (argc != 2) refuseUsage(std::string(option) + " takes no other arguments");
     textOnly = true;
-    return arguments->help ? printTo(stdout, kUsage)
-                           : printTo(stdout, "mcuclean-cli " MCUCLEAN_VERSION "\n");
+    return arguments.help ? printTo(stdout, kUsage)
+                          : printTo(stdout, "mcuclean-cli " MCUCLEAN_VERSION "\n");
   }
-  if (arguments && !arguments->help && !arguments->version) {
-    if (arguments->tree) {
-      if (auto request = treeRequestOf(*arguments)) {
-        return runTree(std::move(*request), arguments->warnError > 0);
-      }
-    } else if (const std::optional<SingleRequest> request = singleRequestOf(*arguments)) {
-      return runSingle(*request, *arguments);
+  if (arguments.tree) {
+    if (auto request = treeRequestOf(arguments)) {
+      return runTree(std::move(*request), arguments.warnError > 0);
     }
+  } else if (const std::optional<SingleRequest> request = singleRequestOf(arguments)) {
+    return runSingle(*request, arguments);
   }
-  printTo(stderr, kUsage);
-  return kExitUsage;
+  refuseUsage("wrong usage");
+}
+
+// A usage error is named in one line, as the GNU tools do, followed by where
+// to read the whole usage.
+int dispatch(int argc, char** argv, bool& textOnly) {
+  try {
+    return dispatchArguments(argc, argv, textOnly);
+  } catch (const UsageError& error) {
+    printLine("mcuclean-cli: " + error.problem);
+    printLine("Try 'mcuclean-cli --help' for more information.");
+    return kExitUsage;
+  }
 }
 
 }  // namespace

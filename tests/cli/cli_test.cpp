@@ -85,10 +85,30 @@ TEST_F(CliTest, RefusalsExitWithOne) {
   writeFile("main.asm", "x\n");
   Outcome outcome = cli({"--a51", path("main.c"), path("out")});
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.err, kFormat);
+  EXPECT_EQ(outcome.err, kFormat + "mcuclean-cli: " + path("main.c") +
+                             ": the A51 remover takes files ending in asm or txt; --any-suffix "
+                             "takes any\n");
   outcome = cli({"--a51", path("main.asm"), ""});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.err, kPath);
+  EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
+
+// The first line stays the window's message; the second names the remover's
+// suffixes, as the path was given.
+TEST_F(CliTest, RefusedKindNamesTheRemoversSuffixes) {
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  const Outcome cpp = cli({"--cpp", "m.c", "out"});
+  const Outcome delphi = cli({"--delphi", "unit.dpr", "out"});
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(cpp.exitCode, 1);
+  EXPECT_EQ(cpp.err, kFormat +
+                         "mcuclean-cli: m.c: the C/C++ remover takes files ending in cpp or txt; "
+                         "--any-suffix takes any\n");
+  EXPECT_EQ(delphi.err, kFormat +
+                            "mcuclean-cli: unit.dpr: the Delphi remover takes files ending in pas "
+                            "or txt; --any-suffix takes any\n");
   EXPECT_FALSE(std::filesystem::exists(path("out")));
 }
 
@@ -139,23 +159,62 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
   EXPECT_EQ(outcome.err, "");
 }
 
-class CliUsage : public CliTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* problem;  // the first line, after "mcuclean-cli: "
+};
 
-TEST_P(CliUsage, WrongUsageExitsWith64) {
-  const Outcome outcome = cli(GetParam());
+class CliUsage : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
+
+// One line names the problem, one more points to --help; the usage text
+// itself is not repeated.
+TEST_P(CliUsage, WrongUsageNamesTheProblemAndExitsWith64) {
+  const Outcome outcome = cli(GetParam().args);
   EXPECT_EQ(outcome.exitCode, 64);
-  EXPECT_NE(outcome.err.find("usage:"), std::string::npos);
+  EXPECT_EQ(outcome.err, "mcuclean-cli: "s + GetParam().problem +
+                             "\nTry 'mcuclean-cli --help' for more information.\n");
   EXPECT_EQ(outcome.out, "");
+}
+
+std::string usageCaseName(const ::testing::TestParamInfo<UsageCase>& info) {
+  return info.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsage,
-    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--a51", "only-one"},
-                      std::vector<std::string>{"a.asm", "b.txt"},
-                      std::vector<std::string>{"--a51", "--delphi", "a.asm", "b.txt"},
-                      std::vector<std::string>{"--a51", "--a51", "a.asm", "b.txt"},
-                      std::vector<std::string>{"--pascal", "a.pas", "b.txt"},
-                      std::vector<std::string>{"--a51", "a.asm", "b.txt", "c.txt"}));
+    ::testing::Values(
+        UsageCase{"Nothing", {}, "one of --a51, --delphi, --cpp or --tree is needed"},
+        UsageCase{
+            "NoRemover", {"a.asm", "b.txt"}, "one of --a51, --delphi, --cpp or --tree is needed"},
+        UsageCase{"OnePath", {"--a51", "only-one"}, "TARGET missing"},
+        UsageCase{"NoPath", {"--cpp"}, "SOURCE and TARGET missing"},
+        UsageCase{
+            "ThreePaths", {"--a51", "a.asm", "b.txt", "c.txt"}, "unexpected argument 'c.txt'"},
+        UsageCase{"OptionAfterPaths",
+                  {"--a51", "a.asm", "b.txt", "--cpp"},
+                  "unexpected argument '--cpp'"},
+        UsageCase{"TwoRemovers",
+                  {"--a51", "--cpp", "a.asm", "b.txt"},
+                  "--a51 and --cpp cannot be used together"},
+        UsageCase{"TwoRemoversOtherOrder",
+                  {"--cpp", "--delphi", "a.asm", "b.txt"},
+                  "--delphi and --cpp cannot be used together"},
+        UsageCase{"SameRemoverTwice", {"--a51", "--a51", "a.asm", "b.txt"}, "--a51 given twice"},
+        UsageCase{"UnknownOption",
+                  {"--frobnicate", "--a51", "a.asm", "b.txt"},
+                  "unknown option '--frobnicate'"},
+        UsageCase{"UnknownShortOption", {"-x", "--a51", "a.asm", "b.txt"}, "unknown option '-x'"},
+        UsageCase{"MisspeltRemover", {"--pascal", "a.pas", "b.txt"}, "unknown option '--pascal'"},
+        UsageCase{"FlagWithValue", {"--a51=1", "a.asm", "b.txt"}, "option '--a51' takes no value"},
+        UsageCase{"NegativeNumber", {"--a51", "-5", "b.txt"}, "unknown option '-5'"},
+        UsageCase{"HelpAndMore",
+                  {"--help", "--a51", "a.asm", "b.txt"},
+                  "--help takes no other arguments"},
+        UsageCase{"VersionAndMore",
+                  {"--version", "--tree", "src", "dst"},
+                  "--version takes no other arguments"}),
+    usageCaseName);
 
 TEST_F(CliTest, VersionGoesToStandardOutput) {
   const Outcome outcome = cli({"--version"});
@@ -216,8 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"literals", {"--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP \r\n", false},
         QuoteCase{"warn", {"--warn"}, 0, "CJNE A,#'\r\nNOP \r\n", true},
         QuoteCase{"warn_error", {"--warn-error"}, 3, "CJNE A,#'\r\nNOP \r\n", true},
-        QuoteCase{"warn_literals", {"--warn", "--literals"}, 0,
-                  "CJNE A,#';',NEXT \r\nNOP \r\n", true}),
+        QuoteCase{
+            "warn_literals", {"--warn", "--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP \r\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, TreeWarningsNameEachSourceAndWarnErrorExitsWithThree) {
@@ -237,22 +296,46 @@ TEST_F(CliTest, TreeWarningsNameEachSourceAndWarnErrorExitsWithThree) {
 
 INSTANTIATE_TEST_SUITE_P(
     TreeAndNewFlags, CliUsage,
-    ::testing::Values(std::vector<std::string>{"--tree", "src"},
-                      std::vector<std::string>{"--tree", "--a51", "src", "dst"},
-                      std::vector<std::string>{"--tree", "--any-suffix", "src", "dst"},
-                      std::vector<std::string>{"--tree", "--jobs", "0", "src", "dst"},
-                      std::vector<std::string>{"--tree", "--jobs", "many", "src", "dst"},
-                      std::vector<std::string>{"--tree", "--map", "s=pascal", "src", "dst"},
-                      std::vector<std::string>{"--tree", "--map", "s", "src", "dst"},
-                      std::vector<std::string>{"--tree", "--map", "=cpp", "src", "dst"},
-                      std::vector<std::string>{"--a51", "--jobs", "2", "a.asm", "b.txt"},
-                      std::vector<std::string>{"--a51", "--map", "s=a51", "a.asm", "b.txt"},
-                      std::vector<std::string>{"--a51", "--include-vcs", "a.asm", "b.txt"},
-                      std::vector<std::string>{"--a51=1", "a.asm", "b.txt"},
-                      std::vector<std::string>{"--a51", "-5", "b.txt"},
-                      std::vector<std::string>{"--tree", "--jobs", "2000", "src", "dst"},
-                      std::vector<std::string>{"--help", "--a51", "a.asm", "b.txt"},
-                      std::vector<std::string>{"--version", "--tree", "src", "dst"}));
+    ::testing::Values(
+        UsageCase{"TreeOnePath", {"--tree", "src"}, "TARGET_DIR missing"},
+        UsageCase{"TreeAndRemover",
+                  {"--tree", "--a51", "src", "dst"},
+                  "--tree and --a51 cannot be used together"},
+        UsageCase{"TreeAndAnySuffix",
+                  {"--tree", "--any-suffix", "src", "dst"},
+                  "--tree and --any-suffix cannot be used together"},
+        UsageCase{"JobsZero",
+                  {"--tree", "--jobs", "0", "src", "dst"},
+                  "--jobs takes a number from 1 to 1024, not '0'"},
+        UsageCase{"JobsText",
+                  {"--tree", "--jobs", "many", "src", "dst"},
+                  "--jobs takes a number from 1 to 1024, not 'many'"},
+        UsageCase{"JobsTooMany",
+                  {"--tree", "--jobs", "2000", "src", "dst"},
+                  "--jobs takes a number from 1 to 1024, not '2000'"},
+        UsageCase{"JobsNegative",
+                  {"--tree", "--jobs=-1", "src", "dst"},
+                  "--jobs takes a number from 1 to 1024, not '-1'"},
+        UsageCase{"JobsWithoutValue", {"--tree", "--jobs"}, "option '--jobs' needs a value"},
+        UsageCase{"MapUnknownRemover",
+                  {"--tree", "--map", "s=pascal", "src", "dst"},
+                  "--map takes EXT=REMOVER with REMOVER one of a51, delphi, cpp, copy, not "
+                  "'s=pascal'"},
+        UsageCase{"MapWithoutRemover",
+                  {"--tree", "--map", "s", "src", "dst"},
+                  "--map takes EXT=REMOVER with REMOVER one of a51, delphi, cpp, copy, not 's'"},
+        UsageCase{"MapWithoutSuffix",
+                  {"--tree", "--map", "=cpp", "src", "dst"},
+                  "--map takes EXT=REMOVER with REMOVER one of a51, delphi, cpp, copy, not "
+                  "'=cpp'"},
+        UsageCase{
+            "JobsWithoutTree", {"--a51", "--jobs", "2", "a.asm", "b.txt"}, "--jobs needs --tree"},
+        UsageCase{
+            "MapWithoutTree", {"--a51", "--map", "s=a51", "a.asm", "b.txt"}, "--map needs --tree"},
+        UsageCase{"IncludeVcsWithoutTree",
+                  {"--a51", "--include-vcs", "a.asm", "b.txt"},
+                  "--include-vcs needs --tree"}),
+    usageCaseName);
 
 // A standard stream that cannot be written: the text's status becomes 1; a
 // run's status stays when it failed, else becomes 2.
