@@ -404,7 +404,12 @@ class ProgressBar {
     const int filled = totalBytes_ == 0 ? kWidth
                                         : static_cast<int>(kWidth * static_cast<double>(bytes) /
                                                            static_cast<double>(totalBytes_));
-    std::string bar = "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] ";
+    // Appended piece by piece: gcc 12 warns falsely (-Wrestrict) about
+    // "[" + std::string(...).
+    std::string bar = "[";
+    bar.append(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(kWidth - filled), '.');
+    bar += "] ";
     bar += std::to_string(files) + "/" + std::to_string(totalFiles_) + " files, ";
     bar += megabytes(bytes) + "/" + megabytes(totalBytes_) + " MB, ";
     bar += megabytes(static_cast<uint64_t>(rate)) + " MB/s";

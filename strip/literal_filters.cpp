@@ -628,7 +628,10 @@ class CppLiteralFilter final : public ScanningFilter {
     const char* const begin = d;
     while (d < end && d - begin <= 16 && *d != '(' && isDelimiterByte(*d)) ++d;
     if (d == end || *d != '(' || d - begin > 16) return nullptr;
-    rawCloser_.assign(")");
+    // push_back rather than assign(")"): gcc 12 warns falsely (-Wrestrict)
+    // about the inlined assign of a literal.
+    rawCloser_.clear();
+    rawCloser_.push_back(')');
     rawCloser_.append(begin, d);
     rawCloser_.push_back('"');
     return d + 1;
