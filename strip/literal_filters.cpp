@@ -558,8 +558,7 @@ class CppLiteralFilter final : public ScanningFilter {
       const char* q = index_->find<'\n', '\r', '\0', '/', '"', '\''>(p);
       if (q == end || *q == '\n') {
         pendingSlash_ = line.carrySplit || endsWithSplitMarker(line.codeStart, q, '/');
-        line.output.keepTo(q);
-        line.output.put(' ');
+        keepToLineEnd(line, q);
         return q;
       }
       p = q + 1;
@@ -613,6 +612,16 @@ class CppLiteralFilter final : public ScanningFilter {
     }
   }
 
+  // Keeps the rest of a line that ends outside a comment and appends the
+  // space, unless its output ends in a backslash: a compiler reads backslash,
+  // space, line end as a splice too, yet warns about it, and inside a raw
+  // string the space would become part of the string.
+  static void keepToLineEnd(Line& line, const char* lineEnd) {
+    line.output.keepTo(lineEnd);
+    if (line.output.out != line.outStart && line.output.out[-1] == '\\') return;
+    line.output.put(' ');
+  }
+
   // The line ends in `marker` (the '/' of an opener, the '*' of a closer)
   // followed by a splice, with the marker at or behind `from`.
   static bool endsWithSplitMarker(const char* from, const char* lineEnd, char marker) {
@@ -649,8 +658,7 @@ class CppLiteralFilter final : public ScanningFilter {
         } else {
           state_ = State::Code;
         }
-        line.output.keepTo(q);
-        line.output.put(' ');
+        keepToLineEnd(line, q);
         return q;
       }
       p = q + 1;
@@ -692,8 +700,7 @@ class CppLiteralFilter final : public ScanningFilter {
       const char* q = index_->find<'\n', '\r', '\0', ')'>(p);
       if (q == end || *q == '\n') {
         noteMarkersInLiteral(line, q, end);
-        line.output.keepTo(q);
-        line.output.put(' ');
+        keepToLineEnd(line, q);
         return q;
       }
       p = q + 1;

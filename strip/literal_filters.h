@@ -52,10 +52,14 @@ struct Cause {
 // comment that its first byte ('/' or '*') completes; "*\" + "/" closes a
 // block. Not read across a splice: encoding and raw prefixes, and the digits
 // before a digit separator. Trigraphs are not replaced, and "<...>" after
-// #include is not a literal. As in the default mode, a line ending in code or
-// in a literal gets the added space also when it ends in a splice or inside a
-// raw string: the target's splice then reads backslash, space, line end, and
-// a raw string spanning lines holds the space and CR LF.
+// #include is not a literal. A line ending in code or in a literal gets the
+// added space, except one whose output ends in a backslash: that line's splice
+// stays backslash, line end, so that the target builds without the compilers'
+// warning about a space between the two. A backslash ending a line inside a
+// raw string splices nothing, yet its line gets no space either: the string
+// then keeps its backslash and line end as they were, and compilers warn
+// about a space there too. Every other line of a raw string spanning lines
+// holds the space and CR LF.
 class LiteralFilter : public LineFilter {
  public:
   // When on, the filter notes a Cause for each place where it departs from

@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"empty_outside", Out, "", " ", Out}, LineCase{"empty_inside", In, "", "", In},
         LineCase{"code", Out, "x=1;", "x=1; ", Out},
+        LineCase{"splice_keeps_its_space", Out, "#define A \\", "#define A \\ ", Out},
         LineCase{"tab_kept", Out, "\tx=1;", "\tx=1; ", Out},
         LineCase{"line_comment", Out, "x=1;//note", "x=1;", Out},
         LineCase{"line_comment_only", Out, "//note", "", Out},
