@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "mcuclean_version.h"
+#include "opened_files.h"
+#include "quoted_name.h"
+#include "stop_signals.h"
 #include "strip/convert.h"
 #include "strip/io_error.h"
 #include "tree.h"
@@ -326,13 +329,11 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
 }
 
 int runTree(mcuclean::tree::Request request, bool warningsFail) {
-  if (const std::optional<std::string> refusal = mcuclean::tree::refusalOf(request)) {
-    printLine(*refusal);
-    return kExitRefused;
-  }
   request.progress = ::isatty(STDERR_FILENO) == 1;
+  const mcuclean::tree::StopSignals stopSignals;
+  request.stop = mcuclean::tree::StopSignals::flag();
   const mcuclean::tree::Summary summary = mcuclean::tree::run(request, stderr);
-  printLine(mcuclean::tree::summaryLine(summary));
+  printLine(summary.refusal.empty() ? mcuclean::tree::summaryLine(summary) : summary.refusal);
   return mcuclean::tree::exitStatusOf(summary, warningsFail);
 }
 

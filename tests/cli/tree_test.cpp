@@ -144,7 +144,7 @@ TEST_F(TreeTest, FixtureTreeIsCleanedFileByFile) {
   EXPECT_EQ(
       outcome.err,
       src().string() + "/pipe: warning: a FIFO, skipped\n" +
-          "11 files: 5 cleaned, 3 copied, 3 skipped, 0 failed; " +
+          "9 files: 5 cleaned, 3 copied, 1 skipped, 0 failed; 3 folders (2 left out), 2 links; " +
           std::to_string(fs::file_size(src() / "main.asm") + fs::file_size(src() / "unit.PAS") +
                          fs::file_size(src() / "lib/util.c") + fs::file_size(src() / "lib/util.h") +
                          fs::file_size(src() / "boot.s") + binary.size() +
@@ -280,20 +280,25 @@ class FailingFileSystem : public mcuclean::FileSystem {
   FailingFileSystem(std::string victim, Fault fault, int err)
       : victim_(std::move(victim)), fault_(fault), err_(err) {}
 
-  int open(const char* path, int flags, mode_t mode) override {
-    const bool isVictim = victim_ == path;
+  int openat(int folder, const char* name, int flags, mode_t mode) override {
+    const bool isVictim = victim_ == name;
     if (isVictim && fault_ == Fault::Open) {
       errno = err_;
       return -1;
     }
-    const int fd = FileSystem::open(path, flags, mode);
-    if (isVictim) victimFd_ = fd;
+    const int fd = FileSystem::openat(folder, name, flags, mode);
+    struct stat st {};
+    if (isVictim && ::fstat(fd, &st) == 0) victimIdentity_ = {st.st_dev, st.st_ino};
     // The victim's target is opened after it; the next source ends its run.
-    if ((flags & O_ACCMODE) == O_RDONLY) writesFail_ = isVictim && fault_ == Fault::Write;
+    if ((flags & (O_ACCMODE | O_DIRECTORY)) == O_RDONLY) {
+      writesFail_ = isVictim && fault_ == Fault::Write;
+    }
     return fd;
   }
   ssize_t read(int fd, void* buf, size_t count) override {
-    if (fd == victimFd_ && fault_ == Fault::Read) {
+    struct stat st {};
+    if (fault_ == Fault::Read && ::fstat(fd, &st) == 0 &&
+        victimIdentity_ == mcuclean::FileIdentity{st.st_dev, st.st_ino}) {
       errno = err_;
       return -1;
     }
@@ -306,16 +311,12 @@ class FailingFileSystem : public mcuclean::FileSystem {
     }
     return FileSystem::write(fd, buf, count);
   }
-  int close(int fd) override {
-    if (fd == victimFd_) victimFd_ = -1;
-    return FileSystem::close(fd);
-  }
 
  private:
   std::string victim_;
   Fault fault_;
   int err_;
-  int victimFd_ = -1;
+  mcuclean::FileIdentity victimIdentity_;  // a conversion reads through copies of the descriptor
   bool writesFail_ = false;
 };
 
@@ -333,7 +334,7 @@ TEST_P(TreeFileFault, OtherFilesAreCompleteAndTheStatusIsTwo) {
   const FileFault& row = GetParam();
   const std::vector<std::string> names = {"a.c", "b.c", "c.c", "d.txt", "sub/e.c"};
   for (const std::string& name : names) file(name, name + " x; // comment\n/* more */ y;\n");
-  FailingFileSystem fs((src() / "b.c").string(), row.fault, row.err);
+  FailingFileSystem fs("b.c", row.fault, row.err);
   mcuclean::tree::Request request;
   request.source = src();
   request.target = dst();

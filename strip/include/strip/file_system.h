@@ -1,5 +1,5 @@
-// The file calls the reader and writer make, behind an interface that tests can
-// replace to fail an open, a read, a write or a close on demand.
+// The file calls the reader, the writer and the tree form make, behind an
+// interface that tests can replace to fail any of them on demand.
 #pragma once
 
 #include <sys/stat.h>
@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace mcuclean {
 
@@ -27,6 +28,25 @@ class FileSystem {
   // whole file without waiting; fails with EAGAIN when another description
   // holds a conflicting lock.
   virtual int lockWholeFile(int fd, short type);
+
+  // Calls relative to an open folder, for walking and writing a tree without
+  // following a name that changed between two calls.
+  virtual int openat(int folder, const char* name, int flags, mode_t mode);
+  virtual int fstatat(int folder, const char* name, struct stat* st, int flags);
+  virtual int mkdirat(int folder, const char* name, mode_t mode);
+  virtual int symlinkat(const char* linkText, int folder, const char* name);
+  virtual ssize_t readlinkat(int folder, const char* name, char* buf, size_t size);
+  virtual int renameat(int fromFolder, const char* from, int toFolder, const char* to);
+  virtual int unlinkat(int folder, const char* name, int flags);
+  // The names in an open folder other than "." and "..", in the order the
+  // system gives them; `folder` stays open and its position is not used.
+  virtual int readFolder(int folder, std::vector<std::string>& names);
+  virtual int fchmod(int fd, mode_t mode);
+  virtual int futimens(int fd, const struct timespec times[2]);
+  virtual off_t lseek(int fd, off_t offset, int whence);
+  // copy_file_range(2) from and to the given offsets, which it advances.
+  virtual ssize_t copyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t count);
+  virtual int flock(int fd, int operation);
 };
 
 // The host's real file system; the default for readers, writers and runs.
@@ -34,8 +54,7 @@ FileSystem& hostFileSystem();
 
 // Opens `path`, retrying when a signal interrupts, and fills `st` with what it
 // opened. Returns the descriptor; throws EInOutError with nothing left open.
-int openAndStat(FileSystem& fs, const std::string& path, int flags, mode_t mode,
-                struct stat& st);
+int openAndStat(FileSystem& fs, const std::string& path, int flags, mode_t mode, struct stat& st);
 
 // A file as the system knows it, whatever path led to it.
 struct FileIdentity {
@@ -43,5 +62,7 @@ struct FileIdentity {
   ino_t inode = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+inline FileIdentity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 }  // namespace mcuclean

@@ -1,0 +1,15 @@
+#include "file_failure.h"
+
+#include "strip/io_error.h"
+
+namespace mcuclean::tree {
+
+FileFailure failureOf(int err, std::string_view path) {
+  return failureOfCode(hostErrorCode(err, path));
+}
+
+FileFailure failureOfCode(int code) { return {code, errorBoxText(ioErrorText(code))}; }
+
+FileFailure failureSaying(std::string text) { return {io_code::kGenericFailure, std::move(text)}; }
+
+}  // namespace mcuclean::tree

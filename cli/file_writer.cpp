@@ -1,0 +1,158 @@
+#include "file_writer.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <new>
+
+#include "file_copy.h"
+#include "folder_tree.h"
+#include "opened_files.h"
+#include "strip/io_error.h"
+#include "unique_fd.h"
+
+namespace mcuclean::tree {
+
+namespace {
+
+constexpr int kTemporaryAttempts = 100;
+
+// Random enough that nobody can plant a link under it beforehand.
+std::string randomTemporaryName() {
+  static constexpr char kAlphabet[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  std::string name = ".mcuclean-tmp-";
+  for (const unsigned char byte : bytes) name += kAlphabet[byte % (sizeof kAlphabet - 1)];
+  return name;
+}
+
+class OneFile {
+ public:
+  OneFile(const FileJob& job, const WriterSettings& settings,
+          const std::function<void(const Warning&)>& onWarning)
+      : job_(job), settings_(settings), fs_(*settings.fs), onWarning_(onWarning) {}
+
+  std::variant<uint64_t, FileFailure> write() {
+    std::variant<uint64_t, FileFailure> result = openSource();
+    if (std::holds_alternative<FileFailure>(result)) return result;
+    result = createTemporary();
+    if (std::holds_alternative<FileFailure>(result)) return result;
+    result = fillTemporary();
+    if (std::holds_alternative<FileFailure>(result)) {
+      temporary_.reset();
+      fs_.unlinkat(job_.targetFolder, temporaryName_.c_str(), 0);
+      return result;
+    }
+    if (fs_.renameat(job_.targetFolder, temporaryName_.c_str(), job_.targetFolder,
+                     job_.entry.name.c_str()) != 0) {
+      const int err = errno;
+      fs_.unlinkat(job_.targetFolder, temporaryName_.c_str(), 0);
+      return failureOf(err, job_.targetPath);
+    }
+    return result;
+  }
+
+ private:
+  std::variant<uint64_t, FileFailure> openSource() {
+    // O_NONBLOCK: a FIFO put in the file's place must not hold the run up.
+    int fd;
+    do {
+      fd = fs_.openat(job_.sourceFolder, job_.entry.name.c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno == ELOOP) return failureSaying(kReplacedText);
+      return failureOf(errno, job_.sourcePath);
+    }
+    source_ = UniqueFd(fs_, fd);
+    if (fs_.fstat(fd, &sourceStat_) != 0) return failureOf(errno, job_.sourcePath);
+    if (!S_ISREG(sourceStat_.st_mode) || identityOf(sourceStat_) != job_.entry.identity) {
+      return failureSaying(kReplacedText);
+    }
+    return uint64_t{0};
+  }
+
+  std::variant<uint64_t, FileFailure> createTemporary() {
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+      temporaryName_ = randomTemporaryName();
+      const int fd =
+          fs_.openat(job_.targetFolder, temporaryName_.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        temporary_ = UniqueFd(fs_, fd);
+        return uint64_t{0};
+      }
+      if (errno != EEXIST && errno != EINTR) return failureOf(errno, job_.targetPath);
+    }
+    return failureOf(EEXIST, job_.targetPath);
+  }
+
+  std::variant<uint64_t, FileFailure> fillTemporary() {
+    std::optional<FileFailure> failure = job_.entry.remover ? convertSource() : copySource();
+    if (failure) return *failure;
+    const mode_t mode = job_.entry.mode & 0777 & ~settings_.umask;
+    struct stat st {};
+    if (fs_.fchmod(temporary_.get(), mode) != 0) return failureOf(errno, job_.targetPath);
+    if (!job_.entry.remover) {
+      const struct timespec times[2] = {sourceStat_.st_atim, sourceStat_.st_mtim};
+      if (fs_.futimens(temporary_.get(), times) != 0) return failureOf(errno, job_.targetPath);
+    }
+    if (fs_.fstat(temporary_.get(), &st) != 0) return failureOf(errno, job_.targetPath);
+    if (temporary_.close() != 0) return failureOf(errno, job_.targetPath);
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  std::optional<FileFailure> convertSource() {
+    OpenedFiles opened(fs_);
+    opened.add(job_.sourcePath, source_.get());
+    opened.add(job_.targetPath, temporary_.get());
+    Options options;
+    options.checkFileKind = false;
+    options.literals = settings_.literals;
+    options.fileSystem = &opened;
+    options.onWarning = onWarning_;
+    try {
+      convert(*job_.entry.remover, job_.sourcePath, job_.targetPath, options);
+    } catch (const EInOutError& error) {
+      return failureOfCode(error.code());
+    } catch (const std::bad_alloc&) {
+      return failureOfCode(io_code::kOutOfMemory);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<FileFailure> copySource() {
+    try {
+      return copyKeepingHoles(fs_, source_.get(), temporary_.get(), sourceStat_.st_size,
+                              job_.sourcePath, job_.targetPath);
+    } catch (const std::bad_alloc&) {
+      return failureOfCode(io_code::kOutOfMemory);
+    }
+  }
+
+  const FileJob& job_;
+  const WriterSettings& settings_;
+  FileSystem& fs_;
+  const std::function<void(const Warning&)>& onWarning_;
+  UniqueFd source_;
+  struct stat sourceStat_ {};
+  UniqueFd temporary_;
+  std::string temporaryName_;
+};
+
+}  // namespace
+
+std::variant<uint64_t, FileFailure> writeFile(
+    const FileJob& job, const WriterSettings& settings,
+    const std::function<void(const Warning&)>& onWarning) {
+  return OneFile(job, settings, onWarning).write();
+}
+
+}  // namespace mcuclean::tree

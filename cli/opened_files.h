@@ -1,0 +1,48 @@
+// A file system for one conversion whose files the caller has already opened
+// and checked: the conversion opens them by name, and gets a copy of the
+// caller's descriptor instead of a new lookup of the name, which someone may
+// have changed in between. Every other call goes to the file system below.
+#pragma once
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "strip/file_system.h"
+
+namespace mcuclean {
+
+class OpenedFiles : public FileSystem {
+ public:
+  explicit OpenedFiles(FileSystem& inner) : inner_(inner) {}
+
+  // open(`name`) hands out a copy of `fd`, which stays the caller's. With
+  // `keepContents`, ftruncate on the copy does nothing, so that the output
+  // goes on at the descriptor's offset (standard output redirected to a
+  // file that already holds lines).
+  void add(std::string name, int fd, bool keepContents = false);
+
+  int open(const char* path, int flags, mode_t mode) override;
+  ssize_t read(int fd, void* buf, size_t count) override { return inner_.read(fd, buf, count); }
+  ssize_t write(int fd, const void* buf, size_t count) override {
+    return inner_.write(fd, buf, count);
+  }
+  int close(int fd) override;
+  int fstat(int fd, struct stat* st) override { return inner_.fstat(fd, st); }
+  int stat(const char* path, struct stat* st) override { return inner_.stat(path, st); }
+  int ftruncate(int fd, off_t length) override;
+  int lockWholeFile(int fd, short type) override { return inner_.lockWholeFile(fd, type); }
+
+ private:
+  struct Named {
+    std::string name;
+    int fd;
+    bool keepContents;
+  };
+  FileSystem& inner_;
+  std::vector<Named> named_;
+  std::set<int> keptCopies_;
+};
+
+}  // namespace mcuclean
