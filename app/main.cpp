@@ -1,19 +1,32 @@
-// mcuclean: the window program. Of its command line it reads only --version;
-// Qt's own options (-platform, -style, ...) are left to QApplication.
+// mcuclean: the window program. Of its command line it reads --help and
+// --version; Qt's own options (-platform, -style, ...) are left to
+// QApplication, any other option is refused.
 #include <QApplication>
 #include <QTranslator>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 
+#include "command_line.h"
 #include "mcuclean_version.h"
 #include "program.h"
 #include "prompts.h"
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("mcuclean " MCUCLEAN_VERSION);
-    return 0;
+  const mcuclean::WindowCommand command = mcuclean::windowCommandOf(argc, argv);
+  switch (command.kind) {
+    case mcuclean::WindowCommand::Kind::Help:
+      std::fwrite(mcuclean::kWindowUsage.data(), 1, mcuclean::kWindowUsage.size(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    case mcuclean::WindowCommand::Kind::Version:
+      std::puts("mcuclean " MCUCLEAN_VERSION);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    case mcuclean::WindowCommand::Kind::UnknownOption:
+      std::fprintf(stderr, "mcuclean: unknown option '%s'; mcuclean --help shows the usage\n",
+                   command.unknownOption.c_str());
+      return 64;
+    case mcuclean::WindowCommand::Kind::OpenWindow:
+      break;
   }
   // Without a display Qt would abort with its own message and exit 134.
   if (!mcuclean::displayAvailable(argc, argv)) {
@@ -28,7 +41,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   // Likewise a file-size limit: the write fails with EFBIG, shown as an error.
   std::signal(SIGXFSZ, SIG_IGN);
-  QApplication app(argc, argv);
+  const std::unique_ptr<QApplication> app = mcuclean::openApplication(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("mcuclean"));
   QTranslator qtTexts;
   if (mcuclean::loadQtTranslation(qtTexts)) QCoreApplication::installTranslator(&qtTexts);

@@ -4,9 +4,11 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app_title.h"
 #include "unit1.h"
@@ -20,7 +22,55 @@ bool isSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+// A message Qt gave while the application was being created.
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+
+std::vector<HeldMessage>& heldMessages() {
+  static std::vector<HeldMessage> messages;
+  return messages;
+}
+
+// Qt ends a start whose display cannot be opened with a fatal message, after
+// which it aborts; the handler ends the process first, with the program's own
+// line. Everything else is held for later.
+void holdOrEndStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    const std::string line = "mcuclean: cannot open the graphical display (" + displaySettings() +
+                             "); mcuclean-cli removes comments without one.\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  heldMessages().push_back({type, QByteArray(context.category), text});
+}
+
 }  // namespace
+
+std::string displaySettings() {
+  std::string settings;
+  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+    if (!isSet(name)) continue;
+    if (!settings.empty()) settings += ", ";
+    settings += std::string(name) + "=" + std::getenv(name);
+  }
+  return settings;
+}
+
+std::unique_ptr<QApplication> openApplication(int& argc, char** argv) {
+  const QtMessageHandler previous = qInstallMessageHandler(holdOrEndStart);
+  auto app = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(previous);
+  for (const HeldMessage& message : heldMessages()) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+    previous(message.type, context, message.text);
+  }
+  heldMessages().clear();
+  return app;
+}
 
 bool displayAvailable(int argc, const char* const* argv) {
   if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM")) return true;

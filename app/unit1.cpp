@@ -6,9 +6,9 @@
 #include <exception>
 #include <utility>
 
+#include "prompts.h"
 #include "strip/convert.h"
 #include "strip/io_error.h"
-#include "prompts.h"
 
 namespace mcuclean {
 

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app_test_support.h"
+#include "command_line.h"
 #include "program.h"
 #include "scripted_prompts.h"
 #include "unit1.h"
@@ -82,6 +83,44 @@ class TestProgram : public QObject {
     QCOMPARE(prompts.prompts.size(), size_t(1));
     QVERIFY(SourcePath.empty() && SourcePath.capacity() <= std::string().capacity());
     QVERIFY(TargetPath.empty() && CurrentLine.empty());
+  }
+
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("unknown");
+    using Kind = WindowCommand::Kind;
+    const auto row = [](const char* name, QStringList args, Kind kind, QString unknown = {}) {
+      QTest::newRow(name) << args << int(kind) << unknown;
+    };
+    row("nothing", {}, Kind::OpenWindow);
+    row("a file name", {u"main.asm"_s}, Kind::OpenWindow);
+    row("--help", {u"--help"_s}, Kind::Help);
+    row("--version", {u"--version"_s}, Kind::Version);
+    row("--help wins over --version", {u"--version"_s, u"--help"_s}, Kind::Help);
+    row("Qt options and their values", {u"-platform"_s, u"offscreen"_s, u"--style"_s, u"fusion"_s},
+        Kind::OpenWindow);
+    row("Qt option with =", {u"-style=fusion"_s, u"-reverse"_s}, Kind::OpenWindow);
+    row("a value that looks like an option", {u"-qwindowtitle"_s, u"-x"_s}, Kind::OpenWindow);
+    row("Qt option, then --help", {u"-style"_s, u"fusion"_s, u"--help"_s}, Kind::Help);
+    row("unknown long option", {u"--frobnicate"_s}, Kind::UnknownOption, u"--frobnicate"_s);
+    row("unknown short option", {u"-x"_s}, Kind::UnknownOption, u"-x"_s);
+    row("unknown wins over --help", {u"--help"_s, u"--frob"_s}, Kind::UnknownOption, u"--frob"_s);
+    row("a Qt name with a value glued on", {u"-platformx"_s}, Kind::UnknownOption, u"-platformx"_s);
+    row("after --", {u"--"_s, u"--frob"_s}, Kind::OpenWindow);
+  }
+
+  void commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, kind);
+    QFETCH(QString, unknown);
+    std::vector<QByteArray> bytes{"mcuclean"};
+    for (const QString& arg : args) bytes.push_back(arg.toUtf8());
+    std::vector<const char*> argv;
+    for (const QByteArray& arg : bytes) argv.push_back(arg.constData());
+    const WindowCommand command = windowCommandOf(int(argv.size()), argv.data());
+    QCOMPARE(int(command.kind), kind);
+    QCOMPARE(QString::fromStdString(command.unknownOption), unknown);
   }
 
   // A new start remembers nothing of the last one.
