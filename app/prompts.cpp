@@ -3,31 +3,34 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
+#include <algorithm>
 
 namespace mcuclean {
 
 namespace {
 
-// QMessageBox centres itself on its parent; the message box belongs in the
-// middle of the screen instead. The move happens while the box is still
-// unmapped, so it never shows up at the other place first.
-class ScreenCentredMessageBox : public QMessageBox {
- public:
-  using QMessageBox::QMessageBox;
-
- protected:
-  void showEvent(QShowEvent* event) override {
-    QMessageBox::showEvent(event);
-    if (event->spontaneous() || screen() == nullptr) return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen()->geometry().center());
-    move(frame.topLeft());
+// A box without an icon still indents its text by the spacer that stands
+// between an icon and the text; as much room on the right puts the text block
+// in the middle of the box. Set before the box sizes itself when shown.
+void centreTextBlock(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (grid == nullptr || label == nullptr) return;
+  int indent = 0;
+  for (int i = 0; i < grid->count(); ++i) {
+    if (const QSpacerItem* spacer = grid->itemAt(i)->spacerItem()) {
+      indent = spacer->sizeHint().width() + grid->horizontalSpacing();
+      break;
+    }
   }
-};
+  int left = 0, top = 0, right = 0, bottom = 0;
+  grid->getContentsMargins(&left, &top, &right, &bottom);
+  label->setContentsMargins(0, 0, std::max(0, indent + left - right), 0);
+}
 
 // Both boxes put their button in the middle below the text. QMessageBox reads
 // the centring from the style only when it is built or its style changes.
@@ -79,12 +82,14 @@ bool DialogPrompts::promptForFile(QWidget* parent, std::string& path,
 void DialogPrompts::showMessage(QWidget* parent, const QString& caption, const QString& text) {
   // QMessageBox wraps a long text at the smaller of half the screen's width
   // and 500 pixels.
-  ScreenCentredMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, parent);
+  // QMessageBox opens over its parent, the window, and stays on the screen.
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, parent);
   box.setTextFormat(Qt::PlainText);
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
   centreButtons(box);
+  centreTextBlock(box);
   box.exec();
 }
 

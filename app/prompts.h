@@ -38,14 +38,16 @@ class Prompts {
                              const FilePromptSettings& settings) = 0;
 
   // The message box: modal, `caption` as its title, no icon, `text` wrapped to
-  // at most half the screen's width, one "OK" button that is both default and
-  // escape button, centred below the text; the box is centred on the screen.
+  // at most half the screen's width as a block in the middle of the box, one
+  // "OK" button that is both default and escape button, centred below the
+  // text; the box opens centred over `parent` as far as the screen allows.
   // Returns when the box is closed.
   virtual void showMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
 
   // The error box: modal, `caption` as its title, the critical icon, one OK
   // button centred below the text, captioned by Qt in the language of the
-  // installed translator. Returns when the box is closed.
+  // installed translator; placed as the message box. Returns when the box is
+  // closed.
   virtual void showError(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 

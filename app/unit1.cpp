@@ -2,13 +2,16 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <exception>
 #include <utility>
 
 #include "prompts.h"
 #include "strip/convert.h"
 #include "strip/io_error.h"
+#include "window_place.h"
 
 namespace mcuclean {
 
@@ -94,7 +97,7 @@ TForm1::TForm1(Prompts& prompts, QString title) : prompts_(prompts), title_(std:
 
   const Scale px(logicalDpiY());
   setFixedSize(px(629), px(374));
-  move(312, 188);
+  moveToDesignedPlace();
   setFont(designFont(px, 11, false));
   setColour(this, QPalette::Window, palette().color(QPalette::Button));
 
@@ -170,8 +173,22 @@ TForm1::TForm1(Prompts& prompts, QString title) : prompts_(prompts), title_(std:
   wire(BitBtn6, &TForm1::BitBtn6Click);
 }
 
+void TForm1::moveToDesignedPlace() {
+  const QPoint designed(312, 188);
+  QScreen* screen = QGuiApplication::screenAt(designed);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    move(designed);
+    return;
+  }
+  move(placeWithin(QRect(designed, frameGeometry().size()), screen->availableGeometry()));
+}
+
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Now that the platform window exists, its frame is known to the platforms
+  // that draw one themselves, and the window must fit with it.
+  if (!event->spontaneous()) moveToDesignedPlace();
   // Qt draws focus frames only once the keyboard has moved the focus, and
   // showing a window resets that; the frame on BitBtn1 shows from the start
   // that Enter presses it.

@@ -90,6 +90,9 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // At 312, 188 where the whole window fits on the available area of the
+  // screen there; elsewhere moved as little as needed to fit.
+  void moveToDesignedPlace();
   void runRemover(Remover remover);
   void wire(BitBtn* button, void (TForm1::*handler)());
 

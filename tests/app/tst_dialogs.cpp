@@ -51,6 +51,26 @@ int buttonOffCentre(QMessageBox* box) {
   return button->mapTo(box, button->rect().center()).x() - box->rect().center().x();
 }
 
+// How far the middle of the box's frame lies from the middle of the window's.
+int offCentreOver(QMessageBox* box, QWidget* window) {
+  return (box->frameGeometry().center() - window->frameGeometry().center()).manhattanLength();
+}
+
+// The room left and right of the text block, the longest of its lines, as drawn.
+QPair<int, int> textMargins(QMessageBox* box) {
+  auto* label = box->findChild<QLabel*>(u"qt_msgbox_label"_s);
+  if (label == nullptr) return {-1, -1};
+  const QRect contents = label->contentsRect();
+  int widest = 0;
+  if (label->wordWrap()) {
+    widest = contents.width();  // the lines of a wrapped text fill it, bar the last word
+  } else {
+    widest = label->fontMetrics().horizontalAdvance(label->text());
+  }
+  const int left = label->mapTo(box, contents.topLeft()).x();
+  return {left, box->width() - left - widest};
+}
+
 }  // namespace
 
 class TestDialogs : public QObject {
@@ -205,9 +225,12 @@ class TestDialogs : public QObject {
       QCOMPARE(ok->text(), u"OK"_s);
       QCOMPARE(box->defaultButton(), ok);
       QCOMPARE(box->escapeButton(), ok);
-      const QPoint offset = box->frameGeometry().center() - box->screen()->geometry().center();
-      QVERIFY2(offset.manhattanLength() <= 2, "the box is not centred on the screen");
+      QVERIFY2(offCentreOver(box, form_) <= 2, "the box is not centred over the window");
       QVERIFY2(qAbs(buttonOffCentre(box)) <= 1, qPrintable(QString::number(buttonOffCentre(box))));
+      const auto [left, right] = textMargins(box);
+      QVERIFY2(
+          left > 0 && qAbs(left - right) <= 1,
+          qPrintable(u"text %1 px from the left, %2 px from the right"_s.arg(left).arg(right)));
       if (closedBy == u"OK"_s) QTest::mouseClick(ok, Qt::LeftButton);
       if (closedBy == u"Enter"_s) QTest::keyClick(box, Qt::Key_Return);
       if (closedBy == u"Esc"_s) QTest::keyClick(box, Qt::Key_Escape);
@@ -227,6 +250,10 @@ class TestDialogs : public QObject {
       QVERIFY(label->wordWrap());
       QVERIFY2(label->width() <= box->screen()->geometry().width() / 2,
                qPrintable(QString::number(label->width())));
+      const auto [left, right] = textMargins(box);
+      QVERIFY2(
+          left > 0 && qAbs(left - right) <= 1,
+          qPrintable(u"text %1 px from the left, %2 px from the right"_s.arg(left).arg(right)));
       box->close();
     });
     prompts_.showMessage(form_, u"Clean"_s, text);
@@ -244,6 +271,7 @@ class TestDialogs : public QObject {
       QCOMPARE(box->buttons().size(), 1);
       QCOMPARE(box->buttons().first()->text(), u"确定"_s);
       QVERIFY2(qAbs(buttonOffCentre(box)) <= 1, qPrintable(QString::number(buttonOffCentre(box))));
+      QVERIFY2(offCentreOver(box, form_) <= 2, "the box is not centred over the window");
       QTest::keyClick(box, Qt::Key_Return);
     });
     QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);

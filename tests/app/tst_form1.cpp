@@ -8,6 +8,7 @@
 #include "app_test_support.h"
 #include "scripted_prompts.h"
 #include "unit1.h"
+#include "window_place.h"
 
 using namespace mcuclean;
 using namespace mcuclean::testing;
@@ -45,6 +46,11 @@ class TestForm1 : public QObject {
   }
   // A pixel value of the design (96 dpi) on this screen.
   int px(int pixels) const { return qRound(pixels * form_->logicalDpiY() / 96.0); }
+  // Where the window should open on this run's screen.
+  static QPoint expectedPlace() {
+    const QList<QByteArray> place = qgetenv("MCUCLEAN_TEST_EXPECTED_PLACE").split(',');
+    return place.size() == 2 ? QPoint(place[0].toInt(), place[1].toInt()) : QPoint(312, 188);
+  }
   bool nothingHappened() const {
     return prompts_->prompts.empty() && prompts_->messages.empty() && prompts_->errors.empty();
   }
@@ -79,7 +85,16 @@ class TestForm1 : public QObject {
     QCOMPARE(form_->size(), QSize(px(629), px(374)));
     QCOMPARE(form_->minimumSize(), form_->size());
     QCOMPARE(form_->maximumSize(), form_->size());
-    QCOMPARE(form_->frameGeometry().topLeft(), QPoint(312, 188));
+    QCOMPARE(form_->frameGeometry().topLeft(), expectedPlace());
+    const QRect frame = form_->frameGeometry();
+    const QRect available = form_->screen()->availableGeometry();
+    QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                                                       .arg(frame.x())
+                                                       .arg(frame.y())
+                                                       .arg(frame.width())
+                                                       .arg(frame.height())
+                                                       .arg(available.width())
+                                                       .arg(available.height())));
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
@@ -88,6 +103,31 @@ class TestForm1 : public QObject {
     QCOMPARE(form_->palette().color(QPalette::Window), qApp->palette().color(QPalette::Button));
     QCOMPARE(form_->font().pixelSize(), px(11));
     QCOMPARE(form_->font().weight(), QFont::Normal);
+  }
+
+  void placement_data() {
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("place");
+    const QRect designed(312, 188, 629, 374);
+    QTest::newRow("fits") << designed << QRect(0, 0, 1024, 768) << QPoint(312, 188);
+    QTest::newRow("fits exactly") << designed << QRect(0, 0, 941, 562) << QPoint(312, 188);
+    QTest::newRow("too narrow") << designed << QRect(0, 0, 800, 600) << QPoint(171, 188);
+    QTest::newRow("too low") << designed << QRect(0, 0, 1920, 500) << QPoint(312, 126);
+    QTest::newRow("scaled by 2 on 1280x800") << designed << QRect(0, 0, 640, 400) << QPoint(11, 26);
+    QTest::newRow("panel on top and left")
+        << designed << QRect(400, 250, 880, 550) << QPoint(400, 250);
+    QTest::newRow("larger than the area") << designed << QRect(0, 30, 600, 300) << QPoint(0, 30);
+    QTest::newRow("second screen on the left")
+        << QRect(-1000, 188, 629, 374) << QRect(-1280, 0, 1280, 1024) << QPoint(-1000, 188);
+  }
+
+  // Moved as little as needed, along each axis on its own.
+  void placement() {
+    QFETCH(QRect, window);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, place);
+    QCOMPARE(placeWithin(window, available), place);
   }
 
   void controls_data() {

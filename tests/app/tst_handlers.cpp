@@ -6,8 +6,8 @@
 #include <new>
 
 #include "app_test_support.h"
-#include "strip/convert.h"
 #include "scripted_prompts.h"
+#include "strip/convert.h"
 #include "unit1.h"
 
 using namespace mcuclean;

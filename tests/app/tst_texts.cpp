@@ -5,8 +5,8 @@
 
 #include "app_test_support.h"
 #include "app_title.h"
-#include "strip/io_error.h"
 #include "scripted_prompts.h"
+#include "strip/io_error.h"
 #include "unit1.h"
 
 using namespace mcuclean;
