@@ -1,5 +1,7 @@
 // mcuclean-cli: one conversion run, or a cleaned copy of a whole folder tree,
 // from the command line, for scripts.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -148,13 +150,14 @@ void refuseUnknownOptions(const std::vector<std::string>& remaining) {
   }
 }
 
-// --jobs is read as text so that a wrong value is named as given.
+// --jobs is read as text so that a wrong value is named as given, and in
+// decimal only: "010" is ten, never eight, and "0x10" is refused.
 unsigned jobsOf(const std::string& text) {
   unsigned jobs = 0;
   const char* end = text.data() + text.size();
   const auto [last, error] = std::from_chars(text.data(), end, jobs);
   if (error != std::errc() || last != end || jobs < 1 || jobs > kMostJobs) {
-    refuseUsage("--jobs takes a number from 1 to " + std::to_string(kMostJobs) + ", not " +
+    refuseUsage("--jobs takes a decimal number from 1 to " + std::to_string(kMostJobs) + ", not " +
                 inQuotes(text));
   }
   return jobs;
@@ -294,6 +297,14 @@ std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments)
   return request;
 }
 
+// True when `path` is, by device and inode, the file open as standard output.
+bool namesStandardOutput(const std::string& path) {
+  struct stat out {};
+  struct stat named {};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         out.st_dev == named.st_dev && out.st_ino == named.st_ino;
+}
+
 int runSingle(const SingleRequest& request, const Arguments& arguments) {
   // The file-kind check counts characters in the user's encoding.
   std::setlocale(LC_CTYPE, "");
@@ -304,9 +315,17 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   if (arguments.warn || arguments.warnError) {
     options.onWarning = [&](const mcuclean::Warning& warning) {
       ++warnings;
-      printLine(request.source + ":" + std::to_string(warning.line) + ":" +
+      printLine(mcuclean::quotedName(request.source) + ":" + std::to_string(warning.line) + ":" +
                 std::to_string(warning.column) + ": warning: " + warning.text);
     };
+  }
+  // A target that is the standard output is written through descriptor 1 at
+  // its offset, as a filter writes: "> log 2>&1" then holds the output with
+  // the message after it, and ">> log" appends.
+  mcuclean::OpenedFiles standardOutput(mcuclean::hostFileSystem());
+  if (namesStandardOutput(request.target)) {
+    standardOutput.add(request.target, STDOUT_FILENO, true);
+    options.fileSystem = &standardOutput;
   }
   mcuclean::Outcome outcome;
   try {
@@ -319,8 +338,8 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   // The first line stays the window's message, which callers may read; the
   // second says what was wrong with the name.
   if (outcome.result == mcuclean::RunResult::KindRefused) {
-    printLine("mcuclean-cli: " + request.source + ": the " + removerName(request.remover) +
-              " remover takes files ending in " +
+    printLine("mcuclean-cli: " + mcuclean::quotedName(request.source) + ": the " +
+              removerName(request.remover) + " remover takes files ending in " +
               std::string(mcuclean::removerInfo(request.remover).ownSuffix) +
               " or txt; --any-suffix takes any");
   }
@@ -391,9 +410,20 @@ int dispatch(int argc, char** argv, bool& textOnly) {
   }
 }
 
+// A descriptor among 0, 1 and 2 that the caller closed would be handed to the
+// first file opened, and messages would then land inside that file.
+void reopenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is `fd` itself.
+    ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  reopenClosedStandardStreams();
   // A reader that goes away must become a write error, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
   // Likewise a file-size limit: the write fails with EFBIG instead.

@@ -306,16 +306,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "--tree and --any-suffix cannot be used together"},
         UsageCase{"JobsZero",
                   {"--tree", "--jobs", "0", "src", "dst"},
-                  "--jobs takes a number from 1 to 1024, not '0'"},
+                  "--jobs takes a decimal number from 1 to 1024, not '0'"},
         UsageCase{"JobsText",
                   {"--tree", "--jobs", "many", "src", "dst"},
-                  "--jobs takes a number from 1 to 1024, not 'many'"},
+                  "--jobs takes a decimal number from 1 to 1024, not 'many'"},
         UsageCase{"JobsTooMany",
                   {"--tree", "--jobs", "2000", "src", "dst"},
-                  "--jobs takes a number from 1 to 1024, not '2000'"},
+                  "--jobs takes a decimal number from 1 to 1024, not '2000'"},
         UsageCase{"JobsNegative",
                   {"--tree", "--jobs=-1", "src", "dst"},
-                  "--jobs takes a number from 1 to 1024, not '-1'"},
+                  "--jobs takes a decimal number from 1 to 1024, not '-1'"},
+        UsageCase{"JobsInHex",
+                  {"--tree", "--jobs", "0x10", "src", "dst"},
+                  "--jobs takes a decimal number from 1 to 1024, not '0x10'"},
+        UsageCase{"JobsWithSign",
+                  {"--tree", "--jobs", "+8", "src", "dst"},
+                  "--jobs takes a decimal number from 1 to 1024, not '+8'"},
         UsageCase{"JobsWithoutValue", {"--tree", "--jobs"}, "option '--jobs' needs a value"},
         UsageCase{"MapUnknownRemover",
                   {"--tree", "--map", "s=pascal", "src", "dst"},
@@ -336,6 +342,45 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--a51", "--include-vcs", "a.asm", "b.txt"},
                   "--include-vcs needs --tree"}),
     usageCaseName);
+
+// A TARGET that names the standard output, in any spelling, is written
+// through descriptor 1 at its offset: what the log held stays, and the
+// message on the shared standard error comes after the output.
+struct StandardOutputTarget {
+  const char* name;
+  const char* target;  // "LOG" stands for the log file's own path
+  bool append;         // ">> log" rather than "> log"
+};
+
+class CliStandardOutputTarget : public CliTest,
+                                public ::testing::WithParamInterface<StandardOutputTarget> {};
+
+TEST_P(CliStandardOutputTarget, OutputThenMessageInTheLog) {
+  const StandardOutputTarget& row = GetParam();
+  writeFile("main.asm", "MOV A,#1 ; load\nNOP\n");
+  writeFile("log", "earlier line\n");
+  const std::string log = path("log");
+  const std::string target = std::string(row.target) == "LOG" ? log : row.target;
+  const pid_t pid = mcuclean::test::startCli(
+      {"--a51", path("main.asm"), target}, [&](posix_spawn_file_actions_t* actions) {
+        posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(actions, 1, log.c_str(),
+                                         O_WRONLY | (row.append ? O_APPEND : O_TRUNC), 0);
+        posix_spawn_file_actions_adddup2(actions, 1, 2);
+      });
+  EXPECT_EQ(mcuclean::test::exitStatusOf(pid), 0);
+  EXPECT_EQ(slurp(log),
+            (row.append ? "earlier line\n" : "") + "MOV A,#1 \r\nNOP \r\n"s + kCompletion);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, CliStandardOutputTarget,
+    ::testing::Values(StandardOutputTarget{"DevStdout", "/dev/stdout", false},
+                      StandardOutputTarget{"DevStdoutAppended", "/dev/stdout", true},
+                      StandardOutputTarget{"DevFd1", "/dev/fd/1", false},
+                      StandardOutputTarget{"ProcSelfFd1Appended", "/proc/self/fd/1", true},
+                      StandardOutputTarget{"TheLogItself", "LOG", false}),
+    [](const ::testing::TestParamInfo<StandardOutputTarget>& info) { return info.param.name; });
 
 // A standard stream that cannot be written: the text's status becomes 1; a
 // run's status stays when it failed, else becomes 2.

@@ -68,16 +68,20 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, CliLimit,
     ::testing::Values(
         // The kernel would kill a process that writes past its file-size limit.
-        LimitCase{"file_size", "yes \"MOV A,#1 ; c\" | head -n 100000 >fx.asm; ulimit -f 100; "
-                               "exec $CLI --a51 fx.asm fx.out",
+        LimitCase{"file_size",
+                  "yes \"MOV A,#1 ; c\" | head -n 100000 >fx.asm; ulimit -f 100; "
+                  "exec $CLI --a51 fx.asm fx.out",
                   "I/O error 31."},
         // An endless line from /dev/zero grows the reader's buffer until memory runs out.
-        LimitCase{"address_space", "ulimit -v 1000000; exec $CLI --any-suffix --a51 /dev/zero z.out",
+        LimitCase{"address_space",
+                  "ulimit -v 1000000; exec $CLI --any-suffix --a51 /dev/zero z.out",
                   "Out of memory."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliLimits, FileSizeLimitLeavesAGaplessBeginningOfTheTarget) {
-  shell("yes \"MOV A,#1 ; c\" | head -n 100000 >fx.asm; ulimit -f 100; exec $CLI --a51 fx.asm fx.out");
+  shell(
+      "yes \"MOV A,#1 ; c\" | head -n 100000 >fx.asm; ulimit -f 100; exec $CLI --a51 fx.asm "
+      "fx.out");
   std::ifstream in(path("fx.out"), std::ios::binary);
   std::ostringstream target;
   target << in.rdbuf();
@@ -90,9 +94,9 @@ TEST_F(CliLimits, FileSizeLimitLeavesAGaplessBeginningOfTheTarget) {
 TEST_F(CliLimits, FifoAsItsOwnTargetIsRefusedInsteadOfWaitingForItself) {
   ASSERT_EQ(::mkfifo(path("ff").c_str(), 0600), 0);
   // timeout ends a run that hangs with status 124.
-  const Finished finished =
-      shell("printf \"a;b\\nc\\n\" >ff & timeout 20 $CLI --any-suffix --a51 ff ff; status=$?; "
-            "wait; exit $status");
+  const Finished finished = shell(
+      "printf \"a;b\\nc\\n\" >ff & timeout 20 $CLI --any-suffix --a51 ff ff; status=$?; "
+      "wait; exit $status");
   EXPECT_EQ(finished.exitCode, 2);
   EXPECT_EQ(finished.err, "I/O error 32.\n");
 }

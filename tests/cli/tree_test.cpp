@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "quoted_name.h"
 #include "run_cli.h"
 #include "strip/convert.h"
 
@@ -269,8 +273,156 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const fs::path& d) {
                   std::ofstream(d / "out") << "x";
                   return std::pair(d / "src", d / "out");
+                }},
+        // ".." after a name that does not exist yet is taken as the kernel
+        // takes it, not as text to cancel the name.
+        Refusal{"TargetThroughAMissingFolderIsNotEmpty",
+                [](const fs::path& d) {
+                  fs::create_directories(d / "clean");
+                  std::ofstream(d / "clean/main.c") << "keep me";
+                  return std::pair(d / "src", d / "build/../clean");
+                }},
+        Refusal{"TargetNewFolderUpIsTheSource",
+                [](const fs::path& d) { return std::pair(d / "src", d / "src/newd/.."); }},
+        Refusal{"TargetNewFolderUpHoldsTheSource",
+                [](const fs::path& d) { return std::pair(d / "src", d / "newd/.."); }},
+        Refusal{"TargetUpThroughALinkHoldsTheSource",
+                [](const fs::path& d) {
+                  fs::create_directories(d / "elsewhere/deep");
+                  fs::create_directory_symlink(d / "elsewhere/deep", d / "src/jump");
+                  return std::pair(d / "src", d / "src/jump/../..");
+                }},
+        Refusal{"TargetIsADanglingLink",
+                [](const fs::path& d) {
+                  fs::create_symlink(d / "nowhere", d / "out");
+                  return std::pair(d / "src", d / "out");
                 }}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST_F(TreeTest, DanglingTargetLinkIsNamedAsSuch) {
+  file("a.c", "a;\n");
+  fs::create_symlink("nowhere", dst());
+  const Outcome outcome = tree();
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, dst().string() + ": the target is a link to nothing (dst -> nowhere)\n");
+}
+
+TEST_F(TreeTest, SecondRunIntoALockedTargetIsRefused) {
+  file("a.c", "a;\n");
+  fs::create_directories(dst());
+  const int held = ::open(dst().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const Outcome outcome = tree();
+  ::close(held);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, dst().string() + ": another run is writing into the target folder\n");
+  EXPECT_TRUE(fs::is_empty(dst()));
+  EXPECT_EQ(tree().exitCode, 0);
+}
+
+TEST_F(TreeTest, PerFileMessagesComeInTheWalksOrderForEveryJobCount) {
+  for (int i = 0; i < 40; ++i) {
+    std::string bytes;
+    for (int k = 0; k <= i % 5; ++k) bytes += "CJNE A,#';',NEXT\n";
+    if (i % 3 == 0) bytes += std::string(300000, 'x') + "\n";  // slower to finish
+    file("d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".asm", bytes);
+  }
+  const Outcome one = tree({"--warn", "--jobs", "1"}, src(), dir_ / "one");
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(std::count(one.err.begin(), one.err.end(), '\n'), 40 * 3 + 1);
+  for (int run = 0; run < 3; ++run) {
+    const fs::path target = dir_ / ("four" + std::to_string(run));
+    const Outcome four = tree({"--warn", "--jobs", "4"}, src(), target);
+    EXPECT_EQ(four.err, one.err);
+  }
+}
+
+TEST_F(TreeTest, ControlBytesInNamesAreQuotedInMessages) {
+  const std::string name = "a\033]0;TITLE\007.asm";
+  file(name, "CJNE A,#';',NEXT\n");
+  const Outcome outcome = tree({"--warn"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err.find('\033'), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("'" + src().string() + "/a'$'\\033'']0;TITLE'$'\\007''.asm':1:10: "),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_TRUE(fs::exists(dst() / name));
+}
+
+// Descriptors 1 and 2 closed by the caller: the first files the run opens
+// would get them, and its messages would land inside targets.
+TEST_F(TreeTest, ClosedStandardStreamsDoNotReachTheTargets) {
+  for (int i = 0; i < 20; ++i) file("f" + std::to_string(i) + ".asm", "CJNE A,#';',NEXT\n");
+  const pid_t pid = mcuclean::test::startCli({"--tree", "--warn", "--jobs", "1", src(), dst()},
+                                             [](posix_spawn_file_actions_t* actions) {
+                                               posix_spawn_file_actions_addclose(actions, 1);
+                                               posix_spawn_file_actions_addclose(actions, 2);
+                                             });
+  EXPECT_EQ(mcuclean::test::exitStatusOf(pid), 0);
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".asm";
+    EXPECT_EQ(slurp(dst() / name), "CJNE A,#'\r\n") << name;
+  }
+}
+
+// SIGTERM while the run waits on a full message pipe: the files not yet
+// started are left out, nothing temporary stays, the folders get their bits.
+TEST_F(TreeTest, SigtermStopsTheRunAndCleansUp) {
+  std::string bytes;
+  for (int k = 0; k < 200; ++k) bytes += "CJNE A,#';',NEXT\n";
+  for (int i = 0; i < 100; ++i) file("ro/f" + std::to_string(i) + ".asm", bytes);
+  ::chmod((src() / "ro").c_str(), 0555);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t pid = mcuclean::test::startCli(
+      {"--tree", "--warn", "--jobs", "1", src(), dst()}, [&](posix_spawn_file_actions_t* actions) {
+        posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(actions, pipeFds[1], 2);
+        posix_spawn_file_actions_addclose(actions, pipeFds[0]);
+      });
+  ::close(pipeFds[1]);
+  // The first warning shows that the run is under way; 100 files of 200
+  // warnings each cannot fit in the pipe, so it is still going.
+  char first;
+  ASSERT_EQ(::read(pipeFds[0], &first, 1), 1);
+  ::kill(pid, SIGTERM);
+  std::string err(1, first);
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, got);
+  ::close(pipeFds[0]);
+  EXPECT_EQ(mcuclean::test::exitStatusOf(pid), 143);
+  EXPECT_NE(err.find("; interrupted by SIGTERM, "), std::string::npos)
+      << err.substr(err.size() - 200);
+  size_t written = 0;
+  for (const auto& entry : fs::directory_iterator(dst() / "ro")) {
+    EXPECT_EQ(entry.path().filename().string().find(".mcuclean-tmp"), std::string::npos);
+    ++written;
+  }
+  EXPECT_LT(written, 100u);
+  EXPECT_EQ(modeOf(dst() / "ro"), 0555u);
+}
+
+struct Quoting {
+  const char* name;
+  std::string raw;
+  std::string shown;
+};
+
+class QuotedName : public ::testing::TestWithParam<Quoting> {};
+
+TEST_P(QuotedName, ShowsControlBytesAsShellEscapes) {
+  EXPECT_EQ(mcuclean::quotedName(GetParam().raw), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, QuotedName,
+    ::testing::Values(Quoting{"PlainUnchanged", "src/it's a file.c", "src/it's a file.c"},
+                      Quoting{"Escape", "a\033b", "'a'$'\\033''b'"},
+                      Quoting{"QuoteBesideControl", "it's\n", "'it'\\''s'$'\\012'"},
+                      Quoting{"OnlyControl", "\001", "$'\\001'"},
+                      Quoting{"Delete", "x\177", "'x'$'\\177'"}),
+    [](const ::testing::TestParamInfo<Quoting>& info) { return info.param.name; });
 
 // Fails one chosen source file as a row says: its open, its reads, or the
 // writes of its target (one job, so the writes that follow its open are its own).

@@ -1,0 +1,431 @@
+// The tree form against a tree someone else can change while it runs: each
+// race is opened on purpose through the file-system seam at the moment that
+// matters, so that no test depends on timing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_cli.h"
+#include "tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// One call the run makes, as a hook sees it before it happens.
+struct Call {
+  std::string op;    // "openat", "mkdirat", "symlinkat", "renameat", "fchmod", "copy", ...
+  int fd = -1;       // the folder of an *at call, the file of fchmod
+  std::string name;  // the name of an *at call
+  int flags = 0;     // openat's flags
+};
+
+// Hands every call to `hook` first; a hook that returns an errno value fails
+// the call with it, 0 lets it go on.
+class HookedFileSystem : public mcuclean::FileSystem {
+ public:
+  std::function<int(const Call&)> hook = [](const Call&) { return 0; };
+
+  int openat(int folder, const char* name, int flags, mode_t mode) override {
+    if (refused({"openat", folder, name, flags})) return -1;
+    return FileSystem::openat(folder, name, flags, mode);
+  }
+  int mkdirat(int folder, const char* name, mode_t mode) override {
+    if (refused({"mkdirat", folder, name})) return -1;
+    return FileSystem::mkdirat(folder, name, mode);
+  }
+  int symlinkat(const char* text, int folder, const char* name) override {
+    if (refused({"symlinkat", folder, name})) return -1;
+    return FileSystem::symlinkat(text, folder, name);
+  }
+  int renameat(int from, const char* fromName, int to, const char* toName) override {
+    if (refused({"renameat", to, toName})) return -1;
+    return FileSystem::renameat(from, fromName, to, toName);
+  }
+  int fchmod(int fd, mode_t mode) override {
+    if (refused({"fchmod", fd, ""})) return -1;
+    return FileSystem::fchmod(fd, mode);
+  }
+  ssize_t copyFileRange(int in, off_t* inAt, int out, off_t* outAt, size_t count) override {
+    if (refused({"copy", in, ""})) return -1;
+    return FileSystem::copyFileRange(in, inAt, out, outAt, count);
+  }
+
+ private:
+  bool refused(const Call& call) {
+    const int err = hook(call);
+    if (err == 0) return false;
+    errno = err;
+    return true;
+  }
+};
+
+bool isFolder(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+off_t sizeOf(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+struct InProcess {
+  mcuclean::tree::Summary summary;
+  std::string err;
+};
+
+class TreeHostileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() /
+           ("mcuclean-hostile-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+    fs::create_directories(src());
+  }
+  void TearDown() override {
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (entry.is_directory() && !entry.is_symlink()) ::chmod(entry.path().c_str(), 0755);
+    }
+    fs::remove_all(dir_);
+  }
+
+  fs::path src() const { return dir_ / "src"; }
+  fs::path dst() const { return dir_ / "dst"; }
+
+  void file(const std::string& relative, const std::string& bytes, mode_t mode = 0644) const {
+    const fs::path path = src() / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::chmod(path.c_str(), mode);
+  }
+
+  InProcess run(mcuclean::tree::Request request = {}) const {
+    if (request.source.empty()) request.source = src();
+    if (request.target.empty()) request.target = dst();
+    request.fileSystem = &fs_;
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* messages = ::open_memstream(&text, &size);
+    InProcess outcome{mcuclean::tree::run(request, messages), ""};
+    std::fclose(messages);
+    outcome.err.assign(text, size);
+    std::free(text);
+    return outcome;
+  }
+
+  // Names left under the target that a run writes only for a moment.
+  std::vector<std::string> temporariesLeft() const {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(dst())) {
+      const std::string name = entry.path().filename();
+      if (name.rfind(".mcuclean-tmp", 0) == 0) left.push_back(entry.path());
+    }
+    return left;
+  }
+
+  fs::path dir_;
+  mutable HookedFileSystem fs_;
+};
+
+// A file opened by the writer (not a folder, not the target's temporary).
+bool opensSource(const Call& call, const std::string& name) {
+  return call.op == "openat" && call.name == name && (call.flags & O_DIRECTORY) == 0 &&
+         (call.flags & O_CREAT) == 0;
+}
+
+TEST_F(TreeHostileTest, SourceSwappedForALinkAfterTheWalkIsNotFollowed) {
+  file("race/a.txt", "a\n");
+  file("race/z.txt", "z\n");
+  std::ofstream(dir_ / "secret") << "root's secret\n";
+  fs_.hook = [&](const Call& call) {
+    if (opensSource(call, "z.txt")) {
+      fs::remove(src() / "race/z.txt");
+      fs::create_symlink(dir_ / "secret", src() / "race/z.txt");
+    }
+    return 0;
+  };
+  const InProcess outcome = run();
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
+  EXPECT_EQ(outcome.err,
+            (src() / "race/z.txt").string() + ": changed while the run went on; left out\n");
+  EXPECT_FALSE(fs::exists(dst() / "race/z.txt"));
+  EXPECT_EQ(slurp(dst() / "race/a.txt"), "a\n");
+  EXPECT_TRUE(temporariesLeft().empty());
+}
+
+TEST_F(TreeHostileTest, SourceReplacedByAnotherFileAfterTheWalkIsLeftOut) {
+  file("a.txt", "listed\n");
+  fs_.hook = [&](const Call& call) {
+    if (opensSource(call, "a.txt")) {
+      std::ofstream(dir_ / "other") << "planted\n";
+      fs::rename(dir_ / "other", src() / "a.txt");
+    }
+    return 0;
+  };
+  const InProcess outcome = run();
+  EXPECT_EQ(outcome.summary.failed, 1u);
+  EXPECT_NE(outcome.err.find("a.txt: changed while the run went on"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dst() / "a.txt"));
+}
+
+TEST_F(TreeHostileTest, FolderSwappedForALinkAfterTheWalkIsNotEntered) {
+  file("race/a.c", "a; // x\n");
+  file("b.c", "b;\n");
+  fs::create_directories(dir_ / "private");
+  std::ofstream(dir_ / "private/a.c") << "secret; // x\n";
+  fs_.hook = [&](const Call& call) {
+    if (call.op == "openat" && call.name == "race" && !fs::is_symlink(src() / "race") &&
+        fs::exists(dst() / "race")) {
+      fs::rename(src() / "race", dir_ / "race.old");
+      fs::create_directory_symlink(dir_ / "private", src() / "race");
+    }
+    return 0;
+  };
+  const InProcess outcome = run();
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
+  EXPECT_NE(outcome.err.find("race/a.c: changed while the run went on"), std::string::npos)
+      << outcome.err;
+  EXPECT_FALSE(fs::exists(dst() / "race/a.c"));
+  EXPECT_TRUE(fs::exists(dst() / "b.c"));
+}
+
+TEST_F(TreeHostileTest, LinkPlantedUnderATemporaryNameIsNotWrittenThrough) {
+  file("a.c", "a; // x\n");
+  file("b.txt", "b\n");
+  std::ofstream(dir_ / "victim") << "victim\n";
+  ::chmod((dir_ / "victim").c_str(), 0600);
+  size_t planted = 0;
+  fs_.hook = [&](const Call& call) {
+    if (call.op == "openat" && (call.flags & O_CREAT) != 0 && planted < 4) {
+      ++planted;  // the name is taken just before the run creates it
+      ::symlinkat((dir_ / "victim").c_str(), call.fd, call.name.c_str());
+    }
+    return 0;
+  };
+  const InProcess outcome = run();
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 0) << outcome.err;
+  EXPECT_EQ(planted, 4u);
+  EXPECT_EQ(slurp(dir_ / "victim"), "victim\n");
+  EXPECT_EQ(modeOf(dir_ / "victim"), 0600u);
+  EXPECT_EQ(slurp(dst() / "a.c"), "a; \r\n");
+  EXPECT_EQ(slurp(dst() / "b.txt"), "b\n");
+}
+
+TEST_F(TreeHostileTest, TemporaryNamesCannotBeGuessed) {
+  for (int i = 0; i < 4; ++i) file("f" + std::to_string(i) + ".txt", "x\n");
+  std::vector<std::string> names;
+  fs_.hook = [&](const Call& call) {
+    if (call.op == "openat" && (call.flags & O_CREAT) != 0) {
+      EXPECT_TRUE((call.flags & O_EXCL) && (call.flags & O_NOFOLLOW)) << call.flags;
+      names.push_back(call.name);
+    }
+    return 0;
+  };
+  run();
+  mcuclean::tree::Request again;
+  again.target = dir_ / "again";
+  run(again);
+  ASSERT_EQ(names.size(), 8u);
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_GE(names[i].size(), std::string(".mcuclean-tmp-").size() + 12) << names[i];
+    for (size_t k = 0; k < i; ++k) EXPECT_NE(names[i], names[k]);
+  }
+}
+
+TEST_F(TreeHostileTest, LinkPlantedUnderAFolderNameIsNotWrittenThrough) {
+  file("d000/a.c", "a; // x\n");
+  file("d001/b.c", "b;\n");
+  fs::create_directories(dir_ / "private");
+  fs_.hook = [&](const Call& call) {
+    if (call.op == "mkdirat" && call.name == "d000") {
+      ::symlinkat((dir_ / "private").c_str(), call.fd, "d000");
+    }
+    return 0;
+  };
+  const InProcess outcome = run();
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
+  EXPECT_TRUE(fs::is_empty(dir_ / "private"));
+  EXPECT_NE(outcome.err.find("/src/d000: changed while the run went on; left out\n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(slurp(dst() / "d001/b.c"), "b; \r\n");
+}
+
+TEST_F(TreeHostileTest, FolderReplacedRightAfterItWasMadeIsNotEntered) {
+  file("d/a.c", "a; // x\n");
+  fs::create_directories(dir_ / "private");
+  fs_.hook = [&](const Call& call) {
+    // The folder made a moment ago gives way to a link before it is opened.
+    if (call.op == "openat" && call.name == "d" && (call.flags & O_DIRECTORY) &&
+        fs::is_directory(dst() / "d") && !fs::is_symlink(dst() / "d") &&
+        fs::is_empty(dst() / "d")) {
+      fs::remove(dst() / "d");
+      fs::create_directory_symlink(dir_ / "private", dst() / "d");
+    }
+    return 0;
+  };
+  const InProcess outcome = run();
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
+  EXPECT_TRUE(fs::is_empty(dir_ / "private"));
+  EXPECT_NE(outcome.err.find("/d: changed while the run went on"), std::string::npos)
+      << outcome.err;
+}
+
+// The mode bits a created entry gets, for a source mode and a umask.
+struct ModeRow {
+  const char* name;
+  bool folder;
+  mode_t source;
+  mode_t umask;
+  mode_t expected;
+};
+
+class TreeModes : public TreeHostileTest, public ::testing::WithParamInterface<ModeRow> {};
+
+TEST_P(TreeModes, NoSetuidSetgidOrStickyAndTheUmaskApplies) {
+  const ModeRow& row = GetParam();
+  file("x/id", "#!/bin/sh\n");
+  file("x/id.c", "int id; // x\n");
+  const fs::path source = row.folder ? src() / "x" : src() / "x/id";
+  ASSERT_EQ(::chmod(source.c_str(), row.source), 0);
+  if (!row.folder) ::chmod((src() / "x/id.c").c_str(), row.source);
+  const mode_t before = ::umask(row.umask);
+  const InProcess outcome = run();
+  ::umask(before);
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 0) << outcome.err;
+  if (row.folder) {
+    EXPECT_EQ(modeOf(dst() / "x"), row.expected);
+  } else {
+    EXPECT_EQ(modeOf(dst() / "x/id"), row.expected);
+    EXPECT_EQ(modeOf(dst() / "x/id.c"), row.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TreeModes,
+    ::testing::Values(ModeRow{"SetuidFile", false, 04755, 022, 0755},
+                      ModeRow{"SetgidFile", false, 02755, 022, 0755},
+                      ModeRow{"StickyFile", false, 01777, 022, 0755},
+                      ModeRow{"SetgidStickyFolder", true, 03777, 022, 0755},
+                      ModeRow{"UmaskOnFile", false, 0666, 077, 0600},
+                      ModeRow{"UmaskOnFolder", true, 0777, 027, 0750},
+                      ModeRow{"ReadOnlyFileStaysReadOnly", false, 0444, 022, 0444}),
+    [](const ::testing::TestParamInfo<ModeRow>& info) { return info.param.name; });
+
+// A call that fails as a row says; the other entries are still made.
+struct SeamFault {
+  const char* name;
+  std::function<bool(const Call&)> fails;
+  int err;
+  const char* message;  // expected among the messages
+};
+
+class TreeSeamFault : public TreeHostileTest, public ::testing::WithParamInterface<SeamFault> {};
+
+TEST_P(TreeSeamFault, TheFailureIsReportedAndTheRestIsWritten) {
+  const SeamFault& row = GetParam();
+  file("sub/a.c", "a; // x\n");
+  file("b.txt", "b\n");
+  file("c.c", "c;\n");
+  fs::create_symlink("c.c", src() / "link");
+  fs_.hook = [&](const Call& call) { return row.fails(call) ? row.err : 0; };
+  const InProcess outcome = run();
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
+  EXPECT_GE(outcome.summary.failed, 1u);
+  EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
+  EXPECT_EQ(slurp(dst() / "c.c"), "c; \r\n");
+  EXPECT_TRUE(temporariesLeft().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, TreeSeamFault,
+    ::testing::Values(
+        SeamFault{"Mkdir", [](const Call& c) { return c.op == "mkdirat" && c.name == "sub"; },
+                  EACCES, "/src/sub: File access denied.\n"},
+        SeamFault{"Symlink", [](const Call& c) { return c.op == "symlinkat"; }, ENOSPC,
+                  "/src/link: I/O error 112.\n"},
+        SeamFault{"Rename", [](const Call& c) { return c.op == "renameat" && c.name == "b.txt"; },
+                  EIO, "/src/b.txt: I/O error 1117.\n"},
+        SeamFault{"Copy", [](const Call& c) { return c.op == "copy"; }, EIO,
+                  "/src/b.txt: I/O error 1117.\n"},
+        SeamFault{"FolderBits", [](const Call& c) { return c.op == "fchmod" && isFolder(c.fd); },
+                  EPERM, "/dst/sub: File access denied.\n"},
+        SeamFault{"FileBits", [](const Call& c) { return c.op == "fchmod" && sizeOf(c.fd) == 2; },
+                  EPERM, "/src/b.txt: File access denied.\n"}),
+    [](const ::testing::TestParamInfo<SeamFault>& info) { return info.param.name; });
+
+TEST_F(TreeHostileTest, StopSignalEndsTheRunCleanly) {
+  for (int i = 0; i < 6; ++i) file("ro/f" + std::to_string(i) + ".c", "x; // c\n");
+  ::chmod((src() / "ro").c_str(), 0555);
+  volatile std::sig_atomic_t stop = 0;
+  fs_.hook = [&](const Call& call) {
+    if (opensSource(call, "f2.c")) stop = SIGINT;
+    return 0;
+  };
+  mcuclean::tree::Request request;
+  request.stop = &stop;
+  const InProcess outcome = run(request);
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 130);
+  EXPECT_EQ(outcome.summary.cleaned, 3u);
+  EXPECT_EQ(outcome.summary.notWritten, 3u);
+  EXPECT_NE(mcuclean::tree::summaryLine(outcome.summary)
+                .find("; interrupted by SIGINT, 3 files not written"),
+            std::string::npos);
+  EXPECT_TRUE(temporariesLeft().empty());
+  EXPECT_EQ(modeOf(dst() / "ro"), 0555u);
+  EXPECT_TRUE(fs::exists(dst() / "ro/f2.c"));
+  EXPECT_FALSE(fs::exists(dst() / "ro/f3.c"));
+}
+
+TEST_F(TreeHostileTest, SparseFileKeepsItsHoles) {
+  constexpr off_t kHole = off_t{64} << 20;
+  { std::ofstream(src() / "disk.img", std::ios::binary) << "head"; }
+  const int fd = ::open((src() / "disk.img").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "tail", 4, kHole), 4);
+  ::close(fd);
+  struct stat source {};
+  ::stat((src() / "disk.img").c_str(), &source);
+  if (source.st_blocks * 512 > kHole / 2) GTEST_SKIP() << "no holes on this file system";
+  const InProcess outcome = run();
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 0) << outcome.err;
+  struct stat copy {};
+  ::stat((dst() / "disk.img").c_str(), &copy);
+  EXPECT_EQ(copy.st_size, kHole + 4);
+  EXPECT_LT(copy.st_blocks * 512, kHole / 2);
+  const int copied = ::open((dst() / "disk.img").c_str(), O_RDONLY);
+  char ends[8] = {};
+  EXPECT_EQ(::pread(copied, ends, 4, 0), 4);
+  EXPECT_EQ(::pread(copied, ends + 4, 4, kHole), 4);
+  ::close(copied);
+  EXPECT_EQ(std::string(ends, 8), "headtail");
+}
+
+}  // namespace
