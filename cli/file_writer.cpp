@@ -116,10 +116,13 @@ class OneFile {
     Options options;
     options.checkFileKind = false;
     options.literals = settings_.literals;
+    options.keep = settings_.keep;
     options.fileSystem = &opened;
     options.onWarning = onWarning_;
     try {
-      convert(*job_.entry.remover, job_.sourcePath, job_.targetPath, options);
+      const Outcome outcome =
+          convert(*job_.entry.remover, job_.sourcePath, job_.targetPath, options);
+      if (job_.keptComments) *job_.keptComments = outcome.keptComments;
     } catch (const EInOutError& error) {
       return failureOfCode(error.code());
     } catch (const std::bad_alloc&) {

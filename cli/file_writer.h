@@ -16,16 +16,18 @@ namespace mcuclean::tree {
 
 struct FileJob {
   const Entry& entry;
-  int sourceFolder;        // the open folder holding the source
-  int targetFolder;        // the open folder the target goes in
-  std::string sourcePath;  // for messages and warnings
-  std::string targetPath;  // for messages
+  int sourceFolder;                // the open folder holding the source
+  int targetFolder;                // the open folder the target goes in
+  std::string sourcePath;          // for messages and warnings
+  std::string targetPath;          // for messages
+  size_t* keptComments = nullptr;  // when set, gets the number of comments the conversion kept
 };
 
 struct WriterSettings {
   FileSystem* fs = nullptr;
   bool literals = false;  // Options::literals for every conversion
   mode_t umask = 022;     // taken off every mode the run creates
+  KeepRules keep;         // Options::keep for every conversion
 };
 
 // Writes `job` and returns the target's size, or why it failed. The source

@@ -70,6 +70,9 @@ constexpr std::string_view kUsage =
     "  --warn           report each line where the literal-aware output differs from\n"
     "                   the default, as SOURCE:LINE:COLUMN: warning: TEXT\n"
     "  --warn-error     as --warn, and exit status 3 when any warning was reported\n"
+    "  --keep-wizard    keep the Configuration Wizard annotations and their fences\n"
+    "  --keep-header    keep the first comment when it holds a copyright or licence\n"
+    "  --keep REGEX     keep every comment that REGEX matches (RE2, repeatable)\n"
     "  --help           show this text;  --version  show the version\n";
 
 // Standard error as the run left it: lines written there can fail (a full
@@ -99,10 +102,13 @@ struct Arguments {
   int literals = 0;
   int warn = 0;
   int warnError = 0;
+  int keepWizard = 0;
+  int keepHeader = 0;
   int help = 0;
   int version = 0;
   std::optional<unsigned> jobs;
   std::vector<std::string> maps;
+  std::vector<std::string> keepPatterns;
   std::vector<std::string> paths;
 };
 
@@ -115,7 +121,7 @@ void refuseNegativeNumberAmongOptions(int argc, char** argv) {
     if (std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.') {
       refuseUsage("unknown option " + inQuotes(arg));
     }
-    if (arg == "--jobs" || arg == "--map") ++i;  // their value may be anything
+    if (arg == "--jobs" || arg == "--map" || arg == "--keep") ++i;  // their value may be anything
   }
 }
 
@@ -184,11 +190,14 @@ Arguments parseArguments(int argc, char** argv) {
   flag("--literals", arguments.literals);
   flag("--warn", arguments.warn);
   flag("--warn-error", arguments.warnError);
+  flag("--keep-wizard", arguments.keepWizard);
+  flag("--keep-header", arguments.keepHeader);
   flag("-h,--help", arguments.help);
   flag("--version", arguments.version);
   std::optional<std::string> jobs;
   app.add_option("--jobs", jobs);
   app.add_option("--map", arguments.maps)->allow_extra_args(false);
+  app.add_option("--keep", arguments.keepPatterns)->allow_extra_args(false);
   app.add_option("paths", arguments.paths);
   try {
     app.parse(argc, argv);
@@ -247,11 +256,30 @@ void refuseWrongPathCount(const std::vector<std::string>& paths, std::string_vie
   if (paths.size() > 2) refuseUsage("unexpected argument " + inQuotes(paths[2]));
 }
 
+// The keep rules the flags ask for; a pattern that does not compile is a
+// usage error.
+mcuclean::KeepRules keepRulesOf(const Arguments& arguments) {
+  mcuclean::KeepRules rules;
+  rules.wizard = arguments.keepWizard > 0;
+  rules.header = arguments.keepHeader > 0;
+  if ((rules.wizard || rules.header || !arguments.keepPatterns.empty()) &&
+      (arguments.literals || arguments.warn || arguments.warnError)) {
+    refuseUsage("the keep flags do not go with --literals or --warn yet");
+  }
+  if (!arguments.keepPatterns.empty()) {
+    std::string error;
+    rules.patterns = mcuclean::KeepPatterns::compile(arguments.keepPatterns, error);
+    if (!rules.patterns) refuseUsage("--keep " + error);
+  }
+  return rules;
+}
+
 struct SingleRequest {
   mcuclean::Remover remover;
   bool anySuffix;
   std::string source;
   std::string target;
+  mcuclean::KeepRules keep;
 };
 
 std::optional<SingleRequest> singleRequestOf(const Arguments& arguments) {
@@ -267,8 +295,8 @@ std::optional<SingleRequest> singleRequestOf(const Arguments& arguments) {
   if (!arguments.maps.empty()) refuseUsage("--map needs --tree");
   if (arguments.includeVcs) refuseUsage("--include-vcs needs --tree");
   refuseWrongPathCount(arguments.paths, "SOURCE", "TARGET");
-  return SingleRequest{removers[0], arguments.anySuffix > 0, arguments.paths[0],
-                       arguments.paths[1]};
+  return SingleRequest{removers[0], arguments.anySuffix > 0, arguments.paths[0], arguments.paths[1],
+                       keepRulesOf(arguments)};
 }
 
 unsigned onlineProcessors() {
@@ -294,6 +322,7 @@ std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments)
   request.includeVcs = arguments.includeVcs > 0;
   request.literals = arguments.literals > 0;
   request.warn = arguments.warn > 0 || arguments.warnError > 0;
+  request.keep = keepRulesOf(arguments);
   return request;
 }
 
@@ -311,6 +340,7 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   mcuclean::Options options;
   options.checkFileKind = !request.anySuffix;
   options.literals = arguments.literals > 0;
+  options.keep = request.keep;
   size_t warnings = 0;
   if (arguments.warn || arguments.warnError) {
     options.onWarning = [&](const mcuclean::Warning& warning) {

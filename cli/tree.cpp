@@ -57,7 +57,8 @@ class TreeRun {
         entries_(listing.entries),
         sources_(fs_, claim.source.get(), withoutTrailingSlashes(request.source), entries_),
         targets_(fs_, claim.target.get(), withoutTrailingSlashes(request.target), entries_),
-        writer_{&fs_, request.literals, currentUmask()} {
+        writer_{&fs_, request.literals, currentUmask(), request.keep} {
+    if (request.keep.any()) summary_.keptComments = 0;
     summary_.vcsFoldersLeftOut = listing.vcsFoldersLeftOut;
     for (const ListingFailure& failure : listing.failures) {
       fail(sources_.displayPath(failure.relative), failure.failure);
@@ -185,6 +186,7 @@ class TreeRun {
   void writeOne(size_t n, size_t index) {
     const Entry& entry = entries_[index];
     size_t warnings = 0;
+    size_t keptComments = 0;
     std::variant<uint64_t, FileFailure> result = failureSaying("");
     bool belowFailedFolder = false;
     if (stopped()) {
@@ -205,7 +207,7 @@ class TreeRun {
                                     std::to_string(warning.column) + ": warning: " + warning.text);
         };
       }
-      result = writeIn(entry, sourcePath, onWarning);
+      result = writeIn(entry, sourcePath, onWarning, keptComments);
       if (const FileFailure* failure = std::get_if<FileFailure>(&result)) {
         messages_.fileLine(n, sourcePath + ": " + failure->text);
         if (failure->code == io_code::kDiskFull) diskFull_ = true;
@@ -215,6 +217,7 @@ class TreeRun {
     {
       std::lock_guard lock(summaryMutex_);
       summary_.warnings += warnings;
+      if (summary_.keptComments) *summary_.keptComments += keptComments;
       if (const uint64_t* written = std::get_if<uint64_t>(&result)) {
         ++(entry.remover ? summary_.cleaned : summary_.copied);
         summary_.bytesIn += entry.size;
@@ -226,16 +229,16 @@ class TreeRun {
     if (progress_ && !belowFailedFolder) progress_->fileDone(entry.size);
   }
 
-  std::variant<uint64_t, FileFailure> writeIn(
-      const Entry& entry, const std::string& sourcePath,
-      const std::function<void(const Warning&)>& onWarning) {
+  std::variant<uint64_t, FileFailure> writeIn(const Entry& entry, const std::string& sourcePath,
+                                              const std::function<void(const Warning&)>& onWarning,
+                                              size_t& keptComments) {
     std::variant<UniqueFd, FileFailure> sourceFolder = sources_.open(entry.parent);
     if (FileFailure* failure = std::get_if<FileFailure>(&sourceFolder)) return *failure;
     std::variant<UniqueFd, FileFailure> targetFolder = targets_.open(entry.parent);
     if (FileFailure* failure = std::get_if<FileFailure>(&targetFolder)) return *failure;
-    const FileJob job{entry, std::get<UniqueFd>(sourceFolder).get(),
-                      std::get<UniqueFd>(targetFolder).get(), sourcePath,
-                      targets_.displayPath(entry.relative)};
+    const FileJob job{
+        entry,      std::get<UniqueFd>(sourceFolder).get(), std::get<UniqueFd>(targetFolder).get(),
+        sourcePath, targets_.displayPath(entry.relative),   &keptComments};
     return writeFile(job, writer_, onWarning);
   }
 
@@ -302,6 +305,7 @@ std::string summaryLine(const Summary& summary) {
                      std::to_string(summary.vcsFoldersLeftOut) + " left out), " +
                      std::to_string(summary.links) + " links; " + std::to_string(summary.bytesIn) +
                      " bytes in, " + std::to_string(summary.bytesOut) + " bytes out";
+  if (summary.keptComments) line += "; " + std::to_string(*summary.keptComments) + " comments kept";
   if (summary.interruptedBy != 0) {
     line += std::string("; interrupted by ") +
             (summary.interruptedBy == SIGINT ? "SIGINT" : "SIGTERM") + ", " +

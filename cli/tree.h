@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "strip/file_system.h"
+#include "strip/keep_rules.h"
 #include "suffix_map.h"
 
 namespace mcuclean::tree {
@@ -21,6 +23,7 @@ struct Request {
   bool includeVcs = false;           // also copy .git, .svn and .hg folders
   bool literals = false;             // Options::literals for every conversion
   bool warn = false;                 // report the conversions' warnings as SOURCE:LINE:COLUMN lines
+  KeepRules keep;                    // Options::keep for every conversion
   bool progress = false;             // draw a progress bar on the message stream
   FileSystem* fileSystem = nullptr;  // every file operation of the run; the host's when null
   // When it holds a signal's number, no further file is started (see StopSignals).
@@ -36,12 +39,13 @@ struct Summary {
   size_t notWritten = 0;  // files left out after the disk filled up or a stop signal
   size_t folders = 0;     // folders made below the target
   size_t vcsFoldersLeftOut = 0;
-  size_t links = 0;       // links made
-  size_t warnings = 0;    // conversion warnings reported (only with Request::warn)
-  uint64_t bytesIn = 0;   // source bytes of the cleaned and copied files
-  uint64_t bytesOut = 0;  // bytes of their targets
-  bool diskFull = false;  // the run stopped early because the disk filled up
-  int interruptedBy = 0;  // the signal that stopped the run early, or 0
+  size_t links = 0;                    // links made
+  size_t warnings = 0;                 // conversion warnings reported (only with Request::warn)
+  std::optional<size_t> keptComments;  // comments kept, when Request::keep asks for any
+  uint64_t bytesIn = 0;                // source bytes of the cleaned and copied files
+  uint64_t bytesOut = 0;               // bytes of their targets
+  bool diskFull = false;               // the run stopped early because the disk filled up
+  int interruptedBy = 0;               // the signal that stopped the run early, or 0
 };
 
 // Checks the request and writes the cleaned tree (see claimFolders for the
@@ -63,6 +67,7 @@ int exitStatusOf(const Summary& summary, bool warningsFail);
 
 // The last line of a run, e.g. "12 files: 8 cleaned, 3 copied, 1 skipped,
 // 0 failed; 4 folders (1 left out), 2 links; 40960 bytes in, 38012 bytes out",
+// then "; 5 comments kept" when the request keeps comments,
 // followed by "; interrupted by SIGINT, N files not written" when stopped.
 std::string summaryLine(const Summary& summary);
 

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <new>
 
+#include "strip/comment_keeper.h"
 #include "strip/io_error.h"
 #include "strip/line_reader.h"
 #include "strip/line_writer.h"
@@ -73,8 +74,8 @@ void filterInBulk(std::string_view lines, LineFilter& filter, LineWriter& writer
 // Converts every line of the source into the target. Most lines go through the
 // filter's bulk path; the last line of each batch goes through the per-line
 // path, which leaves it extended in lastLine and its text in lastOutput.
-void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter,
-                  std::string& lastLine, std::string& lastOutput) {
+void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter, std::string& lastLine,
+                  std::string& lastOutput) {
   for (LineBatch batch = reader.readLines(); batch.hasLines; batch = reader.readLines()) {
     filterInBulk(batch.wholeLines, filter, writer);
     lastLine.clear();
@@ -85,15 +86,55 @@ void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter,
   }
 }
 
+// Lines as the reader gives them (CRs still in), each extended by one space.
+template <class OnLine>
+void forEachExtendedLine(std::string_view lines, std::string& extended, OnLine onLine) {
+  while (!lines.empty()) {
+    const size_t lf = lines.find('\n');
+    extended.clear();
+    for (char c : lines.substr(0, lf))
+      if (c != '\r') extended.push_back(c);
+    extended.push_back(' ');
+    onLine(extended);
+    lines.remove_prefix(lf == std::string_view::npos ? lines.size() : lf + 1);
+  }
+}
+
+// Keeping comments takes every line through the reader one by one; a line is
+// written once the comments it holds are decided.
+void convertKeeping(LineReader& reader, LineWriter& writer, CommentKeeper& keeper,
+                    Outcome& outcome) {
+  const KeptLineSink write = [&](std::string_view output, const std::vector<KeptSpan>&) {
+    writer.writeLine(output);
+    outcome.lastOutput.assign(output);
+  };
+  std::string extended;
+  for (LineBatch batch = reader.readLines(); batch.hasLines; batch = reader.readLines()) {
+    forEachExtendedLine(batch.wholeLines, extended,
+                        [&](std::string_view line) { keeper.addLine(line, write); });
+    outcome.lastLine.assign(batch.lastLine).push_back(' ');
+    keeper.addLine(outcome.lastLine, write);
+  }
+  keeper.finish(write);
+  outcome.keptComments = keeper.keptComments();
+}
+
 Outcome convertFile(Remover remover, const std::string& source, const std::string& target,
                     const Options& options, FileSystem& fs) {
   Outcome outcome;
-  const std::unique_ptr<LineFilter> filter = makeFilterFor(remover, options);
   LineReader reader(fs);
   LineWriter writer(fs);
-  reader.open(source);
-  writer.open(target, reader.identity());
-  convertLines(reader, writer, *filter, outcome.lastLine, outcome.lastOutput);
+  if (options.keep.any()) {
+    CommentKeeper keeper(makeCommentReader(remover), options.keep);
+    reader.open(source);
+    writer.open(target, reader.identity());
+    convertKeeping(reader, writer, keeper, outcome);
+  } else {
+    const std::unique_ptr<LineFilter> filter = makeFilterFor(remover, options);
+    reader.open(source);
+    writer.open(target, reader.identity());
+    convertLines(reader, writer, *filter, outcome.lastLine, outcome.lastOutput);
+  }
   reader.close();
   writer.close();
   return outcome;

@@ -16,6 +16,7 @@
 #include "strip/bulk_paths.h"
 #include "strip/byte_blocks-inl.h"
 #include "strip/byte_blocks.h"
+#include "strip/comment_pieces.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace mcuclean::HWY_NAMESPACE {
@@ -368,19 +369,41 @@ size_t findOpener(std::string_view text, size_t i) {
 // "//" or "/*" is kept, "//" ends the line and "/*" opens a block; inside one,
 // everything up to and including the first "*/" is dropped and the scan goes
 // on behind it. A "*/" outside a block is text, a "/*" inside one is comment.
-class CppFilter final : public LineFilter {
+class CppFilter final : public LineFilter, public CommentReader {
  public:
   void reset() override { inside_ = false; }
 
   void filterLine(std::string_view extended, std::string& output) override {
+    scan(extended, output, nullptr);
+  }
+
+  void readLine(std::string_view extended, std::string& output,
+                std::vector<CommentPiece>& pieces) override {
+    pieces.clear();
+    scan(extended, output, &pieces);
+  }
+
+  char* filterLines(std::string_view raw, char* out) override {
+    return HWY_DYNAMIC_DISPATCH(cppLines)(raw, out, inside_);
+  }
+
+ private:
+  // The one reading of a line: the output, and where its comments lie when
+  // `pieces` is given.
+  void scan(std::string_view extended, std::string& output, std::vector<CommentPiece>* pieces) {
     output.clear();
     size_t i = 0;
+    if (pieces && inside_) pieces->push_back(CommentPiece{0, 0, 0, 0, false, false, true});
     for (;;) {
       if (inside_) {
         const size_t closer = extended.find("*/", i);
         if (closer == std::string_view::npos) break;
         i = closer + 2;
         inside_ = false;
+        if (pieces) {
+          pieces->back().end = i;
+          pieces->back().closes = true;
+        }
         continue;
       }
       const size_t opener = findOpener(extended, i);
@@ -389,9 +412,27 @@ class CppFilter final : public LineFilter {
         break;
       }
       output.append(extended.substr(i, opener - i));
+      if (pieces) {
+        CommentPiece piece;
+        piece.begin = opener;
+        piece.outAt = output.size();
+        piece.opens = true;
+        piece.block = extended[opener + 1] == '*';
+        piece.closes = !piece.block;
+        piece.end = extended.size();
+        piece.markerSize = 2;
+        pieces->push_back(piece);
+      }
       if (extended[opener + 1] == '/') break;
       i = opener + 2;
       inside_ = true;
+    }
+    if (pieces) {
+      for (CommentPiece& piece : *pieces) {
+        if (!piece.closes) piece.end = extended.size();
+        piece.afterCut =
+            extended.front() == '\0' || std::memchr(output.data(), '\0', piece.outAt) != nullptr;
+      }
     }
     if (extended.front() == '\0') {
       output.clear();
@@ -400,11 +441,6 @@ class CppFilter final : public LineFilter {
     }
   }
 
-  char* filterLines(std::string_view raw, char* out) override {
-    return HWY_DYNAMIC_DISPATCH(cppLines)(raw, out, inside_);
-  }
-
- private:
   bool inside_ = false;
 };
 
@@ -442,6 +478,8 @@ char* plainCppLines(std::string_view raw, char* out, bool& inside) {
 }  // namespace bulk
 
 std::unique_ptr<LineFilter> makeCppFilter() { return std::make_unique<CppFilter>(); }
+
+std::unique_ptr<CommentReader> makeCppCommentReader() { return std::make_unique<CppFilter>(); }
 
 }  // namespace mcuclean
 

@@ -25,4 +25,8 @@ namespace mcuclean {
 // state after a line does not depend on where NULs stand.
 std::unique_ptr<LineFilter> makeCppFilter();
 
+class CommentReader;
+// The same filter as a reader of where its comments lie.
+std::unique_ptr<CommentReader> makeCppCommentReader();
+
 }  // namespace mcuclean

@@ -18,6 +18,7 @@
 #include "strip/bulk_paths.h"
 #include "strip/byte_blocks-inl.h"
 #include "strip/byte_blocks.h"
+#include "strip/comment_pieces.h"
 #include "strip/cpp_filter.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -246,12 +247,29 @@ struct DoubleSlash {
 // the whole line and one space when there is none, in both cases cut before the
 // first NUL byte.
 template <class Marker>
-class MarkerFilter final : public LineFilter {
+class MarkerFilter final : public LineFilter, public CommentReader {
  public:
   void filterLine(std::string_view extended, std::string& output) override {
     const size_t marker = extended.find(Marker::kMarker);
     output.assign(
         beforeNul(marker == std::string_view::npos ? extended : extended.substr(0, marker)));
+  }
+
+  // The comment runs from the marker to the line's end.
+  void readLine(std::string_view extended, std::string& output,
+                std::vector<CommentPiece>& pieces) override {
+    pieces.clear();
+    filterLine(extended, output);
+    const size_t marker = extended.find(Marker::kMarker);
+    if (marker == std::string_view::npos) return;
+    CommentPiece piece;
+    piece.begin = marker;
+    piece.end = extended.size();
+    piece.outAt = output.size();
+    piece.opens = piece.closes = true;
+    piece.afterCut = std::memchr(extended.data(), '\0', marker) != nullptr;
+    piece.markerSize = Marker::kMarker.size();
+    pieces.push_back(piece);
   }
 
   char* filterLines(std::string_view raw, char* out) override { return Marker::lines(raw, out); }
@@ -293,6 +311,18 @@ const RemoverInfo& removerInfo(Remover remover) {
   for (const RemoverInfo& info : kRemovers)
     if (info.remover == remover) return info;
   return kRemovers[0];
+}
+
+std::unique_ptr<CommentReader> makeCommentReader(Remover remover) {
+  switch (remover) {
+    case Remover::A51:
+      return std::make_unique<MarkerFilter<Semicolon>>();
+    case Remover::Delphi:
+      return std::make_unique<MarkerFilter<DoubleSlash>>();
+    case Remover::Cpp:
+      return makeCppCommentReader();
+  }
+  return nullptr;
 }
 
 std::unique_ptr<LineFilter> makeLineFilter(Remover remover) {

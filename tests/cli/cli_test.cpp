@@ -294,6 +294,64 @@ TEST_F(CliTest, TreeWarningsNameEachSourceAndWarnErrorExitsWithThree) {
   EXPECT_EQ(slurp(path("dst/sub/main.asm")), "CJNE A,#'\r\n");
 }
 
+// Which comments stay is the core's; here that each flag reaches the run in
+// both forms and that the tree's last line counts what was kept.
+TEST_F(CliTest, KeepFlagsReachBothForms) {
+  writeFile("main.c",
+            "// SPDX-License-Identifier: MIT\n"
+            "// <<< Use Configuration Wizard in Context Menu >>>\n"
+            "// <o> Size <1-8>\n"
+            "int a; /* NOLINT */ int b; /* x */\n");
+  const Outcome outcome = cli({"--keep-header", "--keep-wizard", "--keep", "NOLINT", "--keep",
+                               "unused", "--any-suffix", "--cpp", path("main.c"), path("out")});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, kCompletion);
+  EXPECT_EQ(slurp(path("out")),
+            "// SPDX-License-Identifier: MIT \r\n"
+            "// <<< Use Configuration Wizard in Context Menu >>> \r\n"
+            "// <o> Size <1-8> \r\n"
+            "int a; /* NOLINT */ int b;  \r\n");
+#ifndef MCUCLEAN_CLI_EMULATED
+  std::filesystem::create_directories(path("src"));
+  std::filesystem::rename(path("main.c"), path("src/main.c"));
+  writeFile("src/boot.asm", "; NOLINT\nNOP ; x\n");
+  const Outcome tree = cli(
+      {"--tree", "--keep-header", "--keep-wizard", "--keep", "NOLINT", path("src"), path("dst")});
+  EXPECT_EQ(tree.exitCode, 0);
+  EXPECT_NE(tree.err.find(" bytes out; 5 comments kept\n"), std::string::npos) << tree.err;
+  EXPECT_EQ(slurp(path("dst/main.c")), slurp(path("out")));
+  EXPECT_EQ(slurp(path("dst/boot.asm")), "; NOLINT \r\nNOP \r\n");
+#endif
+}
+
+TEST_F(CliTest, TreeSummaryNamesNoKeptCommentsWithoutAKeepFlag) {
+#ifdef MCUCLEAN_CLI_EMULATED
+  GTEST_SKIP() << "the tree form's worker threads hang under qemu-user";
+#endif
+  std::filesystem::create_directories(path("src"));
+  writeFile("src/boot.asm", "; NOLINT\n");
+  EXPECT_EQ(cli({"--tree", path("src"), path("dst")}).err.find("kept"), std::string::npos);
+  EXPECT_NE(cli({"--tree", "--keep", "none", path("src"), path("dst2")})
+                .err.find(" bytes out; 0 comments kept\n"),
+            std::string::npos);
+}
+
+TEST_F(CliTest, KeepPatternThatDoesNotCompileIsWrongUsage) {
+  writeFile("main.asm", "NOP\n");
+  for (const std::vector<std::string>& form :
+       {std::vector<std::string>{"--a51", path("main.asm"), path("out")},
+        std::vector<std::string>{"--tree", path("."), path("dst")}}) {
+    std::vector<std::string> args = {"--keep", "ok", "--keep", "(a"};
+    args.insert(args.end(), form.begin(), form.end());
+    const Outcome outcome = cli(args);
+    EXPECT_EQ(outcome.exitCode, 64);
+    EXPECT_EQ(outcome.err.rfind("mcuclean-cli: --keep '(a': missing ): (a\n", 0), 0u)
+        << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(path("out")));
+    EXPECT_FALSE(std::filesystem::exists(path("dst")));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     TreeAndNewFlags, CliUsage,
     ::testing::Values(
@@ -340,7 +398,11 @@ INSTANTIATE_TEST_SUITE_P(
             "MapWithoutTree", {"--a51", "--map", "s=a51", "a.asm", "b.txt"}, "--map needs --tree"},
         UsageCase{"IncludeVcsWithoutTree",
                   {"--a51", "--include-vcs", "a.asm", "b.txt"},
-                  "--include-vcs needs --tree"}),
+                  "--include-vcs needs --tree"},
+        UsageCase{"KeepWithoutValue", {"--a51", "--keep"}, "option '--keep' needs a value"},
+        UsageCase{"KeepWizardWithValue",
+                  {"--a51", "--keep-wizard=1", "a.asm", "b.txt"},
+                  "option '--keep-wizard' takes no value"}),
     usageCaseName);
 
 // A TARGET that names the standard output, in any spelling, is written

@@ -8,6 +8,7 @@
 
 #include "strip/file_system.h"
 #include "strip/filters.h"
+#include "strip/keep_rules.h"
 
 namespace mcuclean {
 
@@ -32,6 +33,8 @@ struct Outcome {
   // one space) and the text written for it; both empty for an empty source.
   std::string lastLine;
   std::string lastOutput;
+  // Comments kept by Options::keep.
+  size_t keptComments = 0;
 };
 
 // A place where the default output of a line differs from what the
@@ -52,6 +55,9 @@ struct Options {
   // its literal-aware output, in line order, before convert() returns. The
   // target is written as `literals` says.
   std::function<void(const Warning&)> onWarning;
+  // Comments written whole instead of removed; with `literals`, the
+  // literal-aware reading says where each comment starts and ends.
+  KeepRules keep;
   FileSystem* fileSystem = nullptr;  // the host's when null
 };
 
