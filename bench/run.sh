@@ -249,6 +249,25 @@ for flag in a51 delphi cpp; do
 done
 rm -f "$work/long.txt" "$work/short.txt" "$out"
 
+# A --keep pattern that makes backtracking engines take exponential time on a
+# comment of 'a' bytes without a 'b': the time must grow with the line, no
+# faster.
+echo
+echo "--keep '(a*)*b' against one comment line of N 'a' bytes (A51)"
+printf '%12s %10s %10s\n' bytes seconds "MiB/s"
+first_rate=
+for size in 1048576 4194304 16777216; do
+  { printf '; '; head -c "$size" /dev/zero | tr '\0' 'a'; printf '\n'; } >"$work/aaa.asm"
+  src=$work/aaa.asm
+  t=$(seconds_of "$cli" --keep '(a*)*b' --a51 "$src" "$out" 2>>"$log")
+  rate=$(awk -v b="$size" -v t="$t" 'BEGIN { printf "%.1f", b / 1048576 / t }')
+  printf '%12s %10.3f %10s\n' "$size" "$t" "$rate"
+  first_rate=${first_rate:-$rate}
+  last_rate=$rate
+done
+echo "  linear: $(awk -v a="$first_rate" -v b="$last_rate" 'BEGIN { print (b * 2 >= a ? "met" : "NOT met") }') (goal: MiB/s at 16 MiB at least half that at 1 MiB)"
+rm -f "$work/aaa.asm" "$out"
+
 echo
 echo "In-memory filters (strip_bench)"
 "$strip_bench" --benchmark_min_time="$min_time"
