@@ -1,0 +1,181 @@
+# The corpora of check_real.sh: where each tree comes from, which of its files
+# are built, how, and which checks run on it. Sourced by check_real.sh.
+
+corpus_names() { echo mcu8051ide sdas8051 sdcc fpc newlib; }
+
+# The checks of a corpus, one a line: MODE FLAGS FLAVOUR SUFFIXES. MODE names
+# the cleaned tree (one per distinct MODE), FLAGS its comma-separated options
+# ("-" for the default mode, which runs with --warn), FLAVOUR the build
+# (build_FLAVOUR), SUFFIXES the artefacts compared. The first row's flavour is
+# the corpus's plain build.
+corpus_rows() {
+  case "$1" in
+    mcu8051ide | sdas8051 | sdcc)
+      local flavour
+      flavour=$(corpus_flavour "$1")
+      local suffixes=rel
+      [ "$1" = mcu8051ide ] && suffixes=hex,bin
+      echo "literals --literals $flavour $suffixes"
+      echo "all --all-comments $flavour $suffixes"
+      echo "default - $flavour $suffixes"
+      ;;
+    fpc)
+      echo "literals --literals fpc o"
+      echo "all --all-comments fpc o"
+      echo "columns --all-comments,--keep-columns fpc o,ppu"
+      echo "default - fpc o"
+      ;;
+    newlib)
+      echo "literals --literals gcc_g0 o"
+      echo "columns --literals,--keep-columns gcc_g o"
+      echo "default - gcc_g0 o"
+      ;;
+  esac
+}
+# Options every cleaning run of the corpus gets besides its mode's.
+corpus_tree_options() {
+  case "$1" in
+    fpc) echo --map inc=delphi ;;
+  esac
+}
+corpus_flavour() {
+  case "$1" in
+    mcu8051ide) echo mcu ;;
+    sdas8051) echo sdas ;;
+    sdcc) echo sdcc ;;
+  esac
+}
+corpus_tools() {
+  case "$1" in
+    mcu8051ide) echo mcu8051ide ;;
+    sdas8051) echo sdas8051 ;;
+    sdcc) echo sdcc ;;
+    fpc) echo fpc ;;
+    newlib) echo gcc tar xz ;;
+  esac
+}
+corpus_package() {
+  case "$1" in
+    mcu8051ide) echo mcu8051ide ;;
+    sdas8051 | sdcc) echo sdcc-libraries ;;
+    fpc) echo fpc-source-3.2.2 ;;
+    newlib) echo newlib-source ;;
+  esac
+}
+
+readonly MCU_DEMOS=/usr/share/mcu8051ide/demo
+readonly SDCC_SOURCES=/usr/share/sdcc/lib/src
+readonly FPC_SOURCES=/usr/share/fpcsrc/3.2.2
+readonly FPC_PACKAGES="fcl-base numlib hash"
+readonly NEWLIB_DIRS="libm/math libm/common libc/string libc/stdlib libc/include libc/ctype"
+newlib_tarball() { ls /usr/src/newlib/newlib-*.tar.* 2>/dev/null | head -n 1; }
+
+corpus_available() {
+  case "$1" in
+    mcu8051ide) [ -d "$MCU_DEMOS" ] ;;
+    sdas8051) [ -d "$SDCC_SOURCES/mcs51" ] ;;
+    sdcc) [ -d "$SDCC_SOURCES" ] ;;
+    fpc) [ -d "$FPC_SOURCES/packages" ] ;;
+    newlib) [ -n "$(newlib_tarball)" ] ;;
+  esac
+}
+
+# Writes the corpus's source tree to DEST.
+corpus_prepare() {
+  local corpus="$1" dest="$2"
+  case "$corpus" in
+    mcu8051ide) cp -r "$MCU_DEMOS" "$dest" ;;
+    sdas8051) cp -r "$SDCC_SOURCES/mcs51" "$dest" ;;
+    sdcc) cp -r "$SDCC_SOURCES" "$dest" ;;
+    fpc)
+      local package
+      mkdir -p "$dest/packages"
+      for package in $FPC_PACKAGES; do
+        cp -r "$FPC_SOURCES/packages/$package" "$dest/packages/"
+      done
+      ;;
+    newlib)
+      local tarball top dir members=()
+      tarball=$(newlib_tarball)
+      top=$(tar -tf "$tarball" | head -n 1)
+      top=${top%%/*}
+      for dir in $NEWLIB_DIRS; do members+=("$top/newlib/$dir"); done
+      mkdir -p "$W/untar"
+      tar -xf "$tarball" -C "$W/untar" "${members[@]}"
+      mv "$W/untar/$top/newlib" "$dest"
+      rm -rf "$W/untar"
+      ;;
+  esac
+}
+
+# Lists, from the tree's root, the files the corpus builds.
+corpus_files() {
+  case "$1" in
+    mcu8051ide | sdas8051) ls -- *.asm ;;
+    sdcc) ls -- *.c ;;
+    fpc)
+      local package
+      for package in $FPC_PACKAGES; do
+        find "packages/$package/src" -maxdepth 1 -type f \( -name '*.pp' -o -name '*.pas' \)
+      done | sort
+      ;;
+    newlib) find libm/math libm/common libc/string libc/stdlib -maxdepth 1 -name '*.c' | sort ;;
+  esac
+}
+
+# build_FLAVOUR TREE PATH OUT builds TREE/PATH with the working folder and the
+# command line the same for every variant of the tree, and leaves the
+# artefacts in OUT; "deps" there lists the tree's files the build read, where
+# the compiler tells. Exits non-zero when the file does not build.
+
+# mcu8051ide writes its objects beside the source, under the name an
+# $OBJECT(...) control gives, so it runs one file at a time and collects every
+# .hex and .bin that appears.
+build_mcu() {
+  local dir
+  dir=$(dirname "$1/$2")
+  rm -f "$dir"/*.hex "$dir"/*.bin
+  (cd "$dir" && HOME="$W/home" mcu8051ide --nocolor --no-sim --compile "$(basename "$2")") || return
+  mv "$dir"/*.hex "$dir"/*.bin "$3/" 2>/dev/null
+  return 0
+}
+build_sdas() {
+  local name
+  name=$(basename "$2" .asm)
+  (cd "$(dirname "$1/$2")" && sdas8051 -plosgffwy "$3/$name.rel" "$name.asm")
+}
+build_sdcc() {
+  (cd "$(dirname "$1/$2")" && sdcc -mmcs51 -c "$(basename "$2")" -o "$3/")
+}
+build_fpc() {
+  local dir include=()
+  dir=$(dirname "$1/$2")
+  [ -d "$dir/unix" ] && include=(-Fiunix -Fuunix)
+  # -vt names each source file the compiler opens: those in the tree are the
+  # build's dependencies.
+  (cd "$dir" && fpc -gl -vt "${include[@]}" -FU"$3" -FE"$3" "$(basename "$2")") >"$3/fpc.out"
+  local status=$?
+  grep -v '^Searching\|^Path\|^Using' "$3/fpc.out"
+  sed -n 's|^Searching file \([^/].*\)\.\.\. found$|\1|p' "$3/fpc.out" |
+    sed "s|^\(\./\)*|$(dirname "$2")/|" | sort -u >"$3/deps"
+  [ $status = 0 ] || return $status
+  # Keep only the unit's own objects; units it pulled in from source stay.
+  local unit
+  unit=$(basename "$2")
+  unit=${unit%.*}
+  unit=${unit,,}
+  for f in "$3"/*.o "$3"/*.ppu; do
+    case "$(basename "$f")" in "$unit.o" | "$unit.ppu") ;; *) mv "$f" "$f.dependency" 2>/dev/null ;; esac
+  done
+}
+gcc_in_newlib() {
+  local tree="$1" rel="$2" out="$3"
+  shift 3
+  (cd "$tree" && gcc -c -O2 "$@" -nostdinc -isystem libc/include -isystem "$(gcc -print-file-name=include)" \
+    -I libm/common -MD -MF "$out/make.deps" "$rel" -o "$out/$(basename "$rel" .c).o") || return
+  sed -e 's/^[^:]*://' -e 's/\\$//' "$out/make.deps" | tr ' ' '\n' | grep -v '^/' | grep . | sort -u >"$out/deps"
+}
+build_gcc_g0() { gcc_in_newlib "$1" "$2" "$3" -g0; }
+build_gcc_g() { gcc_in_newlib "$1" "$2" "$3" -g -fdebug-prefix-map="$1=/newlib"; }
+flavour_serial() { [ "$1" = mcu ] && echo yes || echo no; }
+export -f build_mcu build_sdas build_sdcc build_fpc gcc_in_newlib build_gcc_g0 build_gcc_g
