@@ -8,13 +8,13 @@ CMAKE_ARGS ?=
 BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev \
                libhwy-dev
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n \
-               xauth xvfb xdotool desktop-file-utils appstream
+               xauth xvfb xdotool desktop-file-utils appstream man-db
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time cloc
 FUZZ_DEPS   := $(BUILD_DEPS) clang
 SANITIZE_DEPS := $(TEST_DEPS)
 SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick xdotool
-PACKAGE_DEPS := $(BUILD_DEPS) help2man lintian dpkg-dev fakeroot file
+PACKAGE_DEPS := $(BUILD_DEPS) lintian dpkg-dev fakeroot file man-db
 ARM64_DEPS  := cmake ninja-build make crossbuild-essential-arm64 qemu-user libcli11-dev \
                libhwy-dev:arm64 libtbb-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 

@@ -1,5 +1,6 @@
 #include "unit1.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -63,6 +64,23 @@ void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
   widget->setPalette(palette);
 }
 
+// The design's colours (navy and blue texts, a black caption) are meant for a
+// light window: a system palette whose window is darker than its text would
+// leave them unreadable.
+bool isDark(const QPalette& palette) {
+  return palette.color(QPalette::Window).lightness() <
+         palette.color(QPalette::WindowText).lightness();
+}
+
+// A light palette on the design's button face: black text, white boxes.
+QPalette designPalette() {
+  QPalette palette(QColor(240, 240, 240));
+  palette.setColor(QPalette::Highlight, QColor(0, 120, 215));
+  palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+  palette.setColor(QPalette::PlaceholderText, QColor(109, 109, 109));
+  return palette;
+}
+
 const QColor kBlue(0, 0, 255);
 const QColor kNavy(0, 0, 128);
 const QColor kBlack(0, 0, 0);
@@ -95,6 +113,9 @@ TForm1::TForm1(Prompts& prompts, QString title) : prompts_(prompts), title_(std:
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
 
+  // The message and error boxes are windows of their own and keep following
+  // the system.
+  if (isDark(QApplication::palette(this))) setPalette(designPalette());
   const Scale px(logicalDpiY());
   setFixedSize(px(629), px(374));
   moveToDesignedPlace();

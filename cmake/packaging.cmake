@@ -13,8 +13,6 @@ set(MCUCLEAN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/mcuclean)
 
 execute_process(COMMAND date -u -R -d "${MCUCLEAN_RELEASE_DATE} 12:00"
                 OUTPUT_VARIABLE MCUCLEAN_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE)
-execute_process(COMMAND date -u +%s -d "${MCUCLEAN_RELEASE_DATE} 12:00"
-                OUTPUT_VARIABLE MCUCLEAN_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE)
 configure_file(${MCUCLEAN_PACKAGING_DIR}/changelog ${MCUCLEAN_PACKAGING_OUT}/changelog @ONLY)
 configure_file(${MCUCLEAN_PACKAGING_DIR}/${MCUCLEAN_METAINFO}.in
                ${MCUCLEAN_PACKAGING_OUT}/${MCUCLEAN_METAINFO} @ONLY)
@@ -33,24 +31,11 @@ mcuclean_gzip_target(mcuclean_changelog_gz ${MCUCLEAN_PACKAGING_OUT}/changelog
 install(FILES ${MCUCLEAN_PACKAGING_DIR}/copyright ${MCUCLEAN_PACKAGING_OUT}/changelog.gz
         DESTINATION ${MCUCLEAN_DOC_DIR})
 
-# The manual page of mcuclean-cli is its --help, turned into a page by
-# help2man. The version comes from here, not from asking the program.
-find_program(HELP2MAN help2man)
-if(HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
-  add_custom_command(OUTPUT ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1
-    # SOURCE_DATE_EPOCH: the page carries the release's date, not the build's.
-    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${MCUCLEAN_RELEASE_EPOCH}
-            ${HELP2MAN} --no-info --section=1 --version-string=${PROJECT_VERSION}
-            "--name=remove the comments from A51, Delphi and C/C++ sources"
-            --output=${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1 $<TARGET_FILE:mcuclean-cli>
-    DEPENDS mcuclean-cli VERBATIM)
-  mcuclean_gzip_target(mcuclean_cli_man ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1
-                       ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1.gz)
-  install(FILES ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  # A cross-built program cannot be asked for its --help here.
-  message(STATUS "help2man not found or cross-building: no manual page for mcuclean-cli")
-endif()
+# The manual page of mcuclean-cli, written by hand.
+configure_file(${MCUCLEAN_PACKAGING_DIR}/mcuclean-cli.1 ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1 @ONLY)
+mcuclean_gzip_target(mcuclean_cli_man ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1
+                     ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1.gz)
+install(FILES ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(MCUCLEAN_BUILD_APP)
   mcuclean_gzip_target(mcuclean_man ${MCUCLEAN_PACKAGING_OUT}/mcuclean.1
@@ -67,7 +52,10 @@ if(MCUCLEAN_BUILD_TESTS AND MCUCLEAN_BUILD_APP)
   add_test(NAME packaging_metainfo
     COMMAND ${MCUCLEAN_PACKAGING_DIR}/validate_clean.sh
             appstreamcli validate --no-net ${MCUCLEAN_PACKAGING_OUT}/${MCUCLEAN_METAINFO})
-  set_tests_properties(packaging_desktop_entry packaging_metainfo PROPERTIES
+  add_test(NAME packaging_manual_pages
+    COMMAND ${MCUCLEAN_PACKAGING_DIR}/check_manual_pages.sh
+            ${MCUCLEAN_PACKAGING_OUT}/mcuclean.1 ${MCUCLEAN_PACKAGING_OUT}/mcuclean-cli.1)
+  set_tests_properties(packaging_desktop_entry packaging_metainfo packaging_manual_pages PROPERTIES
     SKIP_RETURN_CODE 77 LABELS packaging TIMEOUT 60)
 endif()
 

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QScreen>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 
 #include "app_test_support.h"
 #include "scripted_prompts.h"
@@ -28,6 +30,37 @@ QString textOf(const QWidget* control) {
   if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
   if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
   return {};
+}
+
+// The contrast ratio of two colours as the web's accessibility guidelines
+// define it: 1 for equal colours, 21 for black on white.
+double contrastRatio(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& colour) {
+    const auto linear = [](double c) {
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The role a control's background is drawn in.
+QPalette::ColorRole backgroundRole(const QWidget* control) {
+  if (qobject_cast<const QLineEdit*>(control)) return QPalette::Base;
+  if (qobject_cast<const QPushButton*>(control)) return QPalette::Button;
+  return QPalette::Window;
+}
+
+// A dark colour scheme as desktops ship them: light text on dark grey.
+QPalette darkPalette() {
+  QPalette palette(QColor(53, 53, 53), QColor(53, 53, 53));
+  palette.setColor(QPalette::WindowText, QColor(238, 238, 238));
+  palette.setColor(QPalette::ButtonText, QColor(238, 238, 238));
+  palette.setColor(QPalette::Text, QColor(238, 238, 238));
+  palette.setColor(QPalette::Base, QColor(35, 35, 35));
+  return palette;
 }
 
 }  // namespace
@@ -128,6 +161,37 @@ class TestForm1 : public QObject {
     QFETCH(QRect, available);
     QFETCH(QPoint, place);
     QCOMPARE(placeWithin(window, available), place);
+  }
+
+  void readableOnEverySystemPalette_data() {
+    QTest::addColumn<QPalette>("system");
+    QTest::newRow("light") << QApplication::palette();
+    QTest::newRow("dark") << darkPalette();
+  }
+
+  // Every text of an enabled control stands out from its background by at
+  // least 4.5 to 1, the ratio asked of normal text.
+  void readableOnEverySystemPalette() {
+    QFETCH(QPalette, system);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(system);
+    ScriptedPrompts prompts;
+    TForm1 form(prompts, QStringLiteral("Clean"));
+    QApplication::setPalette(before);
+    QStringList unreadable;
+    for (auto* c : form.findChildren<QWidget*>()) {
+      if (!c->isEnabled() || !c->isVisibleTo(&form)) continue;
+      if (textOf(c).isEmpty() && !qobject_cast<QLineEdit*>(c)) continue;
+      const QColor text = c->palette().color(textRole(c));
+      const QColor background = c->palette().color(backgroundRole(c));
+      const double ratio = contrastRatio(text, background);
+      if (ratio < 4.5) {
+        unreadable << u"%1 %2 on %3: %4"_s.arg(c->objectName(), text.name(), background.name())
+                          .arg(ratio, 0, 'f', 2);
+      }
+    }
+    QCOMPARE(unreadable, QStringList());
+    QVERIFY(form.palette().color(QPalette::Window).lightness() > 128);
   }
 
   void controls_data() {
