@@ -7,9 +7,9 @@ CMAKE_ARGS ?=
 
 BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev \
                libhwy-dev
-TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n \
+TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n qt6-wayland \
                xauth xvfb xdotool desktop-file-utils appstream man-db
-RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n
+RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n qt6-wayland
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time cloc
 FUZZ_DEPS   := $(BUILD_DEPS) clang
 SANITIZE_DEPS := $(TEST_DEPS)
