@@ -6,7 +6,7 @@ GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 
 BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev \
-               libhwy-dev
+               libhwy-dev libre2-dev
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n qt6-wayland \
                xauth xvfb xdotool desktop-file-utils appstream man-db
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n qt6-wayland
@@ -16,7 +16,7 @@ SANITIZE_DEPS := $(TEST_DEPS)
 SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick xdotool
 PACKAGE_DEPS := $(BUILD_DEPS) lintian dpkg-dev fakeroot file man-db
 ARM64_DEPS  := cmake ninja-build make crossbuild-essential-arm64 qemu-user libcli11-dev \
-               libhwy-dev:arm64 libtbb-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+               libhwy-dev:arm64 libre2-dev:arm64 libtbb-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 
 # Installs whichever of the named packages are missing.
 define ensure_packages
