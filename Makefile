@@ -7,8 +7,10 @@ CMAKE_ARGS ?=
 
 BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev \
                libhwy-dev libre2-dev
+# The toolchains and sources that tests/real builds (a sample in make test).
+REAL_DEPS   := gcc xz-utils sdcc sdcc-libraries mcu8051ide fp-compiler fpc-source-3.2.2 newlib-source
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n qt6-wayland \
-               xauth xvfb xdotool desktop-file-utils appstream man-db
+               xauth xvfb xdotool desktop-file-utils appstream man-db $(REAL_DEPS)
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n qt6-wayland
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time cloc
 FUZZ_DEPS   := $(BUILD_DEPS) clang
@@ -31,7 +33,8 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: run test test-sanitize test-arm64 build bench fuzz screenshot package check-headers clean format
+.PHONY: run test test-sanitize test-arm64 build bench fuzz screenshot package check-headers check-real clean \
+        format
 
 run:
 	$(call ensure_packages,$(RUN_DEPS))
@@ -81,6 +84,14 @@ check-headers:
 	$(call ensure_packages,$(TEST_DEPS))
 	@$(MAKE) --no-print-directory build
 	./tests/headers/check_headers.sh "$(BUILD)/cli/mcuclean-cli --literals --cpp --any-suffix"
+
+# Real firmware and Pascal trees (Debian's sdcc, mcu8051ide, Free Pascal and
+# newlib sources) built from their originals and from cleaned copies, object
+# for object; prints a table and "N passed, N failed".
+check-real:
+	$(call ensure_packages,$(TEST_DEPS))
+	@$(MAKE) --no-print-directory build
+	./tests/real/check_real.sh "$(abspath $(BUILD))/cli/mcuclean-cli"
 
 bench:
 	$(call ensure_packages,$(BENCH_DEPS))
