@@ -17,7 +17,7 @@
 #include "strip/bulk_paths.h"
 #include "strip/convert.h"
 #include "strip/filters.h"
-#include "strip/literal_filters.h"
+#include "strip/filter_choice.h"
 
 namespace {
 

@@ -15,11 +15,8 @@ std::string foldAscii(std::string_view text) {
 }  // namespace
 
 SuffixMap::SuffixMap() {
-  for (const char* suffix : {"asm", "a51"}) bySuffix_[suffix] = Remover::A51;
-  for (const char* suffix : {"pas", "dpr", "dpk", "lpr", "pp"}) bySuffix_[suffix] = Remover::Delphi;
-  for (const char* suffix : {"c", "h", "cpp", "cc", "cxx", "hpp", "hh", "hxx", "inl", "ino"}) {
-    bySuffix_[suffix] = Remover::Cpp;
-  }
+  for (const RemoverInfo& info : removers())
+    for (std::string_view suffix : info.treeSuffixes) bySuffix_[std::string(suffix)] = info.remover;
 }
 
 bool SuffixMap::add(std::string_view mapping) {

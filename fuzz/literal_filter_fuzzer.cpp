@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "strip/literal_filters.h"
+#include "strip/filter_choice.h"
+#include "strip/warning_report.h"
 
 namespace mcuclean::fuzz {
 namespace {
@@ -34,11 +35,10 @@ void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Inpu
     }
     outputs.push_back(std::move(output));
   }
-  // The mixed run takes every line byte event by byte event half the time, so
+  // Half the time the mixed run takes every line byte event by byte event, so
   // the one-step path for usual lines is held against that scan.
-  literalQuickLinesDisabled = input.choices.below(2) == 0;
-  requireBulkAgrees(*filter, lines, input, outputs);
-  literalQuickLinesDisabled = false;
+  const auto mixed = makeLiteralFilter(remover, /*quickLines=*/input.choices.below(2) != 0);
+  requireBulkAgrees(*mixed, lines, input, outputs);
 }
 
 // The report names exactly the lines whose two outputs differ in more than

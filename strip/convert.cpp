@@ -8,7 +8,10 @@
 #include "strip/io_error.h"
 #include "strip/line_reader.h"
 #include "strip/line_writer.h"
-#include "strip/literal_filters.h"
+#include "strip/cpp_literal_filter.h"
+#include "strip/filter_choice.h"
+#include "strip/quote_filter.h"
+#include "strip/warning_report.h"
 
 namespace mcuclean {
 
@@ -141,6 +144,27 @@ Outcome convertFile(Remover remover, const std::string& source, const std::strin
 }
 
 }  // namespace
+
+std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines) {
+  switch (remover) {
+    case Remover::A51:
+      return makeA51LiteralFilter(quickLines);
+    case Remover::Delphi:
+      return makeDelphiLiteralFilter(quickLines);
+    case Remover::Cpp:
+      return makeCppLiteralFilter(quickLines);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& options) {
+  if (options.onWarning) {
+    return makeReportingFilter(makeLineFilter(remover), makeLiteralFilter(remover),
+                               options.literals, options.onWarning);
+  }
+  if (options.literals) return makeLiteralFilter(remover);
+  return makeLineFilter(remover);
+}
 
 std::string_view messageFor(RunResult result) {
   switch (result) {

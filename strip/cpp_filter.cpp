@@ -17,6 +17,7 @@
 #include "strip/byte_blocks-inl.h"
 #include "strip/byte_blocks.h"
 #include "strip/comment_pieces.h"
+#include "strip/line_shape.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace mcuclean::HWY_NAMESPACE {
@@ -79,19 +80,6 @@ MCUCLEAN_INLINE uint64_t lowestBit(uint64_t bits) { return bits & -bits; }
 MCUCLEAN_INLINE void putLineEnds(char* out, unsigned count) {
   static constexpr char kPairs[] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
   for (unsigned i = 0; i < 2 * count; i += 16) std::memcpy(out + i, kPairs, 16);
-}
-
-// CRs are not part of a line, so the byte that follows a marker's first byte is
-// the next one that is not a CR; end when there is none.
-MCUCLEAN_INLINE const char* skipCrs(const char* q, const char* end) {
-  while (q < end && *q == '\r') ++q;
-  return q;
-}
-
-// A line whose first byte is NUL gives the empty text, whatever it holds.
-MCUCLEAN_INLINE bool lineStartsWithNul(const char* line, const char* end) {
-  const char* first = skipCrs(line, end);
-  return first < end && *first == '\0';
 }
 
 enum class State {
@@ -177,8 +165,7 @@ HWY_INLINE bool codeByEvents(Cursor& c) {
     c.pos = at + 1;
     const char byte = c.block[at];
     if (byte == '\n') {
-      std::memcpy(c.out, " \r\n", 4);
-      c.out += 3;
+      c.out = putLineEnd(c.out, true);
       endLine(c, at);
       return false;
     }
@@ -233,12 +220,7 @@ HWY_INLINE bool code(Cursor& c) {
       if (cuts) c.state = State::kLineComment;
       return true;
     }
-    // " \r\n" for a line that ran to its end, "\r\n" for one that was cut.
-    const unsigned whole = cuts == 0;
-    c.out[0] = ' ';
-    c.out[whole] = '\r';
-    c.out[whole + 1] = '\n';
-    c.out += 2 + whole;
+    c.out = putLineEnd(c.out, cuts == 0);
     endLine(c, blocks::lowest(lfBit));
     rest &= -(lfBit << 1);
   }
@@ -249,7 +231,7 @@ HWY_INLINE bool code(Cursor& c) {
 HWY_INLINE bool closeComment(Cursor& c, unsigned at) {
   const char* second = skipCrs(c.p + at + 1, c.end);
   if (second == c.end || *second != '/') return false;
-  c.state = c.lineCut || lineStartsWithNul(c.lineStart, c.end) ? State::kCutCode : State::kCode;
+  c.state = c.lineCut || startsWithNul(c.lineStart, c.end) ? State::kCutCode : State::kCode;
   resumeAt(c, second + 1);
   return true;
 }
@@ -331,9 +313,7 @@ char* cppLines(std::string_view raw, char* out, bool& inside) {
   }
   // A last piece without LF is a line all the same.
   if (!raw.empty() && raw.back() != '\n') {
-    if (c.state == State::kCode) *c.out++ = ' ';
-    std::memcpy(c.out, "\r\n", 2);
-    c.out += 2;
+    c.out = putLineEnd(c.out, c.state == State::kCode);
     if (c.state != State::kBlock) c.state = State::kCode;
   }
   inside = c.state == State::kBlock;

@@ -20,6 +20,7 @@
 #include "strip/byte_blocks.h"
 #include "strip/comment_pieces.h"
 #include "strip/cpp_filter.h"
+#include "strip/line_shape.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace mcuclean::HWY_NAMESPACE {
@@ -27,9 +28,11 @@ namespace {
 
 #if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
 
-char* a51Lines(std::string_view raw, char* out) { return bulk::plainMarkerLines(";", raw, out); }
+char* a51Lines(std::string_view raw, char* out) {
+  return bulk::plainMarkerLines(A51Marker::kText, raw, out);
+}
 char* delphiLines(std::string_view raw, char* out) {
-  return bulk::plainMarkerLines("//", raw, out);
+  return bulk::plainMarkerLines(DelphiMarker::kText, raw, out);
 }
 
 #else
@@ -41,15 +44,15 @@ struct BlockMarks {
                        // on the next byte that is not a CR
 };
 
-struct SemicolonMarker {
-  static constexpr char kLast = ';';
+struct SemicolonMarker : A51Marker {
+  static constexpr char kLast = kText.back();
   static HWY_INLINE BlockMarks marks(const char* p) {
     return {Blocks::equal(p, ';') | Blocks::equal(p, '\0'), 0};
   }
 };
 
-struct DoubleSlashMarker {
-  static constexpr char kLast = '/';
+struct DoubleSlashMarker : DelphiMarker {
+  static constexpr char kLast = kText.back();
   // Needs p[64] readable: the byte after the block.
   static HWY_INLINE BlockMarks marks(const char* p) {
     const uint64_t slash = Blocks::equal(p, '/');
@@ -90,11 +93,7 @@ struct MarkerScan {
       p += len;
     }
     // A last piece without LF is a line all the same.
-    if (!raw.empty() && raw.back() != '\n') {
-      if (copying) *out++ = ' ';
-      *out++ = '\r';
-      *out++ = '\n';
-    }
+    if (!raw.empty() && raw.back() != '\n') out = putLineEnd(out, copying);
     return out;
   }
 
@@ -121,12 +120,7 @@ struct MarkerScan {
         const unsigned stop = cuts ? blocks::lowest(cuts) : textEnd;
         Blocks::copy64(out, block + pos);
         out += stop - pos;
-        // " \r\n" for a line that ran to its end, "\r\n" for one that was cut.
-        const unsigned whole = cuts == 0;
-        out[0] = ' ';
-        out[whole] = '\r';
-        out[whole + 1] = '\n';
-        out += 2 + whole;
+        out = putLineEnd(out, cuts == 0);
       } else {
         out[0] = '\r';
         out[1] = '\n';
@@ -171,9 +165,7 @@ struct MarkerScan {
       out += at - pos;
       const uint64_t bit = uint64_t{1} << at;
       if (b.lf & bit) {
-        *out++ = ' ';
-        *out++ = '\r';
-        *out++ = '\n';
+        out = putLineEnd(out, true);
       } else if (b.cr & bit) {
         // not part of the line
       } else if ((b.uncertain & bit) && !markerAcrossCr(p + at, end)) {
@@ -189,8 +181,7 @@ struct MarkerScan {
   // The marker's first byte at `at` is followed by CRs; since CRs are not part
   // of the line, the marker is there when the first byte after them completes it.
   static HWY_INLINE bool markerAcrossCr(const char* at, const char* end) {
-    const char* q = at + 1;
-    while (q < end && *q == '\r') ++q;
+    const char* q = skipCrs(at + 1, end);
     return q < end && *q == Marker::kLast;
   }
 };
@@ -217,27 +208,19 @@ namespace {
 HWY_EXPORT(a51Lines);
 HWY_EXPORT(delphiLines);
 
-constexpr RemoverInfo kRemovers[] = {
-    {Remover::A51, "asm"},
-    {Remover::Delphi, "pas"},
-    {Remover::Cpp, "cpp"},
-};
-
 // The line buffer keeps a text only up to its first NUL byte.
 std::string_view beforeNul(std::string_view text) {
   const void* nul = std::memchr(text.data(), '\0', text.size());
   return nul ? text.substr(0, static_cast<const char*>(nul) - text.data()) : text;
 }
 
-struct Semicolon {
-  static constexpr std::string_view kMarker = ";";
+struct Semicolon : A51Marker {
   static char* lines(std::string_view raw, char* out) {
     return HWY_DYNAMIC_DISPATCH(a51Lines)(raw, out);
   }
 };
 
-struct DoubleSlash {
-  static constexpr std::string_view kMarker = "//";
+struct DoubleSlash : DelphiMarker {
   static char* lines(std::string_view raw, char* out) {
     return HWY_DYNAMIC_DISPATCH(delphiLines)(raw, out);
   }
@@ -250,7 +233,7 @@ template <class Marker>
 class MarkerFilter final : public LineFilter, public CommentReader {
  public:
   void filterLine(std::string_view extended, std::string& output) override {
-    const size_t marker = extended.find(Marker::kMarker);
+    const size_t marker = extended.find(Marker::kText);
     output.assign(
         beforeNul(marker == std::string_view::npos ? extended : extended.substr(0, marker)));
   }
@@ -260,7 +243,7 @@ class MarkerFilter final : public LineFilter, public CommentReader {
                 std::vector<CommentPiece>& pieces) override {
     pieces.clear();
     filterLine(extended, output);
-    const size_t marker = extended.find(Marker::kMarker);
+    const size_t marker = extended.find(Marker::kText);
     if (marker == std::string_view::npos) return;
     CommentPiece piece;
     piece.begin = marker;
@@ -268,7 +251,7 @@ class MarkerFilter final : public LineFilter, public CommentReader {
     piece.outAt = output.size();
     piece.opens = piece.closes = true;
     piece.afterCut = std::memchr(extended.data(), '\0', marker) != nullptr;
-    piece.markerSize = Marker::kMarker.size();
+    piece.markerSize = Marker::kText.size();
     pieces.push_back(piece);
   }
 
@@ -306,12 +289,6 @@ ScopedTarget::~ScopedTarget() {
 }
 
 }  // namespace bulk
-
-const RemoverInfo& removerInfo(Remover remover) {
-  for (const RemoverInfo& info : kRemovers)
-    if (info.remover == remover) return info;
-  return kRemovers[0];
-}
 
 std::unique_ptr<CommentReader> makeCommentReader(Remover remover) {
   switch (remover) {

@@ -1,5 +1,3 @@
-#include "strip/literal_filters.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +8,8 @@
 
 #include "strip/byte_search.h"
 #include "strip/convert.h"
+#include "strip/filter_choice.h"
+#include "strip/warning_report.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -236,10 +236,8 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScan) {
       const std::string source = randomCode(random, 1 + random() % 40);
       auto quick = makeLiteralFilter(remover);
       const std::string fast = inBulk(*quick, source);
-      literalQuickLinesDisabled = true;
-      auto plain = makeLiteralFilter(remover);
+      auto plain = makeLiteralFilter(remover, /*quickLines=*/false);
       const std::string byEvents = inBulk(*plain, source);
-      literalQuickLinesDisabled = false;
       ASSERT_EQ(escaped(fast), escaped(byEvents)) << escaped(source);
     }
   }

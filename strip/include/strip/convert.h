@@ -1,14 +1,11 @@
 // One conversion: a whole source file through one remover into the target.
 #pragma once
 
-#include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "strip/file_system.h"
 #include "strip/filters.h"
-#include "strip/keep_rules.h"
+#include "strip/options.h"
 
 namespace mcuclean {
 
@@ -35,30 +32,6 @@ struct Outcome {
   std::string lastOutput;
   // Comments kept by Options::keep.
   size_t keptComments = 0;
-};
-
-// A place where the default output of a line differs from what the
-// language means (see Options::onWarning).
-struct Warning {
-  size_t line = 0;    // counted from 1
-  size_t column = 0;  // 1-based byte column of the marker that made the difference
-  std::string text;   // names the marker, e.g. "';' inside a quoted string cuts the line here"
-};
-
-struct Options {
-  // Refuse a source whose name does not end in the remover's suffix or "txt".
-  bool checkFileKind = true;
-  // Read the language's quoting: a marker inside a string or character
-  // literal starts no comment. Off, the removers are purely textual.
-  bool literals = false;
-  // When set, called once for every line whose default output differs from
-  // its literal-aware output, in line order, before convert() returns. The
-  // target is written as `literals` says.
-  std::function<void(const Warning&)> onWarning;
-  // Comments written whole instead of removed; with `literals`, the
-  // literal-aware reading says where each comment starts and ends.
-  KeepRules keep;
-  FileSystem* fileSystem = nullptr;  // the host's when null
 };
 
 // True when the last three characters of `path`, decoded with the C library's

@@ -7,15 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "strip/removers.h"
+
 namespace mcuclean {
-
-enum class Remover { A51, Delphi, Cpp };
-
-struct RemoverInfo {
-  Remover remover;
-  std::string_view ownSuffix;  // besides it, every remover accepts "txt"
-};
-const RemoverInfo& removerInfo(Remover remover);
 
 // One remover's filter. It may carry state from line to line (the C/C++
 // filter's block state); both entry points share it, so lines may be fed

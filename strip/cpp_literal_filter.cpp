@@ -1,254 +1,17 @@
-#include "strip/literal_filters.h"
+#include "strip/cpp_literal_filter.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <functional>
-#include <optional>
+#include <string>
 #include <string_view>
-#include <utility>
 
 #include "strip/byte_search.h"
+#include "strip/line_shape.h"
+#include "strip/scanning_filter.h"
 
 namespace mcuclean {
 
-bool literalQuickLinesDisabled = false;
-
 namespace {
-
-// CRs are not part of a line: the byte that follows another is the next one
-// that is not a CR; end when there is none.
-const char* skipCrs(const char* q, const char* end) {
-  while (q < end && *q == '\r') ++q;
-  return q;
-}
-
-// The last byte before `q` that is not a CR and not before `from`; null if none.
-const char* lastNonCr(const char* from, const char* q) {
-  while (q > from) {
-    --q;
-    if (*q != '\r') return q;
-  }
-  return nullptr;
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-// The output of one line as it is built: kept text is copied from `from` up to
-// each place where the scan stops keeping, unless a NUL has cut the line.
-struct LineOutput {
-  char* out;
-  const char* from;
-  bool cut;
-  const char* inputEnd;  // the end of what the filter was given
-
-  // Short pieces are copied 32 bytes at once: the output has room behind what
-  // is written (kBulkSlack), the input is read only within its end.
-  void keepTo(const char* q) {
-    if (!cut) {
-      const size_t size = q - from;
-      if (size <= 32 && inputEnd - from >= 32) {
-        std::memcpy(out, from, 32);
-      } else {
-        std::memcpy(out, from, size);
-      }
-      out += size;
-    }
-    from = q;
-  }
-  void put(char c) {
-    if (!cut) *out++ = c;
-  }
-};
-
-// A line whose first byte is NUL gives the empty text, whatever it holds.
-bool startsWithNul(const char* line, const char* end) {
-  const char* first = skipCrs(line, end);
-  return first < end && *first == '\0';
-}
-
-// Everything shared by the literal-aware filters: the per-line path through
-// the bulk scan, and the causes they note.
-class ScanningFilter : public LiteralFilter {
- public:
-  void filterLine(std::string_view extended, std::string& output) override {
-    line_.assign(extended.data(), extended.size() - 1);
-    line_.push_back('\n');
-    if (scratch_.size() < maxBulkOutput(line_.size())) scratch_.resize(maxBulkOutput(line_.size()));
-    const char* end = filterLines(line_, scratch_.data());
-    output.assign(scratch_.data(), end - 2 - scratch_.data());
-  }
-
- protected:
-  // Columns count the line's bytes without its CRs, as the per-line path sees it.
-  static size_t columnOf(const char* lineStart, const char* at) {
-    size_t column = 1;
-    for (const char* q = lineStart; q < at; ++q) column += *q != '\r';
-    return column;
-  }
-
-  void note(size_t line, const char* lineStart, const char* at, std::string text) {
-    causes_.push_back({line, columnOf(lineStart, at), std::move(text)});
-  }
-
- private:
-  std::string line_;
-  std::string scratch_;
-};
-
-// A51 and Delphi: a line comment marker that counts only outside quotes.
-struct A51Language {
-  using Index = search::BlockIndex<'\n', '\r', '\0', ';', '\'', '"'>;
-  static const char* findInCode(Index& index, const char* p) {
-    return index.find<'\n', '\r', '\0', ';', '\'', '"'>(p);
-  }
-  static bool isQuote(char c) { return c == '\'' || c == '"'; }
-  static uint64_t quoteBits(Index& index, const char* p) { return index.bitsFrom<'\'', '"'>(p); }
-  static uint64_t markerBits(Index& index, const char* p) { return index.bitsFrom<';'>(p); }
-  static constexpr std::string_view kMarker = ";";
-  static constexpr const char* kInQuotes = "';' inside a quoted string cuts the line here";
-};
-
-struct DelphiLanguage {
-  using Index =
-      search::BlockIndex<'\n', '\r', '\0', '/', '\'', '"'>;  // '"' only for the shared quote search
-  static const char* findInCode(Index& index, const char* p) {
-    return index.find<'\n', '\r', '\0', '/', '\''>(p);
-  }
-  static bool isQuote(char c) { return c == '\''; }
-  static uint64_t quoteBits(Index& index, const char* p) { return index.bitsFrom<'\''>(p); }
-  // A pair's second slash lies in the same line, so in the same block.
-  static uint64_t markerBits(Index& index, const char* p) {
-    const uint64_t slashes = index.bitsFrom<'/'>(p);
-    return slashes & slashes >> 1;
-  }
-  static constexpr std::string_view kMarker = "//";
-  static constexpr const char* kInQuotes = "'//' inside a quoted string cuts the line here";
-};
-
-template <class Index>
-const char* findInQuote(Index& index, char quote, const char* p) {
-  return quote == '\'' ? index.template find<'\n', '\r', '\0', '\''>(p)
-                       : index.template find<'\n', '\r', '\0', '"'>(p);
-}
-
-// The marker's first byte is at `at`: whether the rest of it follows, with CRs
-// between its bytes skipped. Returns its last byte, or null.
-template <class Language>
-const char* markerAt(const char* at, const char* end) {
-  if constexpr (Language::kMarker.size() == 1) {
-    return at;
-  } else {
-    const char* second = skipCrs(at + 1, end);
-    return second < end && *second == Language::kMarker[1] ? second : nullptr;
-  }
-}
-
-template <class Language>
-class QuoteFilter final : public ScanningFilter {
- public:
-  void reset() override { lines_ = 0; }
-
-  char* filterLines(std::string_view raw, char* out) override {
-    const char* p = raw.data();
-    const char* const end = p + raw.size();
-    typename Language::Index index(p, end);
-    while (p < end) p = scanLine(index, p, end, out);
-    return out;
-  }
-
- private:
-  // The usual line in one step: it lies in one block, holds no CR but the one
-  // before its LF, no NUL, and no quote before its first marker, so it comes
-  // out as the default filter gives it. Returns its end, or null for any
-  // other line.
-  static const char* quickLine(typename Language::Index& index, const char* p, const char* end,
-                               char*& out) {
-    if (literalQuickLinesDisabled) return nullptr;
-    uint64_t lfs = index.template bitsFrom<'\n'>(p);
-    if (!lfs && p != index.block()) {
-      index.startBlockAt(p);
-      lfs = index.template bitsFrom<'\n'>(p);
-    }
-    if (!lfs) return nullptr;
-    const char* block = index.block();
-    const unsigned lf = __builtin_ctzll(lfs);
-    const uint64_t line = (lfs & -lfs) - 1;
-    const uint64_t crs = index.template bitsFrom<'\r'>(p) & line;
-    const uint64_t lastByte = uint64_t{1} << lf >> 1;
-    if ((crs & ~lastByte) || (index.template bitsFrom<'\0'>(p) & line)) return nullptr;
-    const uint64_t cuts = Language::markerBits(index, p) & line;
-    const uint64_t beforeCut = cuts ? (cuts & -cuts) - 1 : line;
-    if (Language::quoteBits(index, p) & beforeCut) return nullptr;
-    const char* stop = block + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
-    LineOutput output{out, p, false, end};
-    output.keepTo(stop);
-    std::memcpy(output.out, " \r\n", 4);
-    out = output.out + 3 - (cuts != 0);
-    if (cuts) std::memcpy(output.out, "\r\n", 2);
-    return block + lf;
-  }
-
-  const char* scanLine(typename Language::Index& index, const char* p, const char* end,
-                       char*& outRef) {
-    if (const char* lf = quickLine(index, p, end, outRef)) {
-      ++lines_;
-      return lf + 1;
-    }
-    const char* const lineStart = p;
-    LineOutput line{outRef, p, startsWithNul(p, end), end};
-    char quote = 0;
-    const char* quoteStart = nullptr;
-    const char* lineEnd = nullptr;
-    for (;;) {
-      const char* q = quote ? findInQuote(index, quote, p) : Language::findInCode(index, p);
-      if (q == end || *q == '\n') {
-        if (quote) noteMarkers(lineStart, quoteStart, q, end);
-        line.keepTo(q);
-        line.put(' ');
-        lineEnd = q;
-        break;
-      }
-      const char c = *q;
-      p = q + 1;
-      if (c == '\r') {
-        line.keepTo(q);
-        line.from = p;
-      } else if (c == '\0') {
-        line.keepTo(q);
-        line.cut = true;
-      } else if (quote) {
-        if (c == quote) {
-          noteMarkers(lineStart, quoteStart, q, end);
-          quote = 0;
-        }
-      } else if (Language::isQuote(c)) {
-        quote = c;
-        quoteStart = q;
-      } else if (markerAt<Language>(q, end)) {
-        line.keepTo(q);
-        lineEnd = index.template find<'\n'>(q);
-        break;
-      }
-    }
-    std::memcpy(line.out, "\r\n", 2);
-    outRef = line.out + 2;
-    ++lines_;
-    return lineEnd == end ? end : lineEnd + 1;
-  }
-
-  // A marker inside the quotes (quote, q) is where the default filter cuts.
-  void noteMarkers(const char* lineStart, const char* quote, const char* q, const char* end) {
-    if (!noting_) return;
-    for (const char* at = quote + 1; at < q; ++at) {
-      if (*at == Language::kMarker[0] && markerAt<Language>(at, end)) {
-        note(lines_, lineStart, at, Language::kInQuotes);
-        return;
-      }
-    }
-  }
-
-  size_t lines_ = 0;
-};
 
 bool isIdentifierByte(unsigned char c) {
   return static_cast<unsigned>((c | 0x20) - 'a') < 26u || static_cast<unsigned>(c - '0') < 10u ||
@@ -321,6 +84,8 @@ bool isDelimiterByte(char c) { return c != '\0' && !std::strchr(" ()\\\t\v\f\r\n
 
 class CppLiteralFilter final : public ScanningFilter {
  public:
+  explicit CppLiteralFilter(bool quickLines) : ScanningFilter(quickLines) {}
+
   void reset() override {
     state_ = State::Code;
     pendingSlash_ = pendingStar_ = escapePending_ = false;
@@ -356,91 +121,123 @@ class CppLiteralFilter final : public ScanningFilter {
     char* outStart;             // where the line's output begins
   };
 
+  // The bytes of a usual line that matter, one bit per byte of its block.
+  struct UsualLine {
+    const char* start;
+    const char* block;
+    unsigned lf;          // the position of its LF in the block
+    const char* textEnd;  // its end without the CR before its LF
+    uint64_t rest;        // the bytes from its start up to its LF
+    uint64_t slashes, stars, doubleQuotes, singleQuotes;
+  };
+
   // The usual line in one step, in code or in a block comment: it lies in one
   // block, holds no CR but the one before its LF, no NUL, no splice, and no
   // quote in its code, so that only "//", "/*" and "*/" matter. Returns its
   // LF, or null for any other line, which the scan then takes byte event by
   // byte event. Block comments are left to that scan while causes are noted.
   const char* quickLine(const char* p, const char* end, char*& out) {
-    if (literalQuickLinesDisabled || pendingSlash_ || pendingStar_ ||
+    if (!quickLines_ || pendingSlash_ || pendingStar_ ||
         (state_ != State::Code && state_ != State::Block))
       return nullptr;
+    UsualLine line;
+    if (!findUsualLine(p, line)) return nullptr;
+    LineOutput output{out, p, false, end};
+    State state = state_;
+    if (!scanUsualLine(line, output, state)) return nullptr;
+    if (state == State::Code) {
+      output.keepTo(line.textEnd);
+      output.put(' ');
+    }
+    std::memcpy(output.out, "\r\n", 2);
+    out = output.out + 2;
+    state_ = state == State::Block ? State::Block : State::Code;
+    return line.block + line.lf;
+  }
+
+  // Fills `line` for the line from p when it lies in one block, holds no CR
+  // but the one before its LF, no NUL, and ends in no splice.
+  bool findUsualLine(const char* p, UsualLine& line) const {
     Index& index = *index_;
     uint64_t lfs = index.bitsFrom<'\n'>(p);
     if (!lfs && p != index.block()) {
       index.startBlockAt(p);
       lfs = index.bitsFrom<'\n'>(p);
     }
-    if (!lfs) return nullptr;
-    const char* block = index.block();
-    const unsigned lf = __builtin_ctzll(lfs);
-    const uint64_t line = ((lfs & -lfs) - 1) & (~uint64_t{0} << (p - block));  // [p, LF)
-    const uint64_t crs = index.bitsFrom<'\r'>(p) & line;
-    const uint64_t lastByte = uint64_t{1} << lf >> 1;
-    if ((crs & ~lastByte) || (index.bitsFrom<'\0'>(p) & line)) return nullptr;
-    const char* textEnd = block + lf - (crs != 0);
-    if (textEnd > p && textEnd[-1] == '\\') return nullptr;
-    const uint64_t slashes = index.bitsFrom<'/'>(p) & line;
-    const uint64_t stars = index.bitsFrom<'*'>(p) & line;
-    const uint64_t doubleQuotes = index.bitsFrom<'"'>(p) & line;
-    const uint64_t singleQuotes = index.bitsFrom<'\''>(p) & line;
-    const uint64_t quotes = doubleQuotes | singleQuotes;
-    const uint64_t closers = stars & slashes >> 1;
-    LineOutput output{out, p, false, end};
-    uint64_t rest = line;
-    State state = state_;
+    if (!lfs) return false;
+    line.start = p;
+    line.block = index.block();
+    line.lf = __builtin_ctzll(lfs);
+    line.rest = ((lfs & -lfs) - 1) & (~uint64_t{0} << (p - line.block));  // [p, LF)
+    const uint64_t crs = index.bitsFrom<'\r'>(p) & line.rest;
+    const uint64_t lastByte = uint64_t{1} << line.lf >> 1;
+    if ((crs & ~lastByte) || (index.bitsFrom<'\0'>(p) & line.rest)) return false;
+    line.textEnd = line.block + line.lf - (crs != 0);
+    if (line.textEnd > p && line.textEnd[-1] == '\\') return false;
+    line.slashes = index.bitsFrom<'/'>(p) & line.rest;
+    line.stars = index.bitsFrom<'*'>(p) & line.rest;
+    line.doubleQuotes = index.bitsFrom<'"'>(p) & line.rest;
+    line.singleQuotes = index.bitsFrom<'\''>(p) & line.rest;
+    return true;
+  }
+
+  // Goes through the markers and plain literals of a usual line in `state`,
+  // keeping its code in `output`, and leaves the state at its end. False when
+  // the line needs the byte event scan after all.
+  bool scanUsualLine(UsualLine& line, LineOutput& output, State& state) const {
+    const uint64_t quotes = line.doubleQuotes | line.singleQuotes;
+    const uint64_t closers = line.stars & line.slashes >> 1;
     bool openedHere = false;
     for (;;) {
       if (state == State::Block) {
-        const uint64_t closer = closers & rest;
-        if (!closer) break;
+        const uint64_t closer = closers & line.rest;
+        if (!closer) return true;
         const unsigned at = __builtin_ctzll(closer);
-        rest &= ~uint64_t{0} << (at + 2);
+        line.rest &= ~uint64_t{0} << (at + 2);
         if (openedHere) output.put(' ');  // the standards put one space where it was
-        output.from = block + at + 2;
+        output.from = line.block + at + 2;
         state = State::Code;
         continue;
       }
-      const uint64_t slash = slashes & rest & -(slashes & rest);
-      if (const uint64_t quote = quotes & rest & (slash ? slash - 1 : ~uint64_t{0})) {
-        // A plain literal that closes on the line: no prefix or number in
-        // front (raw strings, digit separators), no backslash inside.
-        const uint64_t open = quote & -quote;
-        const unsigned at = __builtin_ctzll(open);
-        if (block + at > p && isIdentifierByte(block[at - 1])) return nullptr;
-        const uint64_t after = rest & ~((open << 1) - 1);
-        const uint64_t same = (block[at] == '"' ? doubleQuotes : singleQuotes) & after;
-        if (!same) return nullptr;
-        const uint64_t close = same & -same;
-        const uint64_t inside = (close - 1) & after;
-        if (index.bitsFrom<'\\'>(p) & inside) return nullptr;
-        if (noting_ && ((slashes | stars) & inside)) return nullptr;
-        rest &= ~((close << 1) - 1);
+      const uint64_t slash = line.slashes & line.rest & -(line.slashes & line.rest);
+      if (const uint64_t quote = quotes & line.rest & (slash ? slash - 1 : ~uint64_t{0})) {
+        if (!passPlainLiteral(line, quote & -quote)) return false;
         continue;
       }
-      if (!slash) break;
+      if (!slash) return true;
       const unsigned at = __builtin_ctzll(slash);
-      if (slash & slashes >> 1) {
-        output.keepTo(block + at);
+      if (slash & line.slashes >> 1) {
+        output.keepTo(line.block + at);
         state = State::LineComment;
-        break;
+        return true;
       }
-      rest &= ~uint64_t{0} << (at + 1);
-      if (!(slash & stars >> 1)) continue;  // a '/' of its own is text
-      if (noting_) return nullptr;
-      output.keepTo(block + at);
-      rest &= ~uint64_t{0} << (at + 2);
+      line.rest &= ~uint64_t{0} << (at + 1);
+      if (!(slash & line.stars >> 1)) continue;  // a '/' of its own is text
+      if (noting_) return false;
+      output.keepTo(line.block + at);
+      line.rest &= ~uint64_t{0} << (at + 2);
       state = State::Block;
       openedHere = true;
     }
-    if (state == State::Code) {
-      output.keepTo(textEnd);
-      output.put(' ');
-    }
-    std::memcpy(output.out, "\r\n", 2);
-    out = output.out + 2;
-    state_ = state == State::Block ? State::Block : State::Code;
-    return block + lf;
+  }
+
+  // Moves a usual line's scan behind the literal that the quote `open` opens
+  // when it is a plain one that closes on the line: no prefix or number in
+  // front (raw strings, digit separators), no backslash inside, and, while
+  // causes are noted, no marker inside. False for any other literal.
+  bool passPlainLiteral(UsualLine& line, uint64_t open) const {
+    const unsigned at = __builtin_ctzll(open);
+    const char* block = line.block;
+    if (block + at > line.start && isIdentifierByte(block[at - 1])) return false;
+    const uint64_t after = line.rest & ~((open << 1) - 1);
+    const uint64_t same = (block[at] == '"' ? line.doubleQuotes : line.singleQuotes) & after;
+    if (!same) return false;
+    const uint64_t close = same & -same;
+    const uint64_t inside = (close - 1) & after;
+    if (index_->bitsFrom<'\\'>(line.start) & inside) return false;
+    if (noting_ && ((line.slashes | line.stars) & inside)) return false;
+    line.rest &= ~((close << 1) - 1);
+    return true;
   }
 
   const char* scanLine(const char* p, const char* end, char*& outRef) {
@@ -811,184 +608,10 @@ class CppLiteralFilter final : public ScanningFilter {
   bool mayHoldLoneCr_ = false;  // the bulk call's bytes hold a CR not right before an LF
 };
 
-// Runs the default and the literal-aware filter side by side and reports the
-// lines whose outputs differ in more than blanks.
-class ReportingFilter final : public LineFilter {
- public:
-  ReportingFilter(std::unique_ptr<LineFilter> textual, std::unique_ptr<LiteralFilter> literal,
-                  bool writeLiterals, std::function<void(const Warning&)> onWarning)
-      : textual_(std::move(textual)),
-        literal_(std::move(literal)),
-        writeLiterals_(writeLiterals),
-        onWarning_(std::move(onWarning)) {
-    literal_->noteCauses(true);
-  }
-
-  void reset() override {
-    textual_->reset();
-    literal_->reset();
-    literal_->takeCauses();
-    lines_ = 0;
-    earlier_.reset();
-  }
-
-  void filterLine(std::string_view extended, std::string& output) override {
-    textual_->filterLine(extended, textualLine_);
-    literal_->filterLine(extended, literalLine_);
-    const std::vector<Cause> causes = literal_->takeCauses();
-    compareLine(textualLine_, literalLine_, causes, 0);
-    output = writeLiterals_ ? literalLine_ : textualLine_;
-  }
-
-  char* filterLines(std::string_view raw, char* out) override {
-    const size_t room = maxBulkOutput(raw.size());
-    if (other_.size() < room) other_.resize(room);
-    char* const textual = writeLiterals_ ? other_.data() : out;
-    char* const literal = writeLiterals_ ? out : other_.data();
-    const char* textualEnd = textual_->filterLines(raw, textual);
-    const char* literalEnd = literal_->filterLines(raw, literal);
-    const std::vector<Cause> causes = literal_->takeCauses();
-    std::string_view textualLines(textual, textualEnd - textual);
-    std::string_view literalLines(literal, literalEnd - literal);
-    size_t next = 0;
-    // Outputs hold no CR or LF of their own: every line ends at its CR LF.
-    for (;;) {
-      // Most lines come out the same both ways: all of them up to where the
-      // outputs first part are passed over at once.
-      const size_t same = wholeLinesInCommon(textualLines, literalLines);
-      if (same > 0) {
-        next = passOverLines(
-            std::count(textualLines.data(), textualLines.data() + same, '\n'), causes, next);
-        textualLines.remove_prefix(same);
-        literalLines.remove_prefix(same);
-      }
-      const size_t a = textualLines.find('\r');
-      const size_t b = literalLines.find('\r');
-      if (a == std::string_view::npos || b == std::string_view::npos) break;
-      next = compareLine(textualLines.substr(0, a), literalLines.substr(0, b), causes, next);
-      textualLines.remove_prefix(a + 2);
-      literalLines.remove_prefix(b + 2);
-    }
-    return writeLiterals_ ? out + (literalEnd - literal) : out + (textualEnd - textual);
-  }
-
- private:
-  // The bytes of the whole lines (each ending in LF) that begin both texts.
-  static size_t wholeLinesInCommon(std::string_view a, std::string_view b) {
-    const size_t size = std::min(a.size(), b.size());
-    size_t same = 0;
-    while (same + 64 <= size && std::memcmp(a.data() + same, b.data() + same, 64) == 0) same += 64;
-    while (same < size && a[same] == b[same]) ++same;
-    const void* lf = memrchr(a.data(), '\n', same);
-    return lf ? static_cast<const char*>(lf) - a.data() + 1 : 0;
-  }
-
-  // Moves past `count` lines whose two outputs are equal, as compareLine
-  // would, and returns the index of the first cause of a later line.
-  size_t passOverLines(size_t count, const std::vector<Cause>& causes, size_t next) {
-    lines_ += count;
-    for (; next < causes.size() && causes[next].line < lines_; ++next) earlier_ = causes[next];
-    return next;
-  }
-
-  // Compares the line numbered lines_ (from 0), reports it when it differs,
-  // and returns the index of the first cause of a later line.
-  size_t compareLine(std::string_view textual, std::string_view literal,
-                     const std::vector<Cause>& causes, size_t next) {
-    const size_t line = lines_++;
-    const Cause* own = nullptr;
-    for (; next < causes.size() && causes[next].line <= line; ++next) {
-      if (causes[next].line == line && !own) own = &causes[next];
-      earlier_ = causes[next];
-    }
-    if (sameOnceBlanksCollapsed(textual, literal)) return next;
-    Warning warning;
-    warning.line = line + 1;
-    if (own) {
-      warning.column = own->column;
-      warning.text = own->text;
-    } else if (earlier_) {
-      warning.column = 1;
-      warning.text = "follows from line " + std::to_string(earlier_->line + 1) + ", column " +
-                     std::to_string(earlier_->column) + ": " + earlier_->text;
-    } else {
-      warning.column = 1;
-      warning.text = "the line reads differently when quotes are taken into account";
-    }
-    onWarning_(warning);
-    return next;
-  }
-
-  std::unique_ptr<LineFilter> textual_;
-  std::unique_ptr<LiteralFilter> literal_;
-  const bool writeLiterals_;
-  const std::function<void(const Warning&)> onWarning_;
-  size_t lines_ = 0;
-  std::optional<Cause> earlier_;
-  std::string textualLine_, literalLine_;
-  std::vector<char> other_;
-};
-
 }  // namespace
 
-std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover) {
-  switch (remover) {
-    case Remover::A51:
-      return std::make_unique<QuoteFilter<A51Language>>();
-    case Remover::Delphi:
-      return std::make_unique<QuoteFilter<DelphiLanguage>>();
-    case Remover::Cpp:
-      return std::make_unique<CppLiteralFilter>();
-  }
-  return nullptr;
-}
-
-std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& options) {
-  if (options.onWarning) {
-    return std::make_unique<ReportingFilter>(makeLineFilter(remover), makeLiteralFilter(remover),
-                                             options.literals, options.onWarning);
-  }
-  if (options.literals) return makeLiteralFilter(remover);
-  return makeLineFilter(remover);
-}
-
-namespace {
-
-bool isCollapsedBlank(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
-
-// The next byte of the collapsed text at or behind `i`: a blank run stands for
-// one space, except at either end.
-class CollapsedBytes {
- public:
-  explicit CollapsedBytes(std::string_view text) : text_(text) { skipBlanks(); }
-  bool atEnd() const { return i_ == text_.size(); }
-  char take() {
-    if (isCollapsedBlank(text_[i_])) {
-      skipBlanks();
-      return ' ';
-    }
-    return text_[i_++];
-  }
-
- private:
-  void skipBlanks() {
-    while (i_ < text_.size() && isCollapsedBlank(text_[i_])) ++i_;
-  }
-  std::string_view text_;
-  size_t i_ = 0;
-};
-
-}  // namespace
-
-bool sameOnceBlanksCollapsed(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  // Trailing blanks go first, so that a blank run is always followed by text.
-  while (!a.empty() && isCollapsedBlank(a.back())) a.remove_suffix(1);
-  while (!b.empty() && isCollapsedBlank(b.back())) b.remove_suffix(1);
-  CollapsedBytes x(a), y(b);
-  while (!x.atEnd() && !y.atEnd())
-    if (x.take() != y.take()) return false;
-  return x.atEnd() && y.atEnd();
+std::unique_ptr<LiteralFilter> makeCppLiteralFilter(bool quickLines) {
+  return std::make_unique<CppLiteralFilter>(quickLines);
 }
 
 }  // namespace mcuclean

@@ -1,0 +1,20 @@
+// Which filter a conversion runs. Internal to the core; defined in convert.cpp.
+#pragma once
+
+#include <memory>
+
+#include "strip/filters.h"
+#include "strip/literal_filter.h"
+#include "strip/options.h"
+
+namespace mcuclean {
+
+// The literal-aware filter of `remover` (see LiteralFilter for quickLines).
+std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines = true);
+
+// The filter a conversion with `options` uses: the default one, the
+// literal-aware one (options.literals), or, when options.onWarning is set, the
+// reporting filter over both, writing what `literals` asks for.
+std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& options);
+
+}  // namespace mcuclean

@@ -1,0 +1,61 @@
+// The shape every filter gives a line, whatever its language and whatever path
+// it takes: CRs are no part of a line, a line whose first byte is NUL gives the
+// empty text, and each output line ends in CR LF, after one added space when
+// the line's text ran to its end. Also the comment markers of the removers
+// that cut a line at one, which the default filters, their vector scans and
+// the literal-aware filters all read from here. Internal to the core.
+#pragma once
+
+#include <string_view>
+
+#define MCUCLEAN_SHAPE_INLINE inline __attribute__((always_inline))
+
+namespace mcuclean {
+
+// The byte that follows another is the next one that is not a CR: the first
+// byte at or behind `q` that is not a CR, or `end` when there is none.
+MCUCLEAN_SHAPE_INLINE const char* skipCrs(const char* q, const char* end) {
+  while (q < end && *q == '\r') ++q;
+  return q;
+}
+
+// The last byte before `q`, and not before `from`, that is not a CR; null if
+// there is none.
+MCUCLEAN_SHAPE_INLINE const char* lastNonCr(const char* from, const char* q) {
+  while (q > from) {
+    --q;
+    if (*q != '\r') return q;
+  }
+  return nullptr;
+}
+
+// A line whose first byte (CRs aside) is NUL gives the empty text, whatever it
+// holds. `end` bounds the look.
+MCUCLEAN_SHAPE_INLINE bool startsWithNul(const char* line, const char* end) {
+  const char* first = skipCrs(line, end);
+  return first < end && *first == '\0';
+}
+
+// The blanks within a line: space, tab, VT and FF.
+MCUCLEAN_SHAPE_INLINE bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// Ends an output line at `out`: " \r\n" for a line whose text ran to its end
+// (`whole`), "\r\n" for one that a comment or a NUL cut. Returns the end.
+MCUCLEAN_SHAPE_INLINE char* putLineEnd(char* out, bool whole) {
+  out[0] = ' ';
+  out[whole] = '\r';
+  out[whole + 1] = '\n';
+  return out + 2 + whole;
+}
+
+// The comment markers of the removers that cut a line at one.
+struct A51Marker {
+  static constexpr std::string_view kText = ";";
+};
+struct DelphiMarker {
+  static constexpr std::string_view kText = "//";
+};
+
+}  // namespace mcuclean

@@ -1,0 +1,31 @@
+// The --warn report: the default and the literal-aware filter run side by side
+// over each line. Internal to the core.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "strip/literal_filter.h"
+#include "strip/options.h"
+
+namespace mcuclean {
+
+// A filter that runs `textual` and `literal` on each line, writes the output
+// of `literal` when writeLiterals is set and that of `textual` otherwise, and
+// calls onWarning for every line whose two outputs differ once every run of
+// blanks is one space and both ends are trimmed, and for no other line. The
+// warning's line counts from 1 since the start or reset(); its column and text
+// name the first cause the literal-aware filter noted on that line, or, for a
+// line that differs only because of an earlier one (a block opened by "/*" in
+// a string, a spliced comment), the last earlier cause, at column 1.
+std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> textual,
+                                                std::unique_ptr<LiteralFilter> literal,
+                                                bool writeLiterals,
+                                                std::function<void(const Warning&)> onWarning);
+
+// True when `a` and `b` are the same text once each run of spaces and tabs (and
+// VT, FF, CR, LF) is one space and both ends are trimmed.
+bool sameOnceBlanksCollapsed(std::string_view a, std::string_view b);
+
+}  // namespace mcuclean
