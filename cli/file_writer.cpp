@@ -117,6 +117,9 @@ class OneFile {
     options.checkFileKind = false;
     options.literals = settings_.literals;
     options.keep = settings_.keep;
+    options.allComments = settings_.allComments;
+    options.keepColumns = settings_.keepColumns;
+    options.pascalMode = settings_.pascalMode;
     options.fileSystem = &opened;
     options.onWarning = onWarning_;
     try {

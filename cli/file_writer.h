@@ -25,9 +25,12 @@ struct FileJob {
 
 struct WriterSettings {
   FileSystem* fs = nullptr;
-  bool literals = false;  // Options::literals for every conversion
-  mode_t umask = 022;     // taken off every mode the run creates
-  KeepRules keep;         // Options::keep for every conversion
+  bool literals = false;                       // Options::literals for every conversion
+  bool allComments = false;                    // Options::allComments
+  bool keepColumns = false;                    // Options::keepColumns
+  PascalMode pascalMode = PascalMode::Delphi;  // Options::pascalMode
+  mode_t umask = 022;                          // taken off every mode the run creates
+  KeepRules keep;                              // Options::keep for every conversion
 };
 
 // Writes `job` and returns the target's size, or why it failed. The source

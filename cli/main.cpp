@@ -66,7 +66,14 @@ constexpr std::string_view kUsage =
     "written), 2 when any file failed, 64 on wrong usage.\n"
     "\n"
     "OPTIONs of both forms:\n"
-    "  --literals       a marker inside a string or character literal starts no comment\n"
+    "  --literals       a marker inside a string or character literal starts no comment;\n"
+    "                   Delphi reads { } and (* *) comments and directives and keeps them\n"
+    "  --all-comments   as --literals, and Delphi also removes { } and (* *) comments\n"
+    "                   (never a {$directive} or an IDE marker {%...})\n"
+    "  --keep-columns   with --literals or --all-comments: a removed comment that code\n"
+    "                   follows leaves a blank per byte, so columns stay (C/C++, Delphi)\n"
+    "  --pascal-mode M  the mode a Delphi source starts in: delphi (default), objfpc,\n"
+    "                   fpc, tp, macpas, iso; { } and (* *) nest in objfpc and fpc\n"
     "  --warn           report each line where the literal-aware output differs from\n"
     "                   the default, as SOURCE:LINE:COLUMN: warning: TEXT\n"
     "  --warn-error     as --warn, and exit status 3 when any warning was reported\n"
@@ -100,6 +107,9 @@ struct Arguments {
   int tree = 0;
   int includeVcs = 0;
   int literals = 0;
+  int allComments = 0;
+  int keepColumns = 0;
+  std::optional<std::string> pascalMode;
   int warn = 0;
   int warnError = 0;
   int keepWizard = 0;
@@ -121,7 +131,8 @@ void refuseNegativeNumberAmongOptions(int argc, char** argv) {
     if (std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.') {
       refuseUsage("unknown option " + inQuotes(arg));
     }
-    if (arg == "--jobs" || arg == "--map" || arg == "--keep") ++i;  // their value may be anything
+    if (arg == "--jobs" || arg == "--map" || arg == "--keep" || arg == "--pascal-mode")
+      ++i;  // their value may be anything
   }
 }
 
@@ -188,6 +199,9 @@ Arguments parseArguments(int argc, char** argv) {
   flag("--tree", arguments.tree);
   flag("--include-vcs", arguments.includeVcs);
   flag("--literals", arguments.literals);
+  flag("--all-comments", arguments.allComments);
+  flag("--keep-columns", arguments.keepColumns);
+  app.add_option("--pascal-mode", arguments.pascalMode);
   flag("--warn", arguments.warn);
   flag("--warn-error", arguments.warnError);
   flag("--keep-wizard", arguments.keepWizard);
@@ -207,7 +221,23 @@ Arguments parseArguments(int argc, char** argv) {
   refuseUnknownOptions(app.remaining());
   // A bound keeps a typing slip from asking for a thread per file.
   if (jobs) arguments.jobs = jobsOf(*jobs);
+  if (arguments.pascalMode && !mcuclean::pascalModeNamed(*arguments.pascalMode)) {
+    refuseUsage("--pascal-mode takes delphi, objfpc, fpc, tp, macpas or iso, not " +
+                inQuotes(*arguments.pascalMode));
+  }
+  // Columns are kept only where comments are removed by a literal-aware mode.
+  if (arguments.keepColumns && !arguments.literals && !arguments.allComments) {
+    refuseUsage("--keep-columns needs --literals or --all-comments");
+  }
   return arguments;
+}
+
+void literalOptionsOf(const Arguments& arguments, bool& literals, bool& allComments,
+                      bool& keepColumns, mcuclean::PascalMode& pascalMode) {
+  literals = arguments.literals > 0;
+  allComments = arguments.allComments > 0;
+  keepColumns = arguments.keepColumns > 0;
+  if (arguments.pascalMode) pascalMode = *mcuclean::pascalModeNamed(*arguments.pascalMode);
 }
 
 std::string_view removerOptionOf(mcuclean::Remover remover) {
@@ -320,7 +350,8 @@ std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments)
   request.target = arguments.paths[1];
   request.jobs = arguments.jobs.value_or(onlineProcessors());
   request.includeVcs = arguments.includeVcs > 0;
-  request.literals = arguments.literals > 0;
+  literalOptionsOf(arguments, request.literals, request.allComments, request.keepColumns,
+                   request.pascalMode);
   request.warn = arguments.warn > 0 || arguments.warnError > 0;
   request.keep = keepRulesOf(arguments);
   return request;
@@ -339,7 +370,8 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   std::setlocale(LC_CTYPE, "");
   mcuclean::Options options;
   options.checkFileKind = !request.anySuffix;
-  options.literals = arguments.literals > 0;
+  literalOptionsOf(arguments, options.literals, options.allComments, options.keepColumns,
+                   options.pascalMode);
   options.keep = request.keep;
   size_t warnings = 0;
   if (arguments.warn || arguments.warnError) {

@@ -57,7 +57,13 @@ class TreeRun {
         entries_(listing.entries),
         sources_(fs_, claim.source.get(), withoutTrailingSlashes(request.source), entries_),
         targets_(fs_, claim.target.get(), withoutTrailingSlashes(request.target), entries_),
-        writer_{&fs_, request.literals, currentUmask(), request.keep} {
+        writer_{&fs_,
+                request.literals,
+                request.allComments,
+                request.keepColumns,
+                request.pascalMode,
+                currentUmask(),
+                request.keep} {
     if (request.keep.any()) summary_.keptComments = 0;
     summary_.vcsFoldersLeftOut = listing.vcsFoldersLeftOut;
     for (const ListingFailure& failure : listing.failures) {

@@ -11,6 +11,7 @@
 
 #include "strip/file_system.h"
 #include "strip/keep_rules.h"
+#include "strip/pascal_mode.h"
 #include "suffix_map.h"
 
 namespace mcuclean::tree {
@@ -20,8 +21,11 @@ struct Request {
   std::string target;  // TARGET_DIR as given
   unsigned jobs = 1;   // files converted at once; the output is the same for every value
   SuffixMap map;
-  bool includeVcs = false;           // also copy .git, .svn and .hg folders
-  bool literals = false;             // Options::literals for every conversion
+  bool includeVcs = false;                     // also copy .git, .svn and .hg folders
+  bool literals = false;                       // Options::literals for every conversion
+  bool allComments = false;                    // Options::allComments for every conversion
+  bool keepColumns = false;                    // Options::keepColumns for every conversion
+  PascalMode pascalMode = PascalMode::Delphi;  // Options::pascalMode for every conversion
   bool warn = false;                 // report the conversions' warnings as SOURCE:LINE:COLUMN lines
   KeepRules keep;                    // Options::keep for every conversion
   bool progress = false;             // draw a progress bar on the message stream

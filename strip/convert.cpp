@@ -8,6 +8,7 @@
 #include "strip/io_error.h"
 #include "strip/line_reader.h"
 #include "strip/line_writer.h"
+#include "strip/pascal_reading.h"
 #include "strip/cpp_literal_filter.h"
 #include "strip/filter_choice.h"
 #include "strip/quote_filter.h"
@@ -149,8 +150,11 @@ std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLine
   switch (remover) {
     case Remover::A51:
       return makeA51LiteralFilter(quickLines);
-    case Remover::Delphi:
-      return makeDelphiLiteralFilter(quickLines);
+    case Remover::Delphi: {
+      PascalReading reading;
+      reading.quickLines = quickLines;
+      return makePascalFilter(reading);
+    }
     case Remover::Cpp:
       return makeCppLiteralFilter(quickLines);
   }
@@ -158,11 +162,14 @@ std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLine
 }
 
 std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& options) {
+  const bool literals = options.literals || options.allComments;
+  if (remover == Remover::Delphi && (literals || options.onWarning))
+    return makePascalFilterFor(options);
   if (options.onWarning) {
     return makeReportingFilter(makeLineFilter(remover), makeLiteralFilter(remover),
-                               options.literals, options.onWarning);
+                               literals, options.onWarning);
   }
-  if (options.literals) return makeLiteralFilter(remover);
+  if (literals) return makeLiteralFilter(remover);
   return makeLineFilter(remover);
 }
 

@@ -353,9 +353,11 @@ std::vector<size_t> differingLines(Remover remover, std::string_view source) {
 TEST(Warnings, ReportExactlyTheLinesWhoseOutputsDiffer) {
   std::mt19937 random(1216);
   std::vector<std::pair<Remover, std::string>> sources;
-  for (const auto* rows : {&a51Rows(), &delphiRows(), &cppRows()})
+  // Delphi compares what the compiler reads in both outputs; its own tests
+  // cover that.
+  for (const auto* rows : {&a51Rows(), &cppRows()})
     for (const Row& row : *rows) sources.emplace_back(row.remover, row.source);
-  for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp})
+  for (Remover remover : {Remover::A51, Remover::Cpp})
     for (int round = 0; round < 300; ++round)
       sources.emplace_back(remover, randomSource(random, random() % 200));
   for (const auto& [remover, source] : sources) {

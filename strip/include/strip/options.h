@@ -8,6 +8,7 @@
 
 #include "strip/file_system.h"
 #include "strip/keep_rules.h"
+#include "strip/pascal_mode.h"
 
 namespace mcuclean {
 
@@ -25,10 +26,16 @@ struct Options {
   // Read the language's quoting: a marker inside a string or character
   // literal starts no comment. Off, the removers are purely textual.
   bool literals = false;
-  // Planned next to `literals`, under these names:
-  //   bool allComments  every comment the language knows, its directives kept;
-  //   bool keepColumns  each byte of a removed comment that code follows on its
-  //                     line becomes a blank, so every token keeps its column.
+  // Also remove the comments the default remover keeps: for Delphi every
+  // "{ }" and "(* *)" comment except compiler directives and IDE markers.
+  // Implies `literals`; for A51 and C/C++ it is `literals`.
+  bool allComments = false;
+  // With `literals` or `allComments`: a removed comment that code follows on
+  // its line leaves one blank per byte (a tab stays a tab) instead of one
+  // space, so every later byte of the line keeps its column (C/C++, Delphi).
+  bool keepColumns = false;
+  // The mode a Delphi source starts in for the literal-aware reading.
+  PascalMode pascalMode = PascalMode::Delphi;
   // When set, called once for every line whose default output differs from
   // its literal-aware output, in line order, before convert() returns. The
   // target is written as `literals` says.

@@ -1,0 +1,402 @@
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "strip/byte_search.h"
+#include "strip/pascal_reading.h"
+
+namespace mcuclean {
+
+namespace {
+
+const char* skipCrs(const char* q, const char* end) {
+  while (q < end && *q == '\r') ++q;
+  return q;
+}
+
+bool startsWithNul(const char* line, const char* end) {
+  const char* first = skipCrs(line, end);
+  return first < end && *first == '\0';
+}
+
+size_t columnOf(const char* lineStart, const char* at) {
+  size_t column = 1;
+  for (const char* q = lineStart; q < at; ++q) column += *q != '\r';
+  return column;
+}
+
+// The output of one line as it is built: kept text is copied from `from` up to
+// each place where the scan stops keeping, unless a NUL has cut the line.
+struct LineOutput {
+  char* out;
+  const char* from;
+  bool cut;
+  const char* inputEnd;
+
+  // Short pieces are copied 32 bytes at once: the output has room behind what
+  // is written (kBulkSlack), the input is read only within its end.
+  void keepTo(const char* q) {
+    if (!cut) {
+      const size_t size = q - from;
+      if (size <= 32 && inputEnd - from >= 32) {
+        std::memcpy(out, from, 32);
+      } else {
+        std::memcpy(out, from, size);
+      }
+      out += size;
+    }
+    from = q;
+  }
+  void put(char c) {
+    if (!cut) *out++ = c;
+  }
+};
+
+// The "//" in [from, to) whose bytes may be split by CRs; null if none.
+const char* findLineMarker(const char* from, const char* to, const char* end) {
+  for (const char* at = from; at < to; ++at) {
+    if (*at != '/') continue;
+    const char* second = skipCrs(at + 1, end);
+    if (second < to && *second == '/') return at;
+  }
+  return nullptr;
+}
+
+enum class Comment : unsigned char { None, Brace, Paren };
+
+class PascalFilter final : public LiteralFilter {
+ public:
+  explicit PascalFilter(const PascalReading& reading) : reading_(reading) { reset(); }
+
+  void reset() override {
+    comment_ = Comment::None;
+    depth_ = 0;
+    kept_ = false;
+    nested_ = nestsInMode(reading_.mode);
+    lines_ = 0;
+  }
+
+  void filterLine(std::string_view extended, std::string& output) override {
+    line_.assign(extended.data(), extended.size() - 1);
+    line_.push_back('\n');
+    if (scratch_.size() < maxBulkOutput(line_.size())) scratch_.resize(maxBulkOutput(line_.size()));
+    const char* end = filterLines(line_, scratch_.data());
+    output.assign(scratch_.data(), end - 2 - scratch_.data());
+  }
+
+  char* filterLines(std::string_view raw, char* out) override {
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    Index index(p, end);
+    index_ = &index;
+    while (p < end) p = scanLine(p, end, out);
+    index_ = nullptr;
+    return out;
+  }
+
+ private:
+  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '}', '(', '*'>;
+
+  // What one line's scan keeps track of besides the filter's state.
+  struct Line {
+    const char* start;
+    LineOutput output;
+    const char* removedFrom;  // the opener of a comment being removed on this line, or null
+    const char* searchedTo;   // where the search for a "//" in the comment in hand goes on
+  };
+
+  bool removing() const { return comment_ != Comment::None && !kept_ && reading_.removeComments; }
+
+  // The usual line in one step: outside comments, in one block, no CR but the
+  // one before its LF, no NUL, and no quote or comment opener before its
+  // first "//", so it comes out as the default filter gives it. Returns its
+  // LF, or null for any other line.
+  const char* quickLine(const char* p, const char* end, char*& out) {
+    if (!reading_.quickLines || comment_ != Comment::None) return nullptr;
+    Index& index = *index_;
+    uint64_t lfs = index.bitsFrom<'\n'>(p);
+    if (!lfs && p != index.block()) {
+      index.startBlockAt(p);
+      lfs = index.bitsFrom<'\n'>(p);
+    }
+    if (!lfs) return nullptr;
+    const char* block = index.block();
+    const unsigned lf = __builtin_ctzll(lfs);
+    const uint64_t line = (lfs & -lfs) - 1;
+    const uint64_t crs = index.bitsFrom<'\r'>(p) & line;
+    const uint64_t lastByte = uint64_t{1} << lf >> 1;
+    if ((crs & ~lastByte) || (index.bitsFrom<'\0'>(p) & line)) return nullptr;
+    const uint64_t slashes = index.bitsFrom<'/'>(p);
+    const uint64_t cuts = slashes & slashes >> 1 & line;
+    const uint64_t beforeCut = cuts ? (cuts & -cuts) - 1 : line;
+    if (index.bitsFrom<'\'', '{', '('>(p) & beforeCut) return nullptr;
+    const char* stop = block + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
+    LineOutput output{out, p, false, end};
+    output.keepTo(stop);
+    std::memcpy(output.out, " \r\n", 4);
+    out = output.out + 3 - (cuts != 0);
+    if (cuts) std::memcpy(output.out, "\r\n", 2);
+    return block + lf;
+  }
+
+  const char* scanLine(const char* p, const char* end, char*& outRef) {
+    if (const char* lf = quickLine(p, end, outRef)) {
+      ++lines_;
+      return lf + 1;
+    }
+    Line line{p, {outRef, p, startsWithNul(p, end), end}, nullptr, p};
+    const char* q = nullptr;
+    while (!(q = step(line, p, end))) {
+    }
+    std::memcpy(line.output.out, "\r\n", 2);
+    outRef = line.output.out + 2;
+    ++lines_;
+    return q == end ? end : q + 1;
+  }
+
+  // Scans from `p` until the state changes or the line ends; returns the
+  // line's end (its LF, or end) once it has ended, else null with `p` moved on.
+  const char* step(Line& line, const char*& p, const char* end) {
+    switch (comment_) {
+      case Comment::None:
+        return stepCode(line, p, end);
+      case Comment::Brace:
+        return stepBrace(line, p, end);
+      case Comment::Paren:
+        return stepParen(line, p, end);
+    }
+    return end;
+  }
+
+  // A CR or NUL in kept text; true when `q` is one.
+  static bool keepLayoutByte(Line& line, const char* q) {
+    if (*q == '\r') {
+      line.output.keepTo(q);
+      line.output.from = q + 1;
+      return true;
+    }
+    if (*q == '\0') {
+      line.output.keepTo(q);
+      line.output.cut = true;
+      return true;
+    }
+    return false;
+  }
+
+  // A marker's bytes were found at `from` and `to` with only CRs between
+  // them; kept text leaves those CRs out.
+  void dropCrsBetween(Line& line, const char* from, const char* to) const {
+    if (to != from && !removing()) {
+      line.output.keepTo(from);
+      line.output.from = to;
+    }
+  }
+
+  // The line ends at `q` (its LF or end) in code, a string or a comment.
+  const char* endLine(Line& line, const char* q, const char* end) {
+    if (comment_ != Comment::None) noteMarkerBeforeCloser(line, q, end, false);
+    if (!removing()) {
+      line.output.keepTo(q);
+      line.output.put(' ');
+    } else if (reading_.showOpenComments && line.removedFrom) {
+      line.output.put(comment_ == Comment::Brace ? '{' : '(');
+      if (comment_ == Comment::Paren) line.output.put('*');
+    }
+    return q;
+  }
+
+  const char* stepCode(Line& line, const char*& p, const char* end) {
+    for (;;) {
+      const char* q = index_->find<'\n', '\r', '\0', '/', '\'', '{', '('>(p);
+      if (q == end || *q == '\n') return endLine(line, q, end);
+      p = q + 1;
+      if (keepLayoutByte(line, q)) continue;
+      switch (*q) {
+        case '\'':
+          if (const char* lineEnd = skipString(line, p, end)) return lineEnd;
+          break;
+        case '/': {
+          const char* second = skipCrs(p, end);
+          if (second == end || *second != '/') break;
+          line.output.keepTo(q);
+          return index_->find<'\n'>(second);
+        }
+        case '{':
+          openComment(line, Comment::Brace, q, p, end);
+          return nullptr;
+        case '(': {
+          const char* star = skipCrs(p, end);
+          if (star == end || *star != '*') break;
+          p = star + 1;
+          openComment(line, Comment::Paren, q, p, end);
+          dropCrsBetween(line, q + 1, star);
+          return nullptr;
+        }
+      }
+    }
+  }
+
+  // From behind an opening quote to behind its closing one; returns the
+  // line's end instead when the string runs to it. A doubled quote is a
+  // closed string followed by an opened one, which reads the same.
+  const char* skipString(Line& line, const char*& p, const char* end) {
+    const char* const opened = p - 1;
+    for (;;) {
+      const char* q = index_->find<'\n', '\r', '\0', '\''>(p);
+      if (q == end || *q == '\n') {
+        noteMarkerInString(line, opened, q, end);
+        return endLine(line, q, end);
+      }
+      p = q + 1;
+      if (keepLayoutByte(line, q)) continue;
+      noteMarkerInString(line, opened, q, end);
+      return nullptr;
+    }
+  }
+
+  // `opener` is the comment's '{' or '(', `body` the byte behind "{" or "(*".
+  void openComment(Line& line, Comment kind, const char* opener, const char* body,
+                   const char* end) {
+    comment_ = kind;
+    depth_ = 1;
+    const char* first = skipCrs(body, end);
+    const bool directive = first < end && *first == '$';
+    directive_ = directive;
+    kept_ = directive || (kind == Comment::Brace && first < end && *first == '%');
+    if (directive) followDirective(first + 1, end);
+    line.searchedTo = body;
+    if (removing()) {
+      line.output.keepTo(opener);
+      line.removedFrom = opener;
+    }
+  }
+
+  void followDirective(const char* text, const char* end) {
+    char words[64];
+    size_t size = 0;
+    for (const char* q = text; q < end && *q != '\n' && size < sizeof words; ++q)
+      if (*q != '\r') words[size++] = *q;
+    if (const std::optional<bool> nesting = nestingSetByDirective(std::string_view(words, size)))
+      nested_ = *nesting;
+  }
+
+  // The comment in hand closes with the byte before `after`.
+  void closeComment(Line& line, const char* closer, const char* after, const char* end) {
+    noteMarkerBeforeCloser(line, closer, end, true);
+    if (removing()) {
+      if (reading_.keepColumns) {
+        for (const char* q = line.removedFrom ? line.removedFrom : line.start; q < after; ++q)
+          if (*q != '\r') line.output.put(*q == '\t' ? '\t' : ' ');
+      } else if (line.removedFrom) {
+        line.output.put(' ');  // the line end stands for it when the comment came from before
+      }
+      line.removedFrom = nullptr;
+      line.output.from = after;
+    }
+    comment_ = Comment::None;
+    kept_ = false;
+  }
+
+  const char* stepBrace(Line& line, const char*& p, const char* end) {
+    for (;;) {
+      const char* q = nested_ ? index_->find<'\n', '\r', '\0', '{', '}'>(p)
+                              : index_->find<'\n', '\r', '\0', '}'>(p);
+      if (q == end || *q == '\n') return endLine(line, q, end);
+      p = q + 1;
+      if (!removing() && keepLayoutByte(line, q)) continue;
+      if (*q == '{') {
+        ++depth_;
+      } else if (*q == '}') {
+        if (nested_ && --depth_ > 0) {
+          noteMarkerBeforeCloser(line, q, end, true);
+          continue;
+        }
+        closeComment(line, q, p, end);
+        return nullptr;
+      }
+    }
+  }
+
+  const char* stepParen(Line& line, const char*& p, const char* end) {
+    for (;;) {
+      const char* q = nested_ ? index_->find<'\n', '\r', '\0', '(', '*'>(p)
+                              : index_->find<'\n', '\r', '\0', '*'>(p);
+      if (q == end || *q == '\n') return endLine(line, q, end);
+      p = q + 1;
+      if (!removing() && keepLayoutByte(line, q)) continue;
+      const char* star = q;
+      if (*q == '(') {
+        star = skipCrs(p, end);
+        if (star == end || *star != '*') continue;
+        dropCrsBetween(line, p, star);
+        p = star + 1;
+        const char* next = skipCrs(p, end);
+        if (next == end || *next != ')') {
+          ++depth_;
+          continue;
+        }
+      } else if (*q != '*') {
+        continue;
+      }
+      // "*)", also as the last two bytes of "(*)".
+      const char* paren = skipCrs(star + 1, end);
+      if (paren == end || *paren != ')') continue;
+      dropCrsBetween(line, star + 1, paren);
+      p = paren + 1;
+      if (nested_ && --depth_ > 0) {
+        noteMarkerBeforeCloser(line, star, end, true);
+        continue;
+      }
+      closeComment(line, star, p, end);
+      return nullptr;
+    }
+  }
+
+  const char* commentKind() const {
+    if (directive_) return "a directive";
+    if (kept_) return "an IDE marker";
+    return comment_ == Comment::Brace ? "a { } comment" : "a (* *) comment";
+  }
+
+  // A "//" in the comment in hand before `to` on this line cuts the closer at
+  // `to` (when `closes`) or merely the line.
+  void noteMarkerBeforeCloser(Line& line, const char* to, const char* end, bool closes) {
+    if (!noting_ || !closes) {
+      line.searchedTo = to;
+      return;
+    }
+    const char* from = line.searchedTo < line.start ? line.start : line.searchedTo;
+    line.searchedTo = to;
+    if (const char* marker = findLineMarker(from, to, end)) {
+      causes_.push_back({lines_, columnOf(line.start, marker),
+                         std::string("'//' inside ") + commentKind() + " cuts its closer"});
+    }
+  }
+
+  void noteMarkerInString(const Line& line, const char* opened, const char* closed,
+                          const char* end) {
+    if (!noting_) return;
+    if (const char* marker = findLineMarker(opened + 1, closed, end))
+      causes_.push_back(
+          {lines_, columnOf(line.start, marker), "'//' inside a quoted string cuts the line here"});
+  }
+
+  const PascalReading reading_;
+  Comment comment_ = Comment::None;
+  unsigned depth_ = 0;      // nesting levels of the comment in hand
+  bool kept_ = false;       // the comment in hand is a directive or an IDE marker
+  bool directive_ = false;  // the comment in hand is a directive
+  bool nested_ = false;     // comments nest in the mode in hand
+  size_t lines_ = 0;
+  Index* index_ = nullptr;
+  std::string line_;
+  std::string scratch_;
+};
+
+}  // namespace
+
+std::unique_ptr<LiteralFilter> makePascalFilter(const PascalReading& reading) {
+  return std::make_unique<PascalFilter>(reading);
+}
+
+}  // namespace mcuclean

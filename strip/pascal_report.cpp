@@ -1,0 +1,135 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "strip/pascal_reading.h"
+
+namespace mcuclean {
+
+namespace {
+
+// Writes one filter's output and compares, line by line, what the compiler
+// reads in the source with what it reads in the default output: both go
+// through the Pascal reading with comments removed, so that a closer the
+// default remover cut off shows on every line it swallows.
+class PascalReport final : public LineFilter {
+ public:
+  PascalReport(std::unique_ptr<LineFilter> written, const PascalReading& reading,
+               std::function<void(const Warning&)> onWarning)
+      : textual_(makeLineFilter(Remover::Delphi)),
+        written_(std::move(written)),
+        sourceView_(makePascalFilter({reading.mode, true, false, true})),
+        textualView_(makePascalFilter({reading.mode, true, false, true})),
+        onWarning_(std::move(onWarning)) {
+    sourceView_->noteCauses(true);
+  }
+
+  void reset() override {
+    textual_->reset();
+    if (written_) written_->reset();
+    sourceView_->reset();
+    sourceView_->takeCauses();
+    textualView_->reset();
+    lines_ = 0;
+    earlier_.reset();
+  }
+
+  void filterLine(std::string_view extended, std::string& output) override {
+    textual_->filterLine(extended, textualLine_);
+    sourceView_->filterLine(extended, sourceViewLine_);
+    textualLine_.push_back(' ');
+    textualView_->filterLine(textualLine_, textualViewLine_);
+    textualLine_.pop_back();
+    const std::vector<Cause> causes = sourceView_->takeCauses();
+    compareLine(textualViewLine_, sourceViewLine_, causes, 0);
+    if (written_) {
+      written_->filterLine(extended, output);
+    } else {
+      output = textualLine_;
+    }
+  }
+
+  char* filterLines(std::string_view raw, char* out) override {
+    const size_t room = maxBulkOutput(raw.size());
+    if (textualBuffer_.size() < room) textualBuffer_.resize(room);
+    if (sourceViewBuffer_.size() < room) sourceViewBuffer_.resize(room);
+    char* const textual = written_ ? textualBuffer_.data() : out;
+    const char* textualEnd = textual_->filterLines(raw, textual);
+    const std::string_view textualLines(textual, textualEnd - textual);
+    const char* sourceViewEnd = sourceView_->filterLines(raw, sourceViewBuffer_.data());
+    const size_t viewRoom = maxBulkOutput(textualLines.size());
+    if (textualViewBuffer_.size() < viewRoom) textualViewBuffer_.resize(viewRoom);
+    const char* textualViewEnd = textualView_->filterLines(textualLines, textualViewBuffer_.data());
+    const std::vector<Cause> causes = sourceView_->takeCauses();
+    std::string_view a(textualViewBuffer_.data(), textualViewEnd - textualViewBuffer_.data());
+    std::string_view b(sourceViewBuffer_.data(), sourceViewEnd - sourceViewBuffer_.data());
+    size_t next = 0;
+    // Outputs hold no CR or LF of their own: every line ends at its CR LF.
+    for (;;) {
+      const size_t x = a.find('\r');
+      const size_t y = b.find('\r');
+      if (x == std::string_view::npos || y == std::string_view::npos) break;
+      next = compareLine(a.substr(0, x), b.substr(0, y), causes, next);
+      a.remove_prefix(x + 2);
+      b.remove_prefix(y + 2);
+    }
+    return written_ ? written_->filterLines(raw, out) : const_cast<char*>(textualEnd);
+  }
+
+ private:
+  // Compares the line numbered lines_ (from 0), reports it when it differs,
+  // and returns the index of the first cause of a later line.
+  size_t compareLine(std::string_view textual, std::string_view source,
+                     const std::vector<Cause>& causes, size_t next) {
+    const size_t line = lines_++;
+    const Cause* own = nullptr;
+    for (; next < causes.size() && causes[next].line <= line; ++next) {
+      if (causes[next].line == line && !own) own = &causes[next];
+      earlier_ = causes[next];
+    }
+    if (sameOnceBlanksCollapsed(textual, source)) return next;
+    Warning warning;
+    warning.line = line + 1;
+    if (own) {
+      warning.column = own->column;
+      warning.text = own->text;
+    } else if (earlier_) {
+      warning.column = 1;
+      warning.text = "follows from line " + std::to_string(earlier_->line + 1) + ", column " +
+                     std::to_string(earlier_->column) + ": " + earlier_->text;
+    } else {
+      warning.column = 1;
+      warning.text = "the line reads differently when comments and quotes are taken into account";
+    }
+    onWarning_(warning);
+    return next;
+  }
+
+  std::unique_ptr<LineFilter> textual_;
+  std::unique_ptr<LineFilter> written_;  // null when the default output is written
+  std::unique_ptr<LiteralFilter> sourceView_;
+  std::unique_ptr<LiteralFilter> textualView_;
+  const std::function<void(const Warning&)> onWarning_;
+  size_t lines_ = 0;
+  std::optional<Cause> earlier_;
+  std::string textualLine_, sourceViewLine_, textualViewLine_;
+  std::vector<char> textualBuffer_, sourceViewBuffer_, textualViewBuffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options) {
+  const PascalReading reading{options.pascalMode, options.allComments, options.keepColumns};
+  const bool literal = options.literals || options.allComments;
+  if (!options.onWarning) {
+    if (literal) return makePascalFilter(reading);
+    return makeLineFilter(Remover::Delphi);
+  }
+  return std::make_unique<PascalReport>(literal ? makePascalFilter(reading) : nullptr, reading,
+                                        options.onWarning);
+}
+
+}  // namespace mcuclean
