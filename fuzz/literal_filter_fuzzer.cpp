@@ -1,5 +1,6 @@
-// The literal-aware filters of the three removers, and the warning report that
-// compares them with the default filters.
+// The literal-aware filters of the three removers, the Pascal reading with its
+// comments removed, and the warning reports that compare them with the default
+// filters.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "fuzz_support.h"
 #include "strip/filter_choice.h"
 #include "strip/warning_report.h"
+#include "strip/pascal_reading.h"
 
 namespace mcuclean::fuzz {
 namespace {
@@ -41,6 +43,40 @@ void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Inpu
   requireBulkAgrees(*mixed, lines, input, outputs);
 }
 
+// The Pascal reading with its comments removed, with or without columns, in a
+// mode that nests or not: one line out per line in, no byte but the line's
+// and the removed comments' blanks, the bulk path as the per-line one.
+void checkPascalReading(const std::vector<RawLine>& lines, Input& input) {
+  PascalReading reading;
+  reading.mode = input.choices.below(2) == 0 ? PascalMode::Delphi : PascalMode::ObjFpc;
+  reading.removeComments = true;
+  reading.keepColumns = input.choices.below(2) == 0;
+  const auto filter = makePascalFilter(reading);
+  std::vector<std::string> outputs;
+  for (const RawLine& line : lines) {
+    std::string output = filterOneLine(*filter, line);
+    require(onlyBytesOf(output, line.line), "output byte that is not in the line", line.raw);
+    outputs.push_back(std::move(output));
+  }
+  reading.quickLines = input.choices.below(2) != 0;
+  const auto mixed = makePascalFilter(reading);
+  requireBulkAgrees(*mixed, lines, input, outputs);
+}
+
+// Delphi's report compares what the compiler reads in both outputs: the bulk
+// path reports the lines the per-line path does.
+void checkPascalReport(const std::vector<RawLine>& lines, Input& input) {
+  Options options;
+  options.literals = input.choices.below(2) == 0;
+  std::vector<size_t> reported, byLine;
+  options.onWarning = [&](const Warning& w) { reported.push_back(w.line); };
+  runMixed(*makeFilterFor(Remover::Delphi, options), lines, input.choices);
+  options.onWarning = [&](const Warning& w) { byLine.push_back(w.line); };
+  const auto perLine = makeFilterFor(Remover::Delphi, options);
+  for (const RawLine& line : lines) filterOneLine(*perLine, line);
+  require(reported == byLine, "bulk and per-line reports differ", input.bytes);
+}
+
 // The report names exactly the lines whose two outputs differ in more than
 // blanks.
 void checkReport(Remover remover, const std::vector<RawLine>& lines, Input& input) {
@@ -70,6 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<RawLine> lines = rawLinesOf(input.bytes);
   const mcuclean::Remover remover = kRemovers[input.choices.below(3)];
   checkLiteralFilter(remover, lines, input);
-  checkReport(remover, lines, input);
+  if (remover == mcuclean::Remover::Delphi) {
+    checkPascalReading(lines, input);
+    checkPascalReport(lines, input);
+  } else {
+    checkReport(remover, lines, input);
+  }
   return 0;
 }

@@ -292,7 +292,9 @@ class CppLiteralFilter final : public ScanningFilter {
   // Markers split by a splice, and an escape split from the byte it escapes.
   const char* continueFromPreviousLine(Line& line, const char* p, const char* end) {
     const char* first = skipCrs(p, end);
-    const bool lone = first < end && *first == '\\' && *skipCrs(first + 1, end) == '\n';
+    // The end of the bytes in hand ends a last line as its LF would.
+    const char* afterFirst = first < end ? skipCrs(first + 1, end) : end;
+    const bool lone = first < end && *first == '\\' && (afterFirst == end || *afterFirst == '\n');
     if (pendingSlash_) {
       pendingSlash_ = false;
       if (first < end && (*first == '/' || *first == '*')) {

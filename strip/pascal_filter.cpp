@@ -145,6 +145,7 @@ class PascalFilter final : public LiteralFilter {
       return lf + 1;
     }
     Line line{p, {outRef, p, startsWithNul(p, end), end}, nullptr, p};
+    if (reading_.showOpenComments && kept_) putOpener(line);
     const char* q = nullptr;
     while (!(q = step(line, p, end))) {
     }
@@ -199,10 +200,14 @@ class PascalFilter final : public LiteralFilter {
       line.output.keepTo(q);
       line.output.put(' ');
     } else if (reading_.showOpenComments && line.removedFrom) {
-      line.output.put(comment_ == Comment::Brace ? '{' : '(');
-      if (comment_ == Comment::Paren) line.output.put('*');
+      putOpener(line);
     }
     return q;
+  }
+
+  void putOpener(Line& line) const {
+    line.output.put(comment_ == Comment::Brace ? '{' : '(');
+    if (comment_ == Comment::Paren) line.output.put('*');
   }
 
   const char* stepCode(Line& line, const char*& p, const char* end) {

@@ -65,8 +65,10 @@ struct PascalReading {
   bool removeComments = false;
   bool keepColumns = false;
   // For comparing readings: a removed comment still open at the end of the
-  // line it opened on leaves its opener ("{" or "(*") at that line's end, so
-  // that a line which leaves a comment open differs from one that does not.
+  // line it opened on leaves its opener ("{" or "(*") at that line's end, and
+  // a line that starts inside a directive or IDE marker starts with its
+  // opener, so that a line which leaves a comment open, or whose text belongs
+  // to a directive, differs from one that does not.
   bool showOpenComments = false;
   // Off for tests and fuzz targets: every line goes byte event by byte event,
   // without the one-step path for usual lines, so the two can be compared.

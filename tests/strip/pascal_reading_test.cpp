@@ -1,0 +1,430 @@
+#include "strip/pascal_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "raw_lines.h"
+#include "strip/convert.h"
+#include "test_support.h"
+
+namespace mcuclean {
+namespace {
+
+using testing::escaped;
+using testing::filterBulk;
+using testing::filterPerLine;
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+
+constexpr PascalReading kLiterals{};
+constexpr PascalReading kAllComments{PascalMode::Delphi, true};
+constexpr PascalReading kKeepColumns{PascalMode::Delphi, true, true};
+
+PascalReading inMode(PascalReading reading, PascalMode mode) {
+  reading.mode = mode;
+  return reading;
+}
+
+// Groups of lines of random size through the bulk path, some through the
+// per-line path, the way a run mixes them.
+std::string mixed(LineFilter& filter, std::string_view source, std::mt19937& random) {
+  std::string target;
+  size_t begin = 0;
+  while (begin < source.size()) {
+    size_t end = begin;
+    for (int lines = 1 + random() % 5; lines > 0 && end < source.size(); --lines) {
+      const size_t lf = source.find('\n', end);
+      end = lf == std::string_view::npos ? source.size() : lf + 1;
+    }
+    const std::string_view group = source.substr(begin, end - begin);
+    if (group.back() != '\n' || random() % 3 == 0) {
+      target += filterPerLine(filter, group);
+    } else {
+      target += filterBulk(filter, group);
+    }
+    begin = end;
+  }
+  return target;
+}
+
+struct Row {
+  const char* name;
+  PascalMode mode;
+  std::string source;
+  std::string literals;                                   // every line's output followed by CR LF
+  std::string allComments;                                // likewise
+  std::optional<std::string> keepColumns = std::nullopt;  // when not as allComments
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class PascalRows : public ::testing::TestWithParam<Row> {
+ protected:
+  static void expectTarget(PascalReading reading, const Row& row, const std::string& target) {
+    reading.mode = row.mode;
+    auto filter = makePascalFilter(reading);
+    EXPECT_EQ(escaped(filterPerLine(*filter, row.source)), escaped(target)) << "per line";
+    filter = makePascalFilter(reading);
+    EXPECT_EQ(escaped(filterBulk(*filter, row.source)), escaped(target)) << "in bulk";
+  }
+};
+
+TEST_P(PascalRows, LiteralsKeepTheBraceAndParenComments) {
+  expectTarget(kLiterals, GetParam(), GetParam().literals);
+}
+
+TEST_P(PascalRows, AllCommentsRemovesThemButNotDirectivesOrMarkers) {
+  expectTarget(kAllComments, GetParam(), GetParam().allComments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PascalRows,
+    ::testing::Values(
+        Row{"SlashesInBraceComment", PascalMode::Delphi, "{ a // b } x:=1;",
+            "{ a // b } x:=1; \r\n", "  x:=1; \r\n"},
+        Row{"SlashesInParenComment", PascalMode::Delphi, "(* a // b *) x:=1;",
+            "(* a // b *) x:=1; \r\n", "  x:=1; \r\n"},
+        Row{"SlashesInDirective", PascalMode::Delphi, "{$define D := //}", "{$define D := //} \r\n",
+            "{$define D := //} \r\n"},
+        Row{"UrlInDirective", PascalMode::Delphi, "{$fatal see https://x} // c",
+            "{$fatal see https://x} \r\n", "{$fatal see https://x} \r\n"},
+        Row{"DoubledQuote", PascalMode::Delphi, "s:='it''s // no'; // c", "s:='it''s // no'; \r\n",
+            "s:='it''s // no'; \r\n"},
+        Row{"CommentedOutDirective", PascalMode::Delphi, "//{$DEFINE X}", "\r\n", "\r\n"},
+        Row{"SpaceBeforeDollarMakesAComment", PascalMode::Delphi, "(* $IFDEF X *)",
+            "(* $IFDEF X *) \r\n", "  \r\n"},
+        Row{"ParenDirective", PascalMode::Delphi, "(*$R+*) x", "(*$R+*) x \r\n", "(*$R+*) x \r\n"},
+        Row{"NestedInObjfpc", PascalMode::ObjFpc, "{ a { b } c } y:=1;", "{ a { b } c } y:=1; \r\n",
+            "  y:=1; \r\n"},
+        Row{"FlatInDelphi", PascalMode::Delphi, "{ a { b } c } y:=1;", "{ a { b } c } y:=1; \r\n",
+            "  c } y:=1; \r\n"},
+        Row{"ParenNestedInFpc", PascalMode::Fpc, "(* a (* b *) c *) d", "(* a (* b *) c *) d \r\n",
+            "  d \r\n"},
+        Row{"ParenStarParenClosesALevel", PascalMode::Fpc, "(* a (*) b *) c",
+            "(* a (*) b *) c \r\n", "  b *) c \r\n"},
+        Row{"ParenStarParenOpensInCode", PascalMode::Delphi, "(*) a *) x", "(*) a *) x \r\n",
+            "  x \r\n"},
+        Row{"BracketsCountOnlyTheirOwnKind", PascalMode::ObjFpc, "(* { *) x\n{ (* } y",
+            "(* { *) x \r\n{ (* } y \r\n", "  x \r\n  y \r\n"},
+        Row{"IdeMarkerKept", PascalMode::Delphi, "x{%H-}:=1; {c}", "x{%H-}:=1; {c} \r\n",
+            "x{%H-}:=1;   \r\n"},
+        Row{"ModeDirectiveSwitchesNesting", PascalMode::Delphi,
+            "{ a { b } c } y;\n{$mode objfpc}\n{ a { b } c } y;",
+            "{ a { b } c } y; \r\n{$mode objfpc} \r\n{ a { b } c } y; \r\n",
+            "  c } y; \r\n{$mode objfpc} \r\n  y; \r\n"},
+        Row{"ModeSwitchOff", PascalMode::ObjFpc, "{$modeswitch nestedcomments-}\n{ a { b } c }",
+            "{$modeswitch nestedcomments-} \r\n{ a { b } c } \r\n",
+            "{$modeswitch nestedcomments-} \r\n  c } \r\n"},
+        Row{"ModeSwitchOnInParenDirective", PascalMode::Delphi,
+            "(*$MODESWITCH NestedComments ON*)\n{ a { b } c }",
+            "(*$MODESWITCH NestedComments ON*) \r\n{ a { b } c } \r\n",
+            "(*$MODESWITCH NestedComments ON*) \r\n  \r\n"},
+        Row{"UnknownModeChangesNothing", PascalMode::ObjFpc, "{$mode nosuch}\n{ a { b } c }",
+            "{$mode nosuch} \r\n{ a { b } c } \r\n", "{$mode nosuch} \r\n  \r\n"},
+        Row{"BraceCommentOverLinesWithSlashes", PascalMode::Delphi,
+            "a := 1; { see http://x\n  and // more\n} b := 2; // c",
+            "a := 1; { see http://x \r\n  and // more \r\n} b := 2; \r\n",
+            "a := 1; \r\n\r\n b := 2; \r\n"},
+        Row{"CommentFromTheLineStart", PascalMode::Delphi, "{ a\nb }c", "{ a \r\nb }c \r\n",
+            "\r\nc \r\n"},
+        Row{"DirectiveOverLines", PascalMode::Delphi, "{$IFDEF\n X} y", "{$IFDEF \r\n X} y \r\n",
+            "{$IFDEF \r\n X} y \r\n"},
+        Row{"CrLfAndGbkInsideComments", PascalMode::Delphi, "x{\xc4\xe3//\r\n\xba\xc3}y\r\n",
+            "x{\xc4\xe3// \r\n\xba\xc3}y \r\n", "x\r\ny \r\n"},
+        Row{"MarkersSplitByCrs", PascalMode::Delphi, "(\r*c*\r) x /\r/ z", "(*c*) x \r\n",
+            "  x \r\n"},
+        Row{"QuotesHideOpeners", PascalMode::Delphi, "s:='{(*'; x:=1; // c", "s:='{(*'; x:=1; \r\n",
+            "s:='{(*'; x:=1; \r\n"},
+        Row{"CharacterCodesAreCode", PascalMode::Delphi, "s:=#39'//'#$41; // c",
+            "s:=#39'//'#$41; \r\n", "s:=#39'//'#$41; \r\n"},
+        Row{"UnclosedQuoteEndsWithItsLine", PascalMode::Delphi, "s:='a // b\nx; // c",
+            "s:='a // b \r\nx; \r\n", "s:='a // b \r\nx; \r\n"},
+        Row{"NulCutsKeptTextOnly", PascalMode::Delphi, "a{\0}b\n{$I x\0y} z"s, "a{\r\n{$I x\r\n",
+            "a b \r\n{$I x\r\n"},
+        Row{"TabStaysATab", PascalMode::Delphi, "x{\t}y", "x{\t}y \r\n", "x y \r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ColumnRow {
+  const char* name;
+  std::string source;
+  std::string target;
+};
+
+std::ostream& operator<<(std::ostream& os, const ColumnRow& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class PascalColumnRows : public ::testing::TestWithParam<ColumnRow> {};
+
+TEST_P(PascalColumnRows, KeepColumnsLeavesABlankPerRemovedByte) {
+  const ColumnRow& row = GetParam();
+  auto filter = makePascalFilter(kKeepColumns);
+  EXPECT_EQ(escaped(filterPerLine(*filter, row.source)), escaped(row.target)) << "per line";
+  filter = makePascalFilter(kKeepColumns);
+  EXPECT_EQ(escaped(filterBulk(*filter, row.source)), escaped(row.target)) << "in bulk";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PascalColumnRows,
+    ::testing::Values(ColumnRow{"BraceComment", "{ a // b } x:=1;", "           x:=1; \r\n"},
+                      ColumnRow{"ParenComment", "(* a // b *) x:=1;", "             x:=1; \r\n"},
+                      ColumnRow{"TabStaysATab", "x{\t}y", "x \t y \r\n"},
+                      ColumnRow{"LastLineOfALongComment", "a := 1; { see\n more\n} b := 2;",
+                                "a := 1; \r\n\r\n  b := 2; \r\n"},
+                      ColumnRow{"CrsLeaveNoBlank", "(\r*c*\r) x\r\n", "      x \r\n"},
+                      ColumnRow{"GbkBytesEachABlank", "x{\xc4\xe3\r\n\xba\xc3}y\r\n",
+                                "x\r\n   y \r\n"},
+                      ColumnRow{"DirectiveKept", "{$R+}{c}x", "{$R+}   x \r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Text made of the bytes that steer the Pascal scan, so that openers,
+// closers, quotes, directives and line ends meet in every order.
+std::string randomPascal(std::mt19937& random, size_t pieces) {
+  static const std::string_view kPieces[] = {"{",
+                                             "}",
+                                             "(*",
+                                             "*)",
+                                             "(",
+                                             "*",
+                                             ")",
+                                             "//",
+                                             "/",
+                                             "'",
+                                             "''",
+                                             "$",
+                                             "%",
+                                             "\n",
+                                             "\n",
+                                             "\r",
+                                             "\0"sv,
+                                             "x := 1;",
+                                             " ",
+                                             "\t",
+                                             "{$mode objfpc}",
+                                             "{$mode delphi}",
+                                             "{$modeswitch nestedcomments-}",
+                                             "abcdefghijklmnopqrstuvwxyz0123456789"};
+  std::string text;
+  for (size_t i = 0; i < pieces; ++i) text += kPieces[random() % std::size(kPieces)];
+  return text;
+}
+
+std::vector<PascalReading> everyReading() {
+  std::vector<PascalReading> readings;
+  for (PascalReading reading : {kLiterals, kAllComments, kKeepColumns})
+    for (PascalMode mode : {PascalMode::Delphi, PascalMode::ObjFpc})
+      readings.push_back(inMode(reading, mode));
+  return readings;
+}
+
+TEST(PascalReading, BulkAndPerLineAgreeOnRandomText) {
+  std::mt19937 random(1601);
+  for (const PascalReading& reading : everyReading()) {
+    for (int round = 0; round < 300; ++round) {
+      const std::string source = randomPascal(random, random() % 120);
+      auto a = makePascalFilter(reading);
+      auto b = makePascalFilter(reading);
+      const std::string byLine = filterPerLine(*a, source);
+      ASSERT_EQ(escaped(mixed(*b, source, random)), escaped(byLine)) << escaped(source);
+      // No byte that is not in the input, except the removed comments' blanks.
+      for (char c : byLine)
+        ASSERT_TRUE(c == '\r' || c == '\n' || c == ' ' || source.find(c) != std::string::npos)
+            << escaped(source);
+    }
+  }
+}
+
+// Every byte a line keeps stands in its source column; the rest of the line
+// is blanks where comments were, and it reads as the --all-comments line.
+TEST(PascalReading, KeepColumnsKeepsEveryByteInItsColumn) {
+  std::mt19937 random(1604);
+  for (int round = 0; round < 400; ++round) {
+    const std::string source = randomPascal(random, random() % 120);
+    auto keep = makePascalFilter(
+        inMode(kKeepColumns, random() % 2 ? PascalMode::ObjFpc : PascalMode::Delphi));
+    auto all = makePascalFilter(
+        inMode(kAllComments, random() % 2 ? PascalMode::ObjFpc : PascalMode::Delphi));
+    const std::vector<testing::RawLine> lines = testing::rawLinesOf(source);
+    std::string kept, removed;
+    for (const testing::RawLine& line : lines) {
+      keep->filterLine(line.line + ' ', kept);
+      ASSERT_LE(kept.size(), line.line.size() + 1) << escaped(source);
+      for (size_t j = 0; j < kept.size(); ++j) {
+        const char c = j < line.line.size() ? line.line[j] : ' ';
+        ASSERT_TRUE(kept[j] == c || kept[j] == ' ' || (kept[j] == '\t' && c == '\t'))
+            << escaped(line.line) << " column " << j + 1;
+      }
+    }
+    // Same modes for the comparison with --all-comments.
+    keep = makePascalFilter(kKeepColumns);
+    all = makePascalFilter(kAllComments);
+    for (const testing::RawLine& line : lines) {
+      keep->filterLine(line.line + ' ', kept);
+      all->filterLine(line.line + ' ', removed);
+      ASSERT_TRUE(sameOnceBlanksCollapsed(kept, removed))
+          << escaped(kept) << " vs " << escaped(removed);
+    }
+  }
+}
+
+TEST(PascalReading, OneStepLinesAgreeWithTheByteEventScan) {
+  std::mt19937 random(1602);
+  for (const PascalReading& reading : everyReading()) {
+    for (int round = 0; round < 200; ++round) {
+      std::string source;
+      // Long usual lines between the rare ones, so that lines cross blocks.
+      for (int line = random() % 30; line > 0; --line)
+        source += random() % 3 ? "  x := y + 'abc'; // c\r\n"s : randomPascal(random, 6) + "\n";
+      auto quick = makePascalFilter(reading);
+      const std::string fast = filterBulk(*quick, source);
+      literalQuickLinesDisabled = true;
+      auto plain = makePascalFilter(reading);
+      const std::string byEvents = filterBulk(*plain, source);
+      literalQuickLinesDisabled = false;
+      ASSERT_EQ(escaped(fast), escaped(byEvents)) << escaped(source);
+    }
+  }
+}
+
+TEST(PascalReading, ResetReturnsToTheStartMode) {
+  auto filter = makePascalFilter(kAllComments);
+  filterPerLine(*filter, "{$mode objfpc}\n{ open");
+  filter->reset();
+  EXPECT_EQ(filterPerLine(*filter, "{ a { b } c } d"), "  c } d \r\n");
+}
+
+struct Reported {
+  size_t line;
+  size_t column;
+  std::string text;
+  bool operator==(const Reported&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Reported& w) {
+  return os << w.line << ":" << w.column << ": " << w.text;
+}
+
+// The warnings of a Delphi run over `source`, with every line through the
+// per-line path (random == null) or lines mixed between the paths.
+std::vector<Reported> warningsFor(std::string_view source, std::mt19937* random = nullptr,
+                                  bool literals = false, std::string* target = nullptr) {
+  std::vector<Reported> warnings;
+  Options options;
+  options.literals = literals;
+  options.onWarning = [&](const Warning& w) { warnings.push_back({w.line, w.column, w.text}); };
+  auto filter = makeFilterFor(Remover::Delphi, options);
+  const std::string written =
+      random ? mixed(*filter, source, *random) : filterPerLine(*filter, source);
+  if (target) *target = written;
+  return warnings;
+}
+
+constexpr std::string_view kSilentProgram =
+    "{$mode delphi}\n"
+    "program silent;\n"
+    "var a: integer;\n"
+    "begin\n"
+    "  a := 1;\n"
+    "  { see http://example.org for the rule }\n"
+    "  a := 2;\n"
+    "  { end of rule }\n"
+    "  writeln(a);\n"
+    "end.\n";
+
+TEST(PascalWarnings, NameTheCutCloserAndTheLinesItSwallows) {
+  const std::vector<Reported> expected = {
+      {6, 14, "'//' inside a { } comment cuts its closer"},
+      {7, 1, "follows from line 6, column 14: '//' inside a { } comment cuts its closer"}};
+  EXPECT_EQ(warningsFor(kSilentProgram), expected);
+}
+
+struct WarningRow {
+  const char* name;
+  std::string source;
+  std::vector<Reported> warnings;
+};
+
+std::ostream& operator<<(std::ostream& os, const WarningRow& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class PascalWarningRows : public ::testing::TestWithParam<WarningRow> {};
+
+TEST_P(PascalWarningRows, ReportWhereTheCompilerReadsTheDefaultOutputDifferently) {
+  EXPECT_EQ(warningsFor(GetParam().source), GetParam().warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PascalWarningRows,
+    ::testing::Values(
+        WarningRow{"QuotedString",
+                   "Write('http://x');",
+                   {{1, 13, "'//' inside a quoted string cuts the line here"}}},
+        WarningRow{"ParenComment",
+                   "(* a // b *) x := 1;",
+                   {{1, 6, "'//' inside a (* *) comment cuts its closer"}}},
+        WarningRow{
+            "Directive",
+            "{$define D := //}\nx := 1;\n{ } y := 2;",
+            {{1, 15, "'//' inside a directive cuts its closer"},
+             {2, 1, "follows from line 1, column 15: '//' inside a directive cuts its closer"},
+             {3, 1, "follows from line 1, column 15: '//' inside a directive cuts its closer"}}},
+        WarningRow{"IdeMarker",
+                   "{%region // x} y;",
+                   {{1, 10, "'//' inside an IDE marker cuts its closer"}}},
+        WarningRow{"NestedCloserCut",
+                   "{$mode objfpc}\n{ a { b // c } d } e;",
+                   {{2, 9, "'//' inside a { } comment cuts its closer"}}},
+        WarningRow{"NoneInsideACommentClosedLater",
+                   "x := 1; { see\n http://x and more\n} y := 2; // c",
+                   {}},
+        WarningRow{"NoneForCommentsTheDefaultAlsoCuts", "x := 1; // a 'b' { c", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PascalWarnings, BulkAndPerLineReportTheSameAndWriteWhatIsAsked) {
+  std::mt19937 random(1603);
+  for (int round = 0; round < 300; ++round) {
+    const std::string source = randomPascal(random, random() % 100);
+    for (bool literals : {false, true}) {
+      std::string target;
+      const std::vector<Reported> byLine = warningsFor(source, nullptr, literals);
+      ASSERT_EQ(warningsFor(source, &random, literals, &target), byLine) << escaped(source);
+      auto plain = literals ? std::unique_ptr<LineFilter>(makePascalFilter(kLiterals))
+                            : makeLineFilter(Remover::Delphi);
+      ASSERT_EQ(escaped(target), escaped(filterPerLine(*plain, source))) << escaped(source);
+    }
+  }
+}
+
+class PascalConvert : public testing::TempDirTest {};
+
+TEST_F(PascalConvert, OptionsChooseTheReadingAndItsStartMode) {
+  writeFile("unit.pas", "{ a { b } c } x; // d\r\n\x1a{ z }\r\n");
+  Options options;
+  options.allComments = true;
+  options.pascalMode = PascalMode::ObjFpc;
+  ASSERT_EQ(mcuclean::convert(Remover::Delphi, path("unit.pas"), path("out"), options).result,
+            RunResult::Done);
+  EXPECT_EQ(escaped(readFile("out")), escaped("  x; \r\n"));
+  options.pascalMode = PascalMode::Delphi;
+  options.keepColumns = true;
+  mcuclean::convert(Remover::Delphi, path("unit.pas"), path("out"), options);
+  EXPECT_EQ(escaped(readFile("out")), escaped("          c } x; \r\n"));
+}
+
+TEST(PascalModes, NamesInAnyCase) {
+  EXPECT_EQ(pascalModeNamed("ObjFPC"), PascalMode::ObjFpc);
+  EXPECT_EQ(pascalModeNamed("macpas"), PascalMode::MacPas);
+  EXPECT_EQ(pascalModeNamed("delphiunicode"), std::nullopt);
+  EXPECT_EQ(pascalModeNamed(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace mcuclean
