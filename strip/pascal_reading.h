@@ -42,7 +42,10 @@ namespace mcuclean {
 //   counts as "{$"; an unknown name changes nothing). The directive must
 //   stand on its opener's line. Conditional compilation is not evaluated: a
 //   mode directive counts also where {$IFDEF} would skip it, and an include
-//   file starts in PascalReading::mode, not in its includer's mode.
+//   file starts in PascalReading::mode, not in its includer's mode. Nor is
+//   the program's structure: the compiler ignores a {$modeswitch} (with a
+//   warning) and refuses a {$mode} once the unit's global part is over; this
+//   reading follows them wherever they stand.
 // - CRs are not part of a line, so a marker split by CRs is a marker.
 //
 // The output keeps every rule of the Delphi remover's other modes: one line

@@ -402,7 +402,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"KeepWithoutValue", {"--a51", "--keep"}, "option '--keep' needs a value"},
         UsageCase{"KeepWizardWithValue",
                   {"--a51", "--keep-wizard=1", "a.asm", "b.txt"},
-                  "option '--keep-wizard' takes no value"}),
+                  "option '--keep-wizard' takes no value"},
+        UsageCase{"KeepColumnsAlone",
+                  {"--keep-columns", "--cpp", "a.cpp", "b.txt"},
+                  "--keep-columns needs --literals or --all-comments"},
+        UsageCase{"UnknownPascalMode",
+                  {"--pascal-mode", "turbo", "--delphi", "a.pas", "b.txt"},
+                  "--pascal-mode takes delphi, objfpc, fpc, tp, macpas or iso, not 'turbo'"}),
     usageCaseName);
 
 // A TARGET that names the standard output, in any spelling, is written
@@ -443,6 +449,61 @@ INSTANTIATE_TEST_SUITE_P(
                       StandardOutputTarget{"ProcSelfFd1Appended", "/proc/self/fd/1", true},
                       StandardOutputTarget{"TheLogItself", "LOG", false}),
     [](const ::testing::TestParamInfo<StandardOutputTarget>& info) { return info.param.name; });
+
+// Nested comments in objfpc, a "//" inside one and a directive: the flags
+// reach the Delphi conversion in both forms.
+struct PascalCase {
+  const char* name;
+  std::vector<std::string> flags;
+  const char* target;
+};
+
+class CliPascal : public CliTest, public ::testing::WithParamInterface<PascalCase> {};
+
+constexpr const char* kPascalSource = "{$R+} { a { b // c } d } x := 1; // e\n";
+
+TEST_P(CliPascal, FlagsChooseTheReadingInBothForms) {
+  const PascalCase& c = GetParam();
+  writeFile("unit1.pas", kPascalSource);
+  std::vector<std::string> args = c.flags;
+  args.insert(args.end(), {"--delphi", path("unit1.pas"), path("out")});
+  EXPECT_EQ(cli(args).exitCode, 0);
+  EXPECT_EQ(slurp(path("out")), c.target);
+#ifndef MCUCLEAN_CLI_EMULATED
+  std::filesystem::create_directories(path("src"));
+  writeFile("src/unit1.pas", kPascalSource);
+  args = c.flags;
+  args.insert(args.end(), {"--tree", path("src"), path("dst")});
+  EXPECT_EQ(cli(args).exitCode, 0);
+  EXPECT_EQ(slurp(path("dst/unit1.pas")), c.target);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, CliPascal,
+    ::testing::Values(PascalCase{"Default", {}, "{$R+} { a { b \r\n"},
+                      PascalCase{
+                          "Literals", {"--literals"}, "{$R+} { a { b // c } d } x := 1; \r\n"},
+                      PascalCase{"AllComments", {"--all-comments"}, "{$R+}   d } x := 1; \r\n"},
+                      PascalCase{"AllCommentsObjfpc",
+                                 {"--all-comments", "--pascal-mode", "OBJFPC"},
+                                 "{$R+}   x := 1; \r\n"},
+                      PascalCase{"KeepColumns",
+                                 {"--all-comments", "--keep-columns", "--pascal-mode", "fpc"},
+                                 "{$R+}                    x := 1; \r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, WarnReportsACloserCutInsideABraceComment) {
+  writeFile("unit1.pas", "a := 1;\n{ see http://x }\na := 2;\n{ } b;\n");
+  const Outcome outcome = cli({"--warn", "--delphi", path("unit1.pas"), path("out")});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, path("unit1.pas") +
+                             ":2:12: warning: '//' inside a { } comment cuts its closer\n" +
+                             path("unit1.pas") +
+                             ":3:1: warning: follows from line 2, column 12: '//' inside a { } "
+                             "comment cuts its closer\n" +
+                             kCompletion);
+}
 
 // A standard stream that cannot be written: the text's status becomes 1; a
 // run's status stays when it failed, else becomes 2.
