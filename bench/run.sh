@@ -65,6 +65,7 @@ sed_script=
 log=$work/commands.log
 run_cli() { "$cli" --any-suffix "--$flag" "$src" "$out" 2>>"$log"; }
 run_literals() { "$cli" --literals --any-suffix "--$flag" "$src" "$out" 2>>"$log"; }
+run_allcomments() { "$cli" --all-comments --any-suffix "--$flag" "$src" "$out" 2>>"$log"; }
 run_warn() { "$cli" --warn --any-suffix "--$flag" "$src" "$out" 2>/dev/null; }
 run_cat() { cat "$src" >"$out" 2>>"$log"; }
 run_sed() { sed "$sed_script" "$src" >"$out" 2>>"$log"; }
@@ -149,7 +150,7 @@ echo "Timing $rounds paired rounds per remover (median wall time); load average 
 src=$work/src.a51 flag=a51 sed_script='s/;.*//'
 measure a51 sed literals
 src=$work/src.pas flag=delphi sed_script='s#//.*##'
-measure delphi sed
+measure delphi sed literals allcomments
 src=$work/src.c flag=cpp
 measure cpp gcc literals warn
 
@@ -158,7 +159,7 @@ declare -A size_mib=([a51]=$(mib_of "$work/src.a51") [delphi]=$(mib_of "$work/sr
 declare -A reference=([a51]=sed [delphi]=sed [cpp]=gcc)
 
 echo
-printf '%-7s %-13s %10s %9s %10s %10s\n' remover command "median s" "MiB/s" "time/cat" "x sed/gcc"
+printf '%-7s %-18s %10s %9s %10s %10s\n' remover command "median s" "MiB/s" "time/cat" "x sed/gcc"
 for name in "${results[@]}"; do
   ref=${reference[$name]}
   for c in cli cat "$ref" ${extra[$name]}; do
@@ -166,8 +167,9 @@ for name in "${results[@]}"; do
     [[ $c == cli ]] && label=mcuclean-cli
     [[ $c == gcc ]] && label="gcc -E"
     [[ $c == literals || $c == warn ]] && label="cli --$c"
+    [[ $c == allcomments ]] && label="cli --all-comments"
     if [[ ${status[$name.$c]} != ok ]]; then
-      printf '%-7s %-13s %s\n' "$name" "$label" "${status[$name.$c]}"
+      printf '%-7s %-18s %s\n' "$name" "$label" "${status[$name.$c]}"
       continue
     fi
     t=${median_s[$name.$c]}
@@ -177,7 +179,7 @@ for name in "${results[@]}"; do
     [[ ${status[$name.cat]} == ok ]] && vs_cat=$(awk -v a="${median_s[$name.cat]}" -v b="$t" 'BEGIN { printf "%.2f", b / a }')
     vs_ref=-
     [[ ${status[$name.$ref]} == ok ]] && vs_ref=$(awk -v a="${median_s[$name.$ref]}" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
-    printf '%-7s %-13s %10.3f %9.0f %10s %10s\n' "$name" "$label" "$t" \
+    printf '%-7s %-18s %10.3f %9.0f %10s %10s\n' "$name" "$label" "$t" \
       "$(awk -v m="${size_mib[$name]}" -v t="$t" 'BEGIN { print m / t }')" "$vs_cat" "$vs_ref"
   done
 done
@@ -220,7 +222,9 @@ for name in "${results[@]}"; do
       continue
     fi
     r=$(awk -v a="$t" -v b="${median_s[$name.$c]}" 'BEGIN { printf "%.2f", b / a }')
-    line="  $name --$c: ${r} x the default mode's time (goal <= 1.5: $(at_most "$r" 1.5))"
+    option=$c
+    [[ $c == allcomments ]] && option=all-comments
+    line="  $name --$option: ${r} x the default mode's time (goal <= 1.5: $(at_most "$r" 1.5))"
     if [[ $ref == gcc && ${status[$name.gcc]} == ok ]]; then
       r=$(awk -v a="${median_s[$name.gcc]}" -v b="${median_s[$name.$c]}" 'BEGIN { printf "%.1f", a / b }')
       line+="; ${r} x gcc -E (goal >= 20: $(verdict "$r" 20))"

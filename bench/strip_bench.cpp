@@ -78,13 +78,14 @@ void setRates(benchmark::State& state, const Corpus& corpus) {
       static_cast<double>(state.iterations() * corpus.lines.size()), benchmark::Counter::kIsRate);
 }
 
-// The filter a conversion uses by default, with --literals, or with --warn
-// (both filters on every line, every warning counted).
-enum class Mode { Default, Literals, Warn };
+// The filter a conversion uses by default, with --literals, --all-comments,
+// or with --warn (both filters on every line, every warning counted).
+enum class Mode { Default, Literals, AllComments, Warn };
 
 std::unique_ptr<mcuclean::LineFilter> filterFor(Remover remover, Mode mode, size_t& warnings) {
   mcuclean::Options options;
   options.literals = mode == Mode::Literals;
+  options.allComments = mode == Mode::AllComments;
   if (mode == Mode::Warn) options.onWarning = [&warnings](const mcuclean::Warning&) { ++warnings; };
   return mcuclean::makeFilterFor(remover, options);
 }
@@ -141,6 +142,8 @@ BENCHMARK_CAPTURE(filterLines, a51_literals, Remover::A51, Mode::Literals)
 BENCHMARK_CAPTURE(filterLines, delphi_literals, Remover::Delphi, Mode::Literals)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filterLines, cpp_literals, Remover::Cpp, Mode::Literals)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLines, delphi_all_comments, Remover::Delphi, Mode::AllComments)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filterLines, cpp_warn, Remover::Cpp, Mode::Warn)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filterLines, a51_warn, Remover::A51, Mode::Warn)->Unit(benchmark::kMillisecond);

@@ -71,7 +71,7 @@ class PascalFilter final : public LiteralFilter {
   void reset() override {
     comment_ = Comment::None;
     depth_ = 0;
-    kept_ = false;
+    kept_ = directive_ = macro_ = false;
     nested_ = nestsInMode(reading_.mode);
     lines_ = 0;
   }
@@ -108,9 +108,9 @@ class PascalFilter final : public LiteralFilter {
   bool removing() const { return comment_ != Comment::None && !kept_ && reading_.removeComments; }
 
   // The usual line in one step: outside comments, in one block, no CR but the
-  // one before its LF, no NUL, and no quote or comment opener before its
-  // first "//", so it comes out as the default filter gives it. Returns its
-  // LF, or null for any other line.
+  // one before its LF, no NUL, and no comment opener outside its strings
+  // before its first "//" outside them. Returns its LF, or null for any other
+  // line.
   const char* quickLine(const char* p, const char* end, char*& out) {
     if (!reading_.quickLines || comment_ != Comment::None) return nullptr;
     Index& index = *index_;
@@ -126,10 +126,13 @@ class PascalFilter final : public LiteralFilter {
     const uint64_t crs = index.bitsFrom<'\r'>(p) & line;
     const uint64_t lastByte = uint64_t{1} << lf >> 1;
     if ((crs & ~lastByte) || (index.bitsFrom<'\0'>(p) & line)) return nullptr;
+    const uint64_t code = line & ~insideStrings(index.bitsFrom<'\''>(p) & line, line);
     const uint64_t slashes = index.bitsFrom<'/'>(p);
-    const uint64_t cuts = slashes & slashes >> 1 & line;
+    const uint64_t cuts = slashes & slashes >> 1 & code;
     const uint64_t beforeCut = cuts ? (cuts & -cuts) - 1 : line;
-    if (index.bitsFrom<'\'', '{', '('>(p) & beforeCut) return nullptr;
+    const uint64_t openers =
+        index.bitsFrom<'{'>(p) | (index.bitsFrom<'('>(p) & index.bitsFrom<'*'>(p) >> 1);
+    if (openers & code & beforeCut) return nullptr;
     const char* stop = block + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
     LineOutput output{out, p, false, end};
     output.keepTo(stop);
@@ -137,6 +140,22 @@ class PascalFilter final : public LiteralFilter {
     out = output.out + 3 - (cuts != 0);
     if (cuts) std::memcpy(output.out, "\r\n", 2);
     return block + lf;
+  }
+
+  // The bytes of the line's strings, from each opening quote to its closing
+  // one, or to the line's end for one never closed. A doubled quote closes a
+  // string and opens the next, which covers the same bytes.
+  static uint64_t insideStrings(uint64_t quotes, uint64_t line) {
+    uint64_t inside = 0;
+    while (quotes) {
+      const uint64_t open = quotes & -quotes;
+      quotes &= quotes - 1;
+      if (!quotes) return inside | (line & ~(open - 1));
+      const uint64_t close = quotes & -quotes;
+      quotes &= quotes - 1;
+      inside |= (close << 1) - open;
+    }
+    return inside;
   }
 
   const char* scanLine(const char* p, const char* end, char*& outRef) {
@@ -267,6 +286,7 @@ class PascalFilter final : public LiteralFilter {
     const char* first = skipCrs(body, end);
     const bool directive = first < end && *first == '$';
     directive_ = directive;
+    macro_ = false;
     kept_ = directive || (kind == Comment::Brace && first < end && *first == '%');
     if (directive) followDirective(first + 1, end);
     line.searchedTo = body;
@@ -276,13 +296,14 @@ class PascalFilter final : public LiteralFilter {
     }
   }
 
-  void followDirective(const char* text, const char* end) {
+  void followDirective(const char* behindDollar, const char* end) {
     char words[64];
     size_t size = 0;
-    for (const char* q = text; q < end && *q != '\n' && size < sizeof words; ++q)
+    for (const char* q = behindDollar; q < end && *q != '\n' && size < sizeof words; ++q)
       if (*q != '\r') words[size++] = *q;
-    if (const std::optional<bool> nesting = nestingSetByDirective(std::string_view(words, size)))
-      nested_ = *nesting;
+    const std::string_view text(words, size);
+    if (const std::optional<bool> nesting = nestingSetByDirective(text)) nested_ = *nesting;
+    macro_ = definesMacro(text);
   }
 
   // The comment in hand closes with the byte before `after`.
@@ -303,16 +324,17 @@ class PascalFilter final : public LiteralFilter {
   }
 
   const char* stepBrace(Line& line, const char*& p, const char* end) {
+    const bool nested = nested_ || macro_;
     for (;;) {
-      const char* q = nested_ ? index_->find<'\n', '\r', '\0', '{', '}'>(p)
-                              : index_->find<'\n', '\r', '\0', '}'>(p);
+      const char* q = nested ? index_->find<'\n', '\r', '\0', '{', '}'>(p)
+                             : index_->find<'\n', '\r', '\0', '}'>(p);
       if (q == end || *q == '\n') return endLine(line, q, end);
       p = q + 1;
       if (!removing() && keepLayoutByte(line, q)) continue;
       if (*q == '{') {
         ++depth_;
       } else if (*q == '}') {
-        if (nested_ && --depth_ > 0) {
+        if (nested && --depth_ > 0) {
           noteMarkerBeforeCloser(line, q, end, true);
           continue;
         }
@@ -364,17 +386,16 @@ class PascalFilter final : public LiteralFilter {
   }
 
   // A "//" in the comment in hand before `to` on this line cuts the closer at
-  // `to` (when `closes`) or merely the line.
+  // `to` (when `closes`), or only the line, which matters where the comment's
+  // text is kept: in a directive or IDE marker.
   void noteMarkerBeforeCloser(Line& line, const char* to, const char* end, bool closes) {
-    if (!noting_ || !closes) {
-      line.searchedTo = to;
-      return;
-    }
     const char* from = line.searchedTo < line.start ? line.start : line.searchedTo;
     line.searchedTo = to;
+    if (!noting_ || !(closes || kept_)) return;
     if (const char* marker = findLineMarker(from, to, end)) {
       causes_.push_back({lines_, columnOf(line.start, marker),
-                         std::string("'//' inside ") + commentKind() + " cuts its closer"});
+                         std::string("'//' inside ") + commentKind() +
+                             (closes ? " cuts its closer" : " cuts the line here")});
     }
   }
 
@@ -391,6 +412,7 @@ class PascalFilter final : public LiteralFilter {
   unsigned depth_ = 0;      // nesting levels of the comment in hand
   bool kept_ = false;       // the comment in hand is a directive or an IDE marker
   bool directive_ = false;  // the comment in hand is a directive
+  bool macro_ = false;      // the comment in hand is a macro definition
   bool nested_ = false;     // comments nest in the mode in hand
   size_t lines_ = 0;
   Index* index_ = nullptr;

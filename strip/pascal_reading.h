@@ -27,7 +27,10 @@ namespace mcuclean {
 //   ("{$IFDEF X}", "(*$R+*)"); "(* $X *)" is an ordinary comment. "{%" opens
 //   an IDE marker ("{%H-}", "{%region}"), a comment to the compiler that the
 //   IDE reads. Both are kept byte for byte in every mode and close as the
-//   comment of their bracket does (a "//" inside starts nothing).
+//   comment of their bracket does (a "//" inside starts nothing), except a
+//   macro definition "{$define NAME := TEXT}", whose text counts "{" and "}"
+//   in every mode, as the compiler reads it (with {$macro on}; this reading
+//   does not look whether macros are on).
 // - Nesting: in the modes fpc and objfpc (and default), "{ }" comments nest
 //   ("{" opens a level, "}" closes one) and so do "(* *)" comments ("(*"
 //   opens a level unless its "*" is followed by ")", which closes one
@@ -90,6 +93,10 @@ bool nestsInMode(PascalMode mode);
 // Whether they nest in the mode named `name` as a {$mode} directive names it
 // (any case); nullopt for an unknown name.
 std::optional<bool> nestsInModeNamed(std::string_view name);
+
+// Whether a directive, given as for nestingSetByDirective, defines a macro
+// ({$define NAME := TEXT}): its text counts "{" and "}" in every mode.
+bool definesMacro(std::string_view text);
 
 // The nesting a directive sets, given its text behind the '$' up to its
 // line's end: a value for {$mode NAME} and {$modeswitch nestedcomments...},

@@ -1,7 +1,6 @@
-#include "strip/pascal_mode.h"
-
 #include <utility>
 
+#include "strip/pascal_mode.h"
 #include "strip/pascal_reading.h"
 
 namespace mcuclean {
@@ -35,6 +34,7 @@ class DirectiveWords {
     while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
   }
   char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+  size_t at() const { return at_; }
 
  private:
   std::string_view text_;
@@ -78,6 +78,17 @@ std::optional<bool> nestsInModeNamed(std::string_view name) {
   for (std::string_view flat : {"DELPHI", "DELPHIUNICODE", "TP", "MACPAS", "ISO", "EXTENDEDPASCAL"})
     if (equalsIgnoringCase(name, flat)) return false;
   return std::nullopt;
+}
+
+bool definesMacro(std::string_view text) {
+  DirectiveWords words(text);
+  const std::string_view directive = words.name();
+  if (!equalsIgnoringCase(directive, "DEFINE") && !equalsIgnoringCase(directive, "DEFINEC"))
+    return false;
+  words.skipBlanks();
+  if (words.name().empty()) return false;
+  words.skipBlanks();
+  return words.peek() == ':' && text.substr(words.at()).starts_with(":=");
 }
 
 std::optional<bool> nestingSetByDirective(std::string_view text) {
