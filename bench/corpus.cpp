@@ -75,54 +75,22 @@ std::string a51Line(Random& r) {
   } else {
     const unsigned reg = r.below(8), imm = r.below(256), label = r.below(10000);
     switch (r.below(16)) {
-      case 0:
-        line = format("\tMOV A,#%02XH", imm);
-        break;
-      case 1:
-        line = format("\tMOV R%u,#%02XH", reg, imm);
-        break;
-      case 2:
-        line = format("\tMOV %02XH,A", 0x30 + r.below(0x50));
-        break;
-      case 3:
-        line = format("\tADD A,R%u", reg);
-        break;
-      case 4:
-        line = format("\tINC R%u", reg);
-        break;
-      case 5:
-        line = format("\tDJNZ R%u,L%04u", reg, label);
-        break;
-      case 6:
-        line = format("\tSJMP L%04u", label);
-        break;
-      case 7:
-        line = format("\tLCALL S%03u", r.below(1000));
-        break;
-      case 8:
-        line = "\tRET";
-        break;
-      case 9:
-        line = format("\tSETB P1.%u", reg);
-        break;
-      case 10:
-        line = format("\tJNB P3.%u,L%04u", reg, label);
-        break;
-      case 11:
-        line = "\tMOVX @DPTR,A";
-        break;
-      case 12:
-        line = format("\tCJNE A,#%02XH,L%04u", imm, label);
-        break;
-      case 13:
-        line = format("\tANL A,#%02XH", imm);
-        break;
-      case 14:
-        line = format("\tMOV DPTR,#%04XH", r.below(65536));
-        break;
-      default:
-        line = "\tCLR C";
-        break;
+      case 0: line = format("\tMOV A,#%02XH", imm); break;
+      case 1: line = format("\tMOV R%u,#%02XH", reg, imm); break;
+      case 2: line = format("\tMOV %02XH,A", 0x30 + r.below(0x50)); break;
+      case 3: line = format("\tADD A,R%u", reg); break;
+      case 4: line = format("\tINC R%u", reg); break;
+      case 5: line = format("\tDJNZ R%u,L%04u", reg, label); break;
+      case 6: line = format("\tSJMP L%04u", label); break;
+      case 7: line = format("\tLCALL S%03u", r.below(1000)); break;
+      case 8: line = "\tRET"; break;
+      case 9: line = format("\tSETB P1.%u", reg); break;
+      case 10: line = format("\tJNB P3.%u,L%04u", reg, label); break;
+      case 11: line = "\tMOVX @DPTR,A"; break;
+      case 12: line = format("\tCJNE A,#%02XH,L%04u", imm, label); break;
+      case 13: line = format("\tANL A,#%02XH", imm); break;
+      case 14: line = format("\tMOV DPTR,#%04XH", r.below(65536)); break;
+      default: line = "\tCLR C"; break;
     }
     if (comment) line += "\t; " + words(r, 2, 6);
   }
@@ -142,42 +110,18 @@ std::string delphiLine(Random& r) {
     return "  { " + words(r, 2, 6) + " }\r\n";
   }
   switch (r.below(12)) {
-    case 0:
-      line = format("  %s := %s + %u;", a.c_str(), b.c_str(), n);
-      break;
-    case 1:
-      line = format("  if %s > %u then", a.c_str(), n);
-      break;
-    case 2:
-      line = "  begin";
-      break;
-    case 3:
-      line = "  end;";
-      break;
-    case 4:
-      line = format("  Result := %s(%s);", a.c_str(), b.c_str());
-      break;
-    case 5:
-      line = format("procedure TForm%u.%sClick(Sender: TObject);", n % 9, a.c_str());
-      break;
-    case 6:
-      line = "var";
-      break;
-    case 7:
-      line = format("  %s: Integer;", a.c_str());
-      break;
-    case 8:
-      line = format("  ShowMessage('%s');", words(r, 1, 3).c_str());
-      break;
-    case 9:
-      line = format("  for %s := 0 to %u do", a.c_str(), n);
-      break;
-    case 10:
-      line = format("  %s.Caption := IntToStr(%s);", a.c_str(), b.c_str());
-      break;
-    default:
-      line = "";
-      break;
+    case 0: line = format("  %s := %s + %u;", a.c_str(), b.c_str(), n); break;
+    case 1: line = format("  if %s > %u then", a.c_str(), n); break;
+    case 2: line = "  begin"; break;
+    case 3: line = "  end;"; break;
+    case 4: line = format("  Result := %s(%s);", a.c_str(), b.c_str()); break;
+    case 5: line = format("procedure TForm%u.%sClick(Sender: TObject);", n % 9, a.c_str()); break;
+    case 6: line = "var"; break;
+    case 7: line = format("  %s: Integer;", a.c_str()); break;
+    case 8: line = format("  ShowMessage('%s');", words(r, 1, 3).c_str()); break;
+    case 9: line = format("  for %s := 0 to %u do", a.c_str(), n); break;
+    case 10: line = format("  %s.Caption := IntToStr(%s);", a.c_str(), b.c_str()); break;
+    default: line = ""; break;
   }
   if (comment) line += " // " + words(r, 1, 4);
   return line + "\r\n";
@@ -187,36 +131,22 @@ std::string cCodeLine(Random& r) {
   const std::string a = identifier(r), b = identifier(r);
   const unsigned n = r.below(1000);
   switch (r.below(13)) {
-    case 0:
-      return format("    %s = %s(%s, %u);", a.c_str(), b.c_str(), a.c_str(), n);
-    case 1:
-      return format("    if (%s > %u) {", a.c_str(), n);
-    case 2:
-      return "    }";
-    case 3:
-      return format("    return %s;", a.c_str());
-    case 4:
-      return format("static int %s_%s(int %s, const char *%s)", a.c_str(), b.c_str(), a.c_str(),
-                    b.c_str());
-    case 5:
-      return "{";
-    case 6:
-      return "}";
+    case 0: return format("    %s = %s(%s, %u);", a.c_str(), b.c_str(), a.c_str(), n);
+    case 1: return format("    if (%s > %u) {", a.c_str(), n);
+    case 2: return "    }";
+    case 3: return format("    return %s;", a.c_str());
+    case 4: return format("static int %s_%s(int %s, const char *%s)", a.c_str(), b.c_str(),
+                          a.c_str(), b.c_str());
+    case 5: return "{";
+    case 6: return "}";
     // The value follows from the name: gcc warns at every differing redefinition,
     // and millions of warnings would time its diagnostics rather than its scan.
-    case 7:
-      return format("#define %s_%s %zu", a.c_str(), b.c_str(),
-                    (a.size() * 31 + b.size() * 7 + b[0]) % 1000);
-    case 8:
-      return format("    printf(\"%s %%d\\n\", %s);", words(r, 1, 3).c_str(), a.c_str());
-    case 9:
-      return format("    const char *%s = \"%s\";", a.c_str(), words(r, 1, 4).c_str());
-    case 10:
-      return format("    %s[%u] = %s->%s;", a.c_str(), n % 64, b.c_str(), a.c_str());
-    case 11:
-      return format("    for (%s = 0; %s < %u; %s++)", a.c_str(), a.c_str(), n, a.c_str());
-    default:
-      return "";
+    case 7: return format("#define %s_%s %zu", a.c_str(), b.c_str(), (a.size() * 31 + b.size() * 7 + b[0]) % 1000);
+    case 8: return format("    printf(\"%s %%d\\n\", %s);", words(r, 1, 3).c_str(), a.c_str());
+    case 9: return format("    const char *%s = \"%s\";", a.c_str(), words(r, 1, 4).c_str());
+    case 10: return format("    %s[%u] = %s->%s;", a.c_str(), n % 64, b.c_str(), a.c_str());
+    case 11: return format("    for (%s = 0; %s < %u; %s++)", a.c_str(), a.c_str(), n, a.c_str());
+    default: return "";
   }
 }
 
@@ -242,21 +172,17 @@ std::vector<std::string> makePool(Kind kind, uint64_t seed) {
   pool.reserve(kPoolEntries);
   for (size_t i = 0; i < kPoolEntries; ++i) {
     switch (kind) {
-      case Kind::A51:
-        pool.push_back(a51Line(r));
-        break;
-      case Kind::Delphi:
-        pool.push_back(delphiLine(r));
-        break;
-      case Kind::C:
-        pool.push_back(cEntry(r));
-        break;
+      case Kind::A51: pool.push_back(a51Line(r)); break;
+      case Kind::Delphi: pool.push_back(delphiLine(r)); break;
+      case Kind::C: pool.push_back(cEntry(r)); break;
     }
   }
   return pool;
 }
 
-const std::string& Picker::next() { return pool_[nextRandom(state_) % pool_.size()]; }
+const std::string& Picker::next() {
+  return pool_[nextRandom(state_) % pool_.size()];
+}
 
 std::string makeText(Kind kind, size_t minBytes, uint64_t seed) {
   const std::vector<std::string> pool = makePool(kind, seed);
