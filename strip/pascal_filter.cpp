@@ -128,7 +128,9 @@ class PascalFilter final : public LiteralFilter {
     if ((crs & ~lastByte) || (index.bitsFrom<'\0'>(p) & line)) return nullptr;
     const uint64_t code = line & ~insideStrings(index.bitsFrom<'\''>(p) & line, line);
     const uint64_t slashes = index.bitsFrom<'/'>(p);
-    const uint64_t cuts = slashes & slashes >> 1 & code;
+    const uint64_t pairs = slashes & slashes >> 1 & line;
+    if (noting_ && (pairs & ~code)) return nullptr;  // a "//" in a string is noted there
+    const uint64_t cuts = pairs & code;
     const uint64_t beforeCut = cuts ? (cuts & -cuts) - 1 : line;
     const uint64_t openers =
         index.bitsFrom<'{'>(p) | (index.bitsFrom<'('>(p) & index.bitsFrom<'*'>(p) >> 1);
