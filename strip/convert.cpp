@@ -146,17 +146,19 @@ Outcome convertFile(Remover remover, const std::string& source, const std::strin
 
 }  // namespace
 
-std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines) {
+std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines,
+                                                 bool keepColumns) {
   switch (remover) {
     case Remover::A51:
       return makeA51LiteralFilter(quickLines);
     case Remover::Delphi: {
       PascalReading reading;
+      reading.keepColumns = keepColumns;
       reading.quickLines = quickLines;
       return makePascalFilter(reading);
     }
     case Remover::Cpp:
-      return makeCppLiteralFilter(quickLines);
+      return makeCppLiteralFilter(quickLines, keepColumns);
   }
   return nullptr;
 }
@@ -166,10 +168,11 @@ std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& option
   if (remover == Remover::Delphi && (literals || options.onWarning))
     return makePascalFilterFor(options);
   if (options.onWarning) {
-    return makeReportingFilter(makeLineFilter(remover), makeLiteralFilter(remover),
-                               literals, options.onWarning);
+    return makeReportingFilter(makeLineFilter(remover),
+                               makeLiteralFilter(remover, true, options.keepColumns), literals,
+                               options.onWarning);
   }
-  if (literals) return makeLiteralFilter(remover);
+  if (literals) return makeLiteralFilter(remover, true, options.keepColumns);
   return makeLineFilter(remover);
 }
 

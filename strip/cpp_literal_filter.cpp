@@ -84,7 +84,8 @@ bool isDelimiterByte(char c) { return c != '\0' && !std::strchr(" ()\\\t\v\f\r\n
 
 class CppLiteralFilter final : public ScanningFilter {
  public:
-  explicit CppLiteralFilter(bool quickLines) : ScanningFilter(quickLines) {}
+  CppLiteralFilter(bool quickLines, bool keepColumns)
+      : ScanningFilter(quickLines), keepColumns_(keepColumns) {}
 
   void reset() override {
     state_ = State::Code;
@@ -188,13 +189,18 @@ class CppLiteralFilter final : public ScanningFilter {
     const uint64_t quotes = line.doubleQuotes | line.singleQuotes;
     const uint64_t closers = line.stars & line.slashes >> 1;
     bool openedHere = false;
+    const char* opener = line.start;  // the block comment's '/', or the line start for one from before
     for (;;) {
       if (state == State::Block) {
         const uint64_t closer = closers & line.rest;
         if (!closer) return true;
         const unsigned at = __builtin_ctzll(closer);
         line.rest &= ~uint64_t{0} << (at + 2);
-        if (openedHere) output.put(' ');  // the standards put one space where it was
+        if (keepColumns_) {
+          putBlanksFor(output, opener, line.block + at + 2);
+        } else if (openedHere) {
+          output.put(' ');  // the standards put one space where it was
+        }
         output.from = line.block + at + 2;
         state = State::Code;
         continue;
@@ -218,6 +224,7 @@ class CppLiteralFilter final : public ScanningFilter {
       line.rest &= ~uint64_t{0} << (at + 2);
       state = State::Block;
       openedHere = true;
+      opener = line.block + at;
     }
   }
 
@@ -315,6 +322,7 @@ class CppLiteralFilter final : public ScanningFilter {
           note(lines_, line.start, first,
                "'*/' split by a backslash-newline ends a block comment here");
         state_ = State::Code;
+        if (keepColumns_) putBlanksFor(line.output, p, first + 1);
         line.output.from = line.codeStart = first + 1;
         return first + 1;
       }
@@ -556,9 +564,11 @@ class CppLiteralFilter final : public ScanningFilter {
           note(lines_, line.start, line.blockOpener,
                "block comment between two non-blank bytes removed without a space");
         }
-        line.output.put(' ');
-        line.blockOpener = nullptr;
+        if (!keepColumns_) line.output.put(' ');
       }
+      if (keepColumns_)
+        putBlanksFor(line.output, line.blockOpener ? line.blockOpener : line.start, p);
+      line.blockOpener = nullptr;
       line.output.from = line.codeStart = p;
       state_ = State::Code;
       return nullptr;
@@ -608,12 +618,13 @@ class CppLiteralFilter final : public ScanningFilter {
   Index* index_ = nullptr;  // the bulk call's index of the bytes that matter
   std::string withoutCrs_;
   bool mayHoldLoneCr_ = false;  // the bulk call's bytes hold a CR not right before an LF
+  const bool keepColumns_;
 };
 
 }  // namespace
 
-std::unique_ptr<LiteralFilter> makeCppLiteralFilter(bool quickLines) {
-  return std::make_unique<CppLiteralFilter>(quickLines);
+std::unique_ptr<LiteralFilter> makeCppLiteralFilter(bool quickLines, bool keepColumns) {
+  return std::make_unique<CppLiteralFilter>(quickLines, keepColumns);
 }
 
 }  // namespace mcuclean

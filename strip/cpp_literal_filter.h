@@ -33,6 +33,11 @@ namespace mcuclean {
 // then keeps its backslash and line end as they were, and compilers warn
 // about a space there too. Every other line of a raw string spanning lines
 // holds the space and CR LF.
-std::unique_ptr<LiteralFilter> makeCppLiteralFilter(bool quickLines = true);
+// With keepColumns, a removed comment that closes on its line leaves one blank
+// per byte it held on that line (a tab stays a tab, a CR leaves nothing) in
+// place of the one space or nothing it leaves without, so every byte after it
+// keeps its column; a comment that runs to its line's end is cut as without.
+std::unique_ptr<LiteralFilter> makeCppLiteralFilter(bool quickLines = true,
+                                                    bool keepColumns = false);
 
 }  // namespace mcuclean

@@ -10,7 +10,10 @@
 namespace mcuclean {
 
 // The literal-aware filter of `remover` (see LiteralFilter for quickLines).
-std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines = true);
+// keepColumns (C/C++ and Delphi): a removed comment that closes on its line
+// leaves one blank per byte, so every later byte keeps its column.
+std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines = true,
+                                                 bool keepColumns = false);
 
 // The filter a conversion with `options` uses: the default one, the
 // literal-aware one (options.literals), or, when options.onWarning is set, the

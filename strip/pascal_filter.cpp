@@ -95,7 +95,9 @@ class PascalFilter final : public LiteralFilter {
   }
 
  private:
-  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '}', '(', '*'>;
+  // Only the code's stops: every class costs each block that is loaded, and
+  // most bytes are code. Comments are searched with findAny.
+  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '('>;
 
   // What one line's scan keeps track of besides the filter's state.
   struct Line {
@@ -132,9 +134,10 @@ class PascalFilter final : public LiteralFilter {
     if (noting_ && (pairs & ~code)) return nullptr;  // a "//" in a string is noted there
     const uint64_t cuts = pairs & code;
     const uint64_t beforeCut = cuts ? (cuts & -cuts) - 1 : line;
-    const uint64_t openers =
-        index.bitsFrom<'{'>(p) | (index.bitsFrom<'('>(p) & index.bitsFrom<'*'>(p) >> 1);
-    if (openers & code & beforeCut) return nullptr;
+    if (index.bitsFrom<'{'>(p) & code & beforeCut) return nullptr;
+    // A '(' before the LF has its next byte in the block.
+    for (uint64_t parens = index.bitsFrom<'('>(p) & code & beforeCut; parens; parens &= parens - 1)
+      if (block[__builtin_ctzll(parens) + 1] == '*') return nullptr;
     const char* stop = block + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
     LineOutput output{out, p, false, end};
     output.keepTo(stop);
@@ -328,8 +331,8 @@ class PascalFilter final : public LiteralFilter {
   const char* stepBrace(Line& line, const char*& p, const char* end) {
     const bool nested = nested_ || macro_;
     for (;;) {
-      const char* q = nested ? index_->find<'\n', '\r', '\0', '{', '}'>(p)
-                             : index_->find<'\n', '\r', '\0', '}'>(p);
+      const char* q = nested ? search::findAny<'\n', '\r', '\0', '{', '}'>(p, end)
+                             : search::findAny<'\n', '\r', '\0', '}'>(p, end);
       if (q == end || *q == '\n') return endLine(line, q, end);
       p = q + 1;
       if (!removing() && keepLayoutByte(line, q)) continue;
@@ -348,8 +351,8 @@ class PascalFilter final : public LiteralFilter {
 
   const char* stepParen(Line& line, const char*& p, const char* end) {
     for (;;) {
-      const char* q = nested_ ? index_->find<'\n', '\r', '\0', '(', '*'>(p)
-                              : index_->find<'\n', '\r', '\0', '*'>(p);
+      const char* q = nested_ ? search::findAny<'\n', '\r', '\0', '(', '*'>(p, end)
+                              : search::findAny<'\n', '\r', '\0', '*'>(p, end);
       if (q == end || *q == '\n') return endLine(line, q, end);
       p = q + 1;
       if (!removing() && keepLayoutByte(line, q)) continue;

@@ -39,6 +39,13 @@ struct LineOutput {
   }
 };
 
+// Where a removed comment keeps its columns: one blank per byte of [from, to),
+// a tab for a tab and a space for any other byte; CRs are no part of a line.
+inline void putBlanksFor(LineOutput& output, const char* from, const char* to) {
+  for (const char* q = from; q < to; ++q)
+    if (*q != '\r') output.put(*q == '\t' ? '\t' : ' ');
+}
+
 // A literal-aware filter whose per-line path runs its bulk scan over the line,
 // and which notes causes by line and column.
 class ScanningFilter : public LiteralFilter {

@@ -243,6 +243,62 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScan) {
   }
 }
 
+struct ColumnRow {
+  const char* name;
+  std::string source;
+  std::string target;
+};
+
+std::ostream& operator<<(std::ostream& os, const ColumnRow& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class CppColumnRows : public ::testing::TestWithParam<ColumnRow> {};
+
+TEST_P(CppColumnRows, KeepColumnsLeavesABlankPerRemovedByte) {
+  const ColumnRow& row = GetParam();
+  auto filter = makeLiteralFilter(Remover::Cpp, true);
+  EXPECT_EQ(escaped(perLine(*filter, row.source)), escaped(row.target)) << "per line";
+  filter = makeLiteralFilter(Remover::Cpp, true);
+  EXPECT_EQ(escaped(inBulk(*filter, row.source)), escaped(row.target)) << "in bulk";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CppColumnRows,
+    ::testing::Values(ColumnRow{"BetweenTwoTokens", "int/**/x;", "int    x; \r\n"},
+                      ColumnRow{"WithinALine", "a /* b */ c", "a         c \r\n"},
+                      ColumnRow{"TabsStayTabs", "a\t/*\t*/b", "a\t  \t  b \r\n"},
+                      ColumnRow{"LastLineOfALongComment", "x /* a\nb */ y", "x \r\n     y \r\n"},
+                      ColumnRow{"CrsLeaveNoBlank", "a/*\r*/b\r\n", "a    b \r\n"},
+                      ColumnRow{"LineCommentIsCut", "a // b", "a \r\n"},
+                      ColumnRow{"CloserSplitBySplice", "/* a *\\\n/ b", "\r\n  b \r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every byte a line keeps stands in its source column, and the line reads as
+// without the option once blank runs are one space.
+TEST(LiteralFilters, KeepColumnsKeepsEveryByteInItsColumn) {
+  std::mt19937 random(1605);
+  for (int round = 0; round < 400; ++round) {
+    const std::string source = randomSource(random, random() % 300);
+    auto keep = makeLiteralFilter(Remover::Cpp, true);
+    auto plain = makeLiteralFilter(Remover::Cpp);
+    std::string kept, removed;
+    for (const std::string& line : extendedLinesOf(source)) {
+      keep->filterLine(line, kept);
+      plain->filterLine(line, removed);
+      ASSERT_LE(kept.size(), line.size()) << escaped(source);
+      for (size_t j = 0; j < kept.size(); ++j)
+        ASSERT_TRUE(kept[j] == line[j] || kept[j] == ' ' || (kept[j] == '\t' && line[j] == '\t'))
+            << escaped(line) << " column " << j + 1;
+      ASSERT_TRUE(sameOnceBlanksCollapsed(kept, removed))
+          << escaped(kept) << " vs " << escaped(removed);
+    }
+    ASSERT_EQ(escaped(mixed(*makeLiteralFilter(Remover::Cpp, true), source, random)),
+              escaped(perLine(*makeLiteralFilter(Remover::Cpp, true), source)))
+        << escaped(source);
+  }
+}
+
 TEST(LiteralFilters, ResetReturnsToTheStartState) {
   auto filter = makeLiteralFilter(Remover::Cpp);
   perLine(*filter, "s = R\"(\n/* \"\n");
