@@ -5,12 +5,12 @@
 #include <new>
 
 #include "strip/comment_keeper.h"
+#include "strip/cpp_literal_filter.h"
+#include "strip/filter_choice.h"
 #include "strip/io_error.h"
 #include "strip/line_reader.h"
 #include "strip/line_writer.h"
 #include "strip/pascal_reading.h"
-#include "strip/cpp_literal_filter.h"
-#include "strip/filter_choice.h"
 #include "strip/quote_filter.h"
 #include "strip/warning_report.h"
 

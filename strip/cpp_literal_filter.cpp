@@ -189,7 +189,8 @@ class CppLiteralFilter final : public ScanningFilter {
     const uint64_t quotes = line.doubleQuotes | line.singleQuotes;
     const uint64_t closers = line.stars & line.slashes >> 1;
     bool openedHere = false;
-    const char* opener = line.start;  // the block comment's '/', or the line start for one from before
+    const char* opener =
+        line.start;  // the block comment's '/', or the line start for one from before
     for (;;) {
       if (state == State::Block) {
         const uint64_t closer = closers & line.rest;

@@ -257,9 +257,9 @@ class CppColumnRows : public ::testing::TestWithParam<ColumnRow> {};
 
 TEST_P(CppColumnRows, KeepColumnsLeavesABlankPerRemovedByte) {
   const ColumnRow& row = GetParam();
-  auto filter = makeLiteralFilter(Remover::Cpp, true);
+  auto filter = makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true);
   EXPECT_EQ(escaped(perLine(*filter, row.source)), escaped(row.target)) << "per line";
-  filter = makeLiteralFilter(Remover::Cpp, true);
+  filter = makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true);
   EXPECT_EQ(escaped(inBulk(*filter, row.source)), escaped(row.target)) << "in bulk";
 }
 
@@ -280,7 +280,7 @@ TEST(LiteralFilters, KeepColumnsKeepsEveryByteInItsColumn) {
   std::mt19937 random(1605);
   for (int round = 0; round < 400; ++round) {
     const std::string source = randomSource(random, random() % 300);
-    auto keep = makeLiteralFilter(Remover::Cpp, true);
+    auto keep = makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true);
     auto plain = makeLiteralFilter(Remover::Cpp);
     std::string kept, removed;
     for (const std::string& line : extendedLinesOf(source)) {
@@ -293,8 +293,11 @@ TEST(LiteralFilters, KeepColumnsKeepsEveryByteInItsColumn) {
       ASSERT_TRUE(sameOnceBlanksCollapsed(kept, removed))
           << escaped(kept) << " vs " << escaped(removed);
     }
-    ASSERT_EQ(escaped(mixed(*makeLiteralFilter(Remover::Cpp, true), source, random)),
-              escaped(perLine(*makeLiteralFilter(Remover::Cpp, true), source)))
+    ASSERT_EQ(
+        escaped(mixed(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
+                      source, random)),
+        escaped(perLine(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
+                        source)))
         << escaped(source);
   }
 }

@@ -10,6 +10,7 @@
 
 #include "raw_lines.h"
 #include "strip/convert.h"
+#include "strip/filter_choice.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -284,10 +285,10 @@ TEST(PascalReading, OneStepLinesAgreeWithTheByteEventScan) {
         source += random() % 3 ? "  x := y + 'abc'; // c\r\n"s : randomPascal(random, 6) + "\n";
       auto quick = makePascalFilter(reading);
       const std::string fast = filterBulk(*quick, source);
-      literalQuickLinesDisabled = true;
-      auto plain = makePascalFilter(reading);
+      PascalReading byteEvents = reading;
+      byteEvents.quickLines = false;
+      auto plain = makePascalFilter(byteEvents);
       const std::string byEvents = filterBulk(*plain, source);
-      literalQuickLinesDisabled = false;
       ASSERT_EQ(escaped(fast), escaped(byEvents)) << escaped(source);
     }
   }
