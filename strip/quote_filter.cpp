@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "strip/byte_search.h"
 #include "strip/line_shape.h"
@@ -155,8 +156,11 @@ class QuoteFilter final : public ScanningFilter {
     if (!noting_) return;
     for (const char* at = quote + 1; at < q; ++at) {
       if (*at == Language::kText[0] && markerAt<Language>(at, end)) {
-        note(lines_, lineStart, at,
-             "'" + std::string(Language::kText) + "' inside a quoted string cuts the line here");
+        // Built by appending: gcc 12 warns falsely (-Wrestrict) on the chained '+'.
+        std::string text = "'";
+        text.append(Language::kText);
+        text.append("' inside a quoted string cuts the line here");
+        note(lines_, lineStart, at, std::move(text));
         return;
       }
     }
