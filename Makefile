@@ -87,10 +87,14 @@ check-headers:
 
 # Real firmware and Pascal trees (Debian's sdcc, mcu8051ide, Free Pascal and
 # newlib sources) built from their originals and from cleaned copies, object
-# for object; prints a table and "N passed, N failed".
+# for object; prints a table and "N passed, N failed". First the sample of
+# sources and headers that must still compile with -Werror once converted.
 check-real:
 	$(call ensure_packages,$(TEST_DEPS))
-	@$(MAKE) --no-print-directory build
+	$(call configure,$(BUILD),)
+	cmake --build $(BUILD) --target mcuclean-cli
+	./tests/headers/check_compiles.sh "$(BUILD)/cli/mcuclean-cli --literals --cpp --any-suffix" \
+	  tests/headers/compile_sample.txt
 	./tests/real/check_real.sh "$(abspath $(BUILD))/cli/mcuclean-cli"
 
 bench:

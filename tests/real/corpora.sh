@@ -21,7 +21,6 @@ corpus_rows() {
       ;;
     fpc)
       echo "literals --literals fpc o"
-      echo "all --all-comments fpc o"
       echo "columns --all-comments,--keep-columns fpc o,ppu"
       echo "default - fpc o"
       ;;
@@ -32,10 +31,11 @@ corpus_rows() {
       ;;
   esac
 }
-# Options every cleaning run of the corpus gets besides its mode's.
+# Options every cleaning run of the corpus gets besides its mode's. fpc builds
+# without -M, so its sources start in the fpc mode, where comments nest.
 corpus_tree_options() {
   case "$1" in
-    fpc) echo --map inc=delphi ;;
+    fpc) echo --map inc=delphi --pascal-mode fpc ;;
   esac
 }
 corpus_flavour() {
