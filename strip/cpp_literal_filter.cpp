@@ -6,73 +6,13 @@
 #include <string_view>
 
 #include "strip/byte_search.h"
+#include "strip/cpp_tokens.h"
 #include "strip/line_shape.h"
 #include "strip/scanning_filter.h"
 
 namespace mcuclean {
 
 namespace {
-
-bool isIdentifierByte(unsigned char c) {
-  return static_cast<unsigned>((c | 0x20) - 'a') < 26u || static_cast<unsigned>(c - '0') < 10u ||
-         c == '_' || c == '$' || c >= 0x80;
-}
-
-bool isDigit(char c) { return static_cast<unsigned>(c - '0') < 10u; }
-
-// The identifier or preprocessing number that runs right up to `q` (start is
-// null when the byte before `q` ends neither).
-struct TokenBefore {
-  const char* start = nullptr;
-  bool number = false;
-};
-
-// Lexes back to a byte that ends every identifier and number, then forward
-// over identifiers, numbers and other bytes up to `q`. `from` is where the
-// code in hand starts (a line start or a literal's or comment's end).
-TokenBefore tokenBefore(const char* from, const char* q) {
-  const char* s = q;
-  while (s > from) {
-    const char c = s[-1];
-    if (isIdentifierByte(c) || c == '.') {
-      --s;
-    } else if ((c == '+' || c == '-') && s - 1 > from && std::strchr("eEpP", s[-2]) && s[-2]) {
-      --s;
-    } else if (c == '\'' && s < q && isIdentifierByte(*s)) {
-      --s;
-    } else {
-      break;
-    }
-  }
-  TokenBefore token;
-  const char* t = s;
-  while (t < q) {
-    const char c = *t;
-    if (isDigit(c) || (c == '.' && t + 1 < q && isDigit(t[1]))) {
-      token = {t, true};
-      ++t;
-      while (t < q) {
-        const char d = *t;
-        if (std::strchr("eEpP", d) && d && t + 1 < q && (t[1] == '+' || t[1] == '-')) {
-          t += 2;
-        } else if (isIdentifierByte(d) || d == '.') {
-          ++t;
-        } else if (d == '\'' && t + 1 < q && isIdentifierByte(t[1])) {
-          t += 2;
-        } else {
-          break;
-        }
-      }
-    } else if (isIdentifierByte(c)) {
-      token = {t, false};
-      while (t < q && isIdentifierByte(*t)) ++t;
-    } else {
-      token = {};
-      ++t;
-    }
-  }
-  return t == q ? token : TokenBefore{};
-}
 
 bool isRawPrefix(std::string_view prefix) {
   return prefix == "R" || prefix == "uR" || prefix == "UR" || prefix == "LR" || prefix == "u8R";
@@ -94,6 +34,7 @@ class CppLiteralFilter final : public ScanningFilter {
   }
 
   char* filterLines(std::string_view raw, char* out) override {
+    forgetColumns();
     const char* p = raw.data();
     const char* const end = p + raw.size();
     Index index(p, end);
@@ -120,6 +61,17 @@ class CppLiteralFilter final : public ScanningFilter {
     const char* commentMarker;  // the first '/' of a "//" comment on this line, or null
     bool carrySplit;            // a line of a lone splice keeps a pending split marker
     char* outStart;             // where the line's output begins
+    const char* tokensFrom;     // the code start `tokens` reads from
+    TokenReader tokens;         // the tokens before the quotes of the code in hand
+
+    // The identifier or number right before the quote at `q` in the code in hand.
+    TokenBefore tokenBefore(const char* q) {
+      if (tokensFrom != codeStart) {
+        tokensFrom = codeStart;
+        tokens = TokenReader(codeStart);
+      }
+      return tokens.before(q);
+    }
   };
 
   // The bytes of a usual line that matter, one bit per byte of its block.
@@ -284,9 +236,12 @@ class CppLiteralFilter final : public ScanningFilter {
 
   __attribute__((always_inline)) const char* scanInPlace(const char* p, const char* end,
                                                          char*& outRef) {
-    Line line{
-        p,     {outRef, p, startsWithNul(p, end), end}, p, p, nullptr, nullptr, p, nullptr, false,
-        outRef};
+    Line line{p,       {outRef, p, startsWithNul(p, end), end},
+              p,       p,
+              nullptr, nullptr,
+              p,       nullptr,
+              false,   outRef,
+              nullptr, TokenReader()};
     p = continueFromPreviousLine(line, p, end);
     const char* q = nullptr;
     while (!(q = step(line, p, end))) {
@@ -395,7 +350,7 @@ class CppLiteralFilter final : public ScanningFilter {
           return nullptr;
         }
         case '"': {
-          const TokenBefore token = tokenBefore(line.codeStart, q);
+          const TokenBefore token = line.tokenBefore(q);
           const char* body = nullptr;
           if (token.start && !token.number &&
               isRawPrefix(std::string_view(token.start, q - token.start)))
@@ -410,7 +365,7 @@ class CppLiteralFilter final : public ScanningFilter {
           return nullptr;
         }
         case '\'': {
-          const TokenBefore token = tokenBefore(line.codeStart, q);
+          const TokenBefore token = line.tokenBefore(q);
           if (token.number && p < end && isIdentifierByte(*p)) break;  // a digit separator
           line.literalStart = q;
           state_ = State::Char;

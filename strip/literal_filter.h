@@ -39,7 +39,8 @@ class LiteralFilter : public LineFilter {
   // removed between two non-blank bytes, a comment continued by a splice, a
   // marker split by a splice.
   void noteCauses(bool on) { noting_ = on; }
-  // The causes noted since the last call, in line order.
+  // The causes noted since the last call, in line order: of a line with
+  // more than two, its first and its last.
   std::vector<Cause> takeCauses() { return std::move(causes_); }
 
  protected:

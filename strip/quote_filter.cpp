@@ -66,6 +66,7 @@ class QuoteFilter final : public ScanningFilter {
   void reset() override { lines_ = 0; }
 
   char* filterLines(std::string_view raw, char* out) override {
+    forgetColumns();
     const char* p = raw.data();
     const char* const end = p + raw.size();
     typename Language::Index index(p, end);

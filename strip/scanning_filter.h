@@ -52,31 +52,56 @@ class ScanningFilter : public LiteralFilter {
  public:
   explicit ScanningFilter(bool quickLines) : quickLines_(quickLines) {}
 
+  // The line goes through the bulk scan as a last piece without LF, straight
+  // into `output`: a line's output is at most the line and " \r\n". An empty
+  // line is a lone LF, since an empty piece holds no line.
   void filterLine(std::string_view extended, std::string& output) override {
-    line_.assign(extended.data(), extended.size() - 1);
-    line_.push_back('\n');
-    if (scratch_.size() < maxBulkOutput(line_.size())) scratch_.resize(maxBulkOutput(line_.size()));
-    const char* end = filterLines(line_, scratch_.data());
-    output.assign(scratch_.data(), end - 2 - scratch_.data());
+    static constexpr char kEmptyLine[] = "\n";
+    const std::string_view line = extended.size() > 1
+                                      ? extended.substr(0, extended.size() - 1)
+                                      : std::string_view(kEmptyLine, 1);
+    output.resize(line.size() + 3 + kBulkSlack);
+    const char* end = filterLines(line, output.data());
+    output.resize(end - 2 - output.data());
   }
 
  protected:
-  // Columns count the line's bytes without its CRs, as the per-line path sees it.
-  static size_t columnOf(const char* lineStart, const char* at) {
-    size_t column = 1;
-    for (const char* q = lineStart; q < at; ++q) column += *q != '\r';
-    return column;
+  // Columns count the line's bytes without its CRs, as the per-line path sees
+  // it. Causes come left to right as a rule, so each column is counted on
+  // from the last one of its line: a line of many causes costs its length
+  // once, not once per cause.
+  size_t columnOf(size_t line, const char* lineStart, const char* at) {
+    if (line != columnLine_ || lineStart != columnLineStart_ || at < columnAt_) {
+      columnLine_ = line;
+      columnLineStart_ = columnAt_ = lineStart;
+      column_ = 1;
+    }
+    for (; columnAt_ < at; ++columnAt_) column_ += *columnAt_ != '\r';
+    return column_;
   }
 
+  // Called at the start of each bulk call: the last one's positions are gone.
+  void forgetColumns() { columnLineStart_ = columnAt_ = nullptr; }
+
+  // A report needs of each line only its first cause and its last: a line of
+  // many causes keeps those two, so memory does not grow with their number.
   void note(size_t line, const char* lineStart, const char* at, std::string text) {
-    causes_.push_back({line, columnOf(lineStart, at), std::move(text)});
+    Cause cause{line, columnOf(line, lineStart, at), std::move(text)};
+    const size_t count = causes_.size();
+    if (count >= 2 && causes_[count - 1].line == line && causes_[count - 2].line == line) {
+      causes_.back() = std::move(cause);
+    } else {
+      causes_.push_back(std::move(cause));
+    }
   }
 
   const bool quickLines_;
 
  private:
-  std::string line_;
-  std::string scratch_;
+  size_t columnLine_ = 0;
+  const char* columnLineStart_ = nullptr;
+  const char* columnAt_ = nullptr;
+  size_t column_ = 1;
 };
 
 }  // namespace mcuclean

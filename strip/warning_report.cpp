@@ -39,11 +39,11 @@ class ReportingFilter final : public LineFilter {
     literal_->filterLine(extended, literalLine_);
     const std::vector<Cause> causes = literal_->takeCauses();
     compareLine(textualLine_, literalLine_, causes, 0);
-    output = writeLiterals_ ? literalLine_ : textualLine_;
+    output.swap(writeLiterals_ ? literalLine_ : textualLine_);
   }
 
   char* filterLines(std::string_view raw, char* out) override {
-    const size_t room = maxBulkOutput(raw.size());
+    const size_t room = outputRoom(raw);
     if (other_.size() < room) other_.resize(room);
     char* const textual = writeLiterals_ ? other_.data() : out;
     char* const literal = writeLiterals_ ? out : other_.data();
@@ -75,6 +75,15 @@ class ReportingFilter final : public LineFilter {
   }
 
  private:
+  // Room for the output of `raw`: each line gives at most its bytes and
+  // " \r\n" in place of its LF. Counting the lines is worth it only for a
+  // large piece, which then needs about its own size and not three times it.
+  static size_t outputRoom(std::string_view raw) {
+    if (raw.size() < (size_t{1} << 20)) return maxBulkOutput(raw.size());
+    const size_t lines = std::count(raw.begin(), raw.end(), '\n');
+    return raw.size() + 2 * lines + 3 + kBulkSlack;
+  }
+
   // The bytes of the whole lines (each ending in LF) that begin both texts.
   static size_t wholeLinesInCommon(std::string_view a, std::string_view b) {
     const size_t size = std::min(a.size(), b.size());

@@ -452,14 +452,36 @@ std::ostream& operator<<(std::ostream& os, const WarningRow& row) {
 
 class WarningRows : public ::testing::TestWithParam<WarningRow> {};
 
+enum class Path { PerLine, Bulk, Mixed };
+
+// Runs the reporting filter over `source` through one path and returns the
+// warnings.
+std::vector<Reported> warningsThrough(Path path, Remover remover, std::string_view source) {
+  std::vector<Reported> warnings;
+  Options options;
+  options.onWarning = [&](const Warning& w) { warnings.push_back({w.line, w.column, w.text}); };
+  auto filter = makeFilterFor(remover, options);
+  std::mt19937 random(3);
+  if (path == Path::PerLine) perLine(*filter, source);
+  if (path == Path::Bulk) inBulk(*filter, source);
+  if (path == Path::Mixed) mixed(*filter, source, random);
+  return warnings;
+}
+
 TEST_P(WarningRows, NameTheMarkerThatMadeTheDifference) {
   const WarningRow& row = GetParam();
-  std::mt19937 random(3);
-  const std::vector<Reported> warnings = warningsFor(row.remover, row.source, false, random);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].line, row.line);
-  EXPECT_EQ(warnings[0].column, row.column);
-  EXPECT_EQ(warnings[0].text, row.text);
+  // With a last LF every line can take the bulk path too; a CR before it is
+  // no part of the line and moves no column.
+  for (const std::string& source : {row.source, row.source + "\n", row.source + "\r\n"}) {
+    for (Path path : {Path::PerLine, Path::Bulk, Path::Mixed}) {
+      const std::vector<Reported> warnings = warningsThrough(path, row.remover, source);
+      const std::string where = escaped(source) + " through path " + std::to_string(int(path));
+      ASSERT_EQ(warnings.size(), 1u) << where;
+      EXPECT_EQ(warnings[0].line, row.line) << where;
+      EXPECT_EQ(warnings[0].column, row.column) << where;
+      EXPECT_EQ(warnings[0].text, row.text) << where;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -492,6 +514,23 @@ TEST(Warnings, LinesInsideAWronglyOpenedBlockNameItsOpener) {
   EXPECT_EQ(warnings[2].text,
             "follows from line 1, column 6: '/*' inside a string literal opens a block comment "
             "here");
+}
+
+// A line names its first cause; a later line that follows from it names the
+// last, however many lie between.
+TEST(Warnings, ALineOfManyCausesNamesItsFirstAndPassesOnItsLast) {
+  std::string source = "s = \"/*\"";
+  for (int i = 0; i < 50; ++i) source += " \"*/\" \"/*\"";
+  const size_t lastOpener = source.size() - 2;  // 1-based column of the last "/*"
+  source += ";\nt = 1;";
+  for (Path path : {Path::PerLine, Path::Bulk, Path::Mixed}) {
+    const std::vector<Reported> warnings = warningsThrough(path, Remover::Cpp, source + "\n");
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].column, 6u);
+    EXPECT_EQ(warnings[0].text, "'/*' inside a string literal opens a block comment here");
+    EXPECT_EQ(warnings[1].text, "follows from line 1, column " + std::to_string(lastOpener) +
+                                    ": '/*' inside a string literal opens a block comment here");
+  }
 }
 
 TEST(Warnings, NoneWhereTheOutputsAgreeInAllButBlanks) {
