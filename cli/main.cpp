@@ -80,6 +80,9 @@ constexpr std::string_view kUsage =
     "  --keep-wizard    keep the Configuration Wizard annotations and their fences\n"
     "  --keep-header    keep the first comment when it holds a copyright or licence\n"
     "  --keep REGEX     keep every comment that REGEX matches (RE2, repeatable)\n"
+    "                   A kept comment stays whole; with --literals or --all-comments\n"
+    "                   the language's reading says where it starts and ends, and\n"
+    "                   --warn never reports it\n"
     "  --help           show this text;  --version  show the version\n";
 
 // Standard error as the run left it: lines written there can fail (a full
@@ -292,10 +295,6 @@ mcuclean::KeepRules keepRulesOf(const Arguments& arguments) {
   mcuclean::KeepRules rules;
   rules.wizard = arguments.keepWizard > 0;
   rules.header = arguments.keepHeader > 0;
-  if ((rules.wizard || rules.header || !arguments.keepPatterns.empty()) &&
-      (arguments.literals || arguments.warn || arguments.warnError)) {
-    refuseUsage("the keep flags do not go with --literals or --warn yet");
-  }
   if (!arguments.keepPatterns.empty()) {
     std::string error;
     rules.patterns = mcuclean::KeepPatterns::compile(arguments.keepPatterns, error);

@@ -8,6 +8,7 @@
 #include "strip/cpp_literal_filter.h"
 #include "strip/filter_choice.h"
 #include "strip/io_error.h"
+#include "strip/kept_report.h"
 #include "strip/line_reader.h"
 #include "strip/line_writer.h"
 #include "strip/pascal_reading.h"
@@ -104,10 +105,10 @@ void forEachExtendedLine(std::string_view lines, std::string& extended, OnLine o
   }
 }
 
-// Keeping comments takes every line through the reader one by one; a line is
-// written once the comments it holds are decided.
-void convertKeeping(LineReader& reader, LineWriter& writer, CommentKeeper& keeper,
-                    Outcome& outcome) {
+// Keeping comments takes every line through the readers one by one; a line
+// is written once the comments it holds are decided.
+template <class Keeper>
+void convertKeeping(LineReader& reader, LineWriter& writer, Keeper& keeper, Outcome& outcome) {
   const KeptLineSink write = [&](std::string_view output, const std::vector<KeptSpan>&) {
     writer.writeLine(output);
     outcome.lastOutput.assign(output);
@@ -128,8 +129,15 @@ Outcome convertFile(Remover remover, const std::string& source, const std::strin
   Outcome outcome;
   LineReader reader(fs);
   LineWriter writer(fs);
-  if (options.keep.any()) {
-    CommentKeeper keeper(makeCommentReader(remover), options.keep);
+  if (options.keep.any() && options.onWarning) {
+    KeptReport report(remover, options);
+    reader.open(source);
+    writer.open(target, reader.identity());
+    convertKeeping(reader, writer, report, outcome);
+  } else if (options.keep.any()) {
+    std::unique_ptr<CommentReader> comments = makeCommentReader(remover);
+    if (options.literals || options.allComments) comments = makeLiteralReader(remover, options);
+    CommentKeeper keeper(std::move(comments), options.keep);
     reader.open(source);
     writer.open(target, reader.identity());
     convertKeeping(reader, writer, keeper, outcome);
@@ -161,6 +169,12 @@ std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLine
       return makeCppLiteralFilter(quickLines, keepColumns);
   }
   return nullptr;
+}
+
+std::unique_ptr<LiteralFilter> makeLiteralReader(Remover remover, const Options& options) {
+  if (remover == Remover::Delphi)
+    return makePascalFilter({options.pascalMode, options.allComments, options.keepColumns});
+  return makeLiteralFilter(remover, true, options.keepColumns);
 }
 
 std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& options) {

@@ -90,7 +90,7 @@ class CppLiteralFilter final : public ScanningFilter {
   // LF, or null for any other line, which the scan then takes byte event by
   // byte event. Block comments are left to that scan while causes are noted.
   const char* quickLine(const char* p, const char* end, char*& out) {
-    if (!quickLines_ || pendingSlash_ || pendingStar_ ||
+    if (!quickLines_ || readingComments() || pendingSlash_ || pendingStar_ ||
         (state_ != State::Code && state_ != State::Block))
       return nullptr;
     UsualLine line;
@@ -242,6 +242,8 @@ class CppLiteralFilter final : public ScanningFilter {
               p,       nullptr,
               false,   outRef,
               nullptr, TokenReader()};
+    if (readingComments() && (state_ == State::Block || state_ == State::LineComment))
+      commentGoesOn(line.output.cut, state_ == State::Block, state_ == State::LineComment);
     p = continueFromPreviousLine(line, p, end);
     const char* q = nullptr;
     while (!(q = step(line, p, end))) {
@@ -268,6 +270,9 @@ class CppLiteralFilter final : public ScanningFilter {
         }
         state_ = *first == '/' ? State::LineComment : State::Block;
         line.bodyStart = first + 1;
+        if (readingComments())
+          commentOpens(first - line.start, outAt(line), line.output.cut, *first == '*', 1,
+                       *first == '/');
         return first + 1;
       }
       line.carrySplit = lone;
@@ -280,6 +285,7 @@ class CppLiteralFilter final : public ScanningFilter {
         state_ = State::Code;
         if (keepColumns_) putBlanksFor(line.output, p, first + 1);
         line.output.from = line.codeStart = first + 1;
+        if (readingComments()) commentCloses(first + 1 - line.start, outAt(line));
         return first + 1;
       }
       line.carrySplit = lone;
@@ -339,6 +345,9 @@ class CppLiteralFilter final : public ScanningFilter {
           if (second == end || (*second != '/' && *second != '*')) break;
           line.output.keepTo(q);
           p = second + 1;
+          if (readingComments())
+            commentOpens(q - line.start, outAt(line), line.output.cut, *second == '*', p - q,
+                         *second == '/');
           if (*second == '/') {
             state_ = State::LineComment;
             line.commentMarker = q;
@@ -493,6 +502,7 @@ class CppLiteralFilter final : public ScanningFilter {
     const char* q = index_->find<'\n'>(p);
     const char* splice = lastNonCr(p, q);
     if (splice && *splice == '\\') {
+      if (readingComments()) commentContinues();
       if (noting_) {
         note(lines_, line.start, line.commentMarker ? line.commentMarker : line.start,
              "line comment ends in a backslash: a compiler also treats the next line as comment");
@@ -526,9 +536,20 @@ class CppLiteralFilter final : public ScanningFilter {
         putBlanksFor(line.output, line.blockOpener ? line.blockOpener : line.start, p);
       line.blockOpener = nullptr;
       line.output.from = line.codeStart = p;
+      if (readingComments()) commentCloses(p - line.start, outAt(line));
       state_ = State::Code;
       return nullptr;
     }
+  }
+
+  // Where the line's output stands, in bytes from its start.
+  static size_t outAt(const Line& line) { return line.output.out - line.outStart; }
+
+  // A kept comment that runs to the end of a line ending in a backslash goes
+  // without the appended space, as code does (see keepToLineEnd).
+  size_t keptLineEnd(std::string_view extended) const override {
+    const size_t size = extended.size();
+    return size >= 2 && extended[size - 2] == '\\' ? size - 1 : size;
   }
 
   bool removedBetweenNonBlanks(const Line& line, const char* after, const char* end) const {

@@ -15,6 +15,10 @@ namespace mcuclean {
 std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines = true,
                                                  bool keepColumns = false);
 
+// The literal-aware reading a conversion with `options` writes (Delphi's
+// with its mode, --all-comments and --keep-columns), as a comment reader.
+std::unique_ptr<LiteralFilter> makeLiteralReader(Remover remover, const Options& options);
+
 // The filter a conversion with `options` uses: the default one, the
 // literal-aware one (options.literals), or, when options.onWarning is set, the
 // reporting filter over both, writing what `literals` asks for.

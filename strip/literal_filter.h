@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "strip/comment_pieces.h"
 #include "strip/filters.h"
 
 namespace mcuclean {
@@ -32,8 +34,28 @@ struct Cause {
 // byte event; a filter made with quickLines false takes every line byte event
 // by byte event, so that tests and fuzz targets can hold the two against each
 // other. Both give the same output.
-class LiteralFilter : public LineFilter {
+//
+// As a CommentReader, a literal-aware filter says where the comments lie as
+// its own reading sees them: the per-line path notes each piece as the scan
+// meets it (the one-step path stays off meanwhile). A comment that runs to the
+// end of its line takes the appended space with it, unless the line's output
+// would go without it.
+class LiteralFilter : public LineFilter, public CommentReader {
  public:
+  void readLine(std::string_view extended, std::string& output,
+                std::vector<CommentPiece>& pieces) final {
+    pieces.clear();
+    pieces_ = &pieces;
+    filterLine(extended, output);
+    pieces_ = nullptr;
+    const size_t lineEnd = keptLineEnd(extended);
+    for (CommentPiece& piece : pieces) {
+      if (piece.end != kRunsToLineEnd) continue;
+      piece.end = lineEnd;
+      piece.outSize = output.size() > piece.outAt ? output.size() - piece.outAt : 0;
+    }
+  }
+
   // When on, the filter notes a Cause for each place where it departs from
   // the purely textual reading: a marker inside a literal, a block comment
   // removed between two non-blank bytes, a comment continued by a splice, a
@@ -44,8 +66,52 @@ class LiteralFilter : public LineFilter {
   std::vector<Cause> takeCauses() { return std::move(causes_); }
 
  protected:
+  // While readLine runs, the scan notes each comment it meets. Positions
+  // count the bytes of the line and of its output from their starts; a piece
+  // that is not closed on the line runs to its end, and one that `closes`
+  // there without a closer (a line comment) does too.
+  bool readingComments() const { return pieces_ != nullptr; }
+  void commentOpens(size_t at, size_t outAt, bool afterCut, bool block, size_t markerSize,
+                    bool closes = false) {
+    CommentPiece piece;
+    piece.begin = at;
+    piece.end = kRunsToLineEnd;
+    piece.outAt = outAt;
+    piece.opens = true;
+    piece.closes = closes;
+    piece.block = block;
+    piece.afterCut = afterCut;
+    piece.markerSize = markerSize;
+    pieces_->push_back(piece);
+  }
+  // The comment in hand goes on from the line before.
+  void commentGoesOn(bool afterCut, bool block, bool closes = false) {
+    CommentPiece piece;
+    piece.end = kRunsToLineEnd;
+    piece.closes = closes;
+    piece.block = block;
+    piece.afterCut = afterCut;
+    pieces_->push_back(piece);
+  }
+  // The last comment noted ends before `after`, its output before `outEnd`.
+  void commentCloses(size_t after, size_t outEnd) {
+    CommentPiece& piece = pieces_->back();
+    piece.end = after;
+    piece.closes = true;
+    piece.outSize = outEnd > piece.outAt ? outEnd - piece.outAt : 0;
+  }
+  // The last comment noted goes on in the next line after all (a splice).
+  void commentContinues() { pieces_->back().closes = false; }
+
+  // Where a comment that runs to the line's end ends in the extended line.
+  virtual size_t keptLineEnd(std::string_view extended) const { return extended.size(); }
+
   bool noting_ = false;
   std::vector<Cause> causes_;
+
+ private:
+  static constexpr size_t kRunsToLineEnd = static_cast<size_t>(-1);
+  std::vector<CommentPiece>* pieces_ = nullptr;
 };
 
 }  // namespace mcuclean

@@ -105,7 +105,15 @@ class PascalFilter final : public LiteralFilter {
     LineOutput output;
     const char* removedFrom;  // the opener of a comment being removed on this line, or null
     const char* searchedTo;   // where the search for a "//" in the comment in hand goes on
+    char* outStart;           // where the line's output begins
   };
+
+  // Where the output of the source byte `at` stands, in bytes from the line
+  // output's start, when the text up to it is kept.
+  static size_t outAt(const Line& line, const char* at) {
+    const size_t kept = line.output.out - line.outStart;
+    return line.output.cut ? kept : kept + (at - line.output.from);
+  }
 
   bool removing() const { return comment_ != Comment::None && !kept_ && reading_.removeComments; }
 
@@ -114,7 +122,7 @@ class PascalFilter final : public LiteralFilter {
   // before its first "//" outside them. Returns its LF, or null for any other
   // line.
   const char* quickLine(const char* p, const char* end, char*& out) {
-    if (!reading_.quickLines || comment_ != Comment::None) return nullptr;
+    if (!reading_.quickLines || readingComments() || comment_ != Comment::None) return nullptr;
     Index& index = *index_;
     uint64_t lfs = index.bitsFrom<'\n'>(p);
     if (!lfs && p != index.block()) {
@@ -168,8 +176,10 @@ class PascalFilter final : public LiteralFilter {
       ++lines_;
       return lf + 1;
     }
-    Line line{p, {outRef, p, startsWithNul(p, end), end}, nullptr, p};
+    Line line{p, {outRef, p, startsWithNul(p, end), end}, nullptr, p, outRef};
     if (reading_.showOpenComments && kept_) putOpener(line);
+    if (readingComments() && comment_ != Comment::None && !kept_)
+      commentGoesOn(line.output.cut, true);
     const char* q = nullptr;
     while (!(q = step(line, p, end))) {
     }
@@ -248,6 +258,8 @@ class PascalFilter final : public LiteralFilter {
           const char* second = skipCrs(p, end);
           if (second == end || *second != '/') break;
           line.output.keepTo(q);
+          if (readingComments())
+            commentOpens(q - line.start, outAt(line, q), line.output.cut, false, 2, true);
           return index_->find<'\n'>(second);
         }
         case '{':
@@ -299,6 +311,10 @@ class PascalFilter final : public LiteralFilter {
       line.output.keepTo(opener);
       line.removedFrom = opener;
     }
+    // Directives and IDE markers are no comments to the keep rules: they
+    // are always kept.
+    if (readingComments() && !kept_)
+      commentOpens(opener - line.start, outAt(line, opener), line.output.cut, true, body - opener);
   }
 
   void followDirective(const char* behindDollar, const char* end) {
@@ -324,6 +340,7 @@ class PascalFilter final : public LiteralFilter {
       line.removedFrom = nullptr;
       line.output.from = after;
     }
+    if (readingComments() && !kept_) commentCloses(after - line.start, outAt(line, after));
     comment_ = Comment::None;
     kept_ = false;
   }

@@ -114,4 +114,11 @@ std::optional<bool> nestingSetByDirective(std::string_view text);
 // last earlier one.
 std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options);
 
+// The report of makePascalFilterFor over given filters: `textual` gives the
+// default output that is compared, `written` what is written (the default
+// output when null); both take every line in order.
+std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,
+                                             std::unique_ptr<LineFilter> written, PascalMode mode,
+                                             std::function<void(const Warning&)> onWarning);
+
 }  // namespace mcuclean

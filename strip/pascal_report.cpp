@@ -17,12 +17,12 @@ namespace {
 // default remover cut off shows on every line it swallows.
 class PascalReport final : public LineFilter {
  public:
-  PascalReport(std::unique_ptr<LineFilter> written, const PascalReading& reading,
-               std::function<void(const Warning&)> onWarning)
-      : textual_(makeLineFilter(Remover::Delphi)),
+  PascalReport(std::unique_ptr<LineFilter> textual, std::unique_ptr<LineFilter> written,
+               PascalMode mode, std::function<void(const Warning&)> onWarning)
+      : textual_(std::move(textual)),
         written_(std::move(written)),
-        sourceView_(makePascalFilter({reading.mode, true, false, true})),
-        textualView_(makePascalFilter({reading.mode, true, false, true})),
+        sourceView_(makePascalFilter({mode, true, false, true})),
+        textualView_(makePascalFilter({mode, true, false, true})),
         onWarning_(std::move(onWarning)) {
     sourceView_->noteCauses(true);
   }
@@ -128,8 +128,16 @@ std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options) {
     if (literal) return makePascalFilter(reading);
     return makeLineFilter(Remover::Delphi);
   }
-  return std::make_unique<PascalReport>(literal ? makePascalFilter(reading) : nullptr, reading,
-                                        options.onWarning);
+  return makePascalReport(makeLineFilter(Remover::Delphi),
+                          literal ? makePascalFilter(reading) : nullptr, options.pascalMode,
+                          options.onWarning);
+}
+
+std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,
+                                             std::unique_ptr<LineFilter> written, PascalMode mode,
+                                             std::function<void(const Warning&)> onWarning) {
+  return std::make_unique<PascalReport>(std::move(textual), std::move(written), mode,
+                                        std::move(onWarning));
 }
 
 }  // namespace mcuclean

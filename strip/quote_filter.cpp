@@ -81,7 +81,7 @@ class QuoteFilter final : public ScanningFilter {
   // other line.
   const char* quickLine(typename Language::Index& index, const char* p, const char* end,
                         char*& out) const {
-    if (!quickLines_) return nullptr;
+    if (!quickLines_ || readingComments()) return nullptr;
     uint64_t lfs = index.template bitsFrom<'\n'>(p);
     if (!lfs && p != index.block()) {
       index.startBlockAt(p);
@@ -111,6 +111,7 @@ class QuoteFilter final : public ScanningFilter {
       return lf + 1;
     }
     const char* const lineStart = p;
+    char* const outStart = outRef;
     LineOutput line{outRef, p, startsWithNul(p, end), end};
     char quote = 0;
     const char* quoteStart = nullptr;
@@ -142,6 +143,9 @@ class QuoteFilter final : public ScanningFilter {
         quoteStart = q;
       } else if (markerAt<Language>(q, end)) {
         line.keepTo(q);
+        if (readingComments())
+          commentOpens(q - lineStart, line.out - outStart, line.cut, false, Language::kText.size(),
+                       true);
         lineEnd = index.template find<'\n'>(q);
         break;
       }

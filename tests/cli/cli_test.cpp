@@ -324,6 +324,30 @@ TEST_F(CliTest, KeepFlagsReachBothForms) {
 #endif
 }
 
+// The literal-aware reading says where the comments lie; a kept comment is
+// never reported, the other lines are.
+TEST_F(CliTest, KeepFlagsGoWithLiteralsAndWarnInBothForms) {
+  writeFile("main.asm", "CJNE A,#';',NEXT ; NOLINT\nMOV A,#';' ; x\n");
+  const Outcome outcome =
+      cli({"--warn", "--literals", "--keep", "NOLINT", "--a51", path("main.asm"), path("out")});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, path("main.asm") +
+                             ":2:9: warning: ';' inside a quoted string cuts the line here\n" +
+                             kCompletion);
+  EXPECT_EQ(slurp(path("out")), "CJNE A,#';',NEXT ; NOLINT \r\nMOV A,#';' \r\n");
+#ifndef MCUCLEAN_CLI_EMULATED
+  std::filesystem::create_directories(path("src"));
+  std::filesystem::rename(path("main.asm"), path("src/main.asm"));
+  writeFile("src/unit.pas", "{ NOLINT } x := 1; { gone }\n");
+  const Outcome tree = cli(
+      {"--tree", "--warn-error", "--all-comments", "--keep", "NOLINT", path("src"), path("dst")});
+  EXPECT_EQ(tree.exitCode, 3);
+  EXPECT_NE(tree.err.find(" bytes out; 2 comments kept\n"), std::string::npos) << tree.err;
+  EXPECT_EQ(slurp(path("dst/main.asm")), slurp(path("out")));
+  EXPECT_EQ(slurp(path("dst/unit.pas")), "{ NOLINT } x := 1;   \r\n");
+#endif
+}
+
 TEST_F(CliTest, TreeSummaryNamesNoKeptCommentsWithoutAKeepFlag) {
 #ifdef MCUCLEAN_CLI_EMULATED
   GTEST_SKIP() << "the tree form's worker threads hang under qemu-user";

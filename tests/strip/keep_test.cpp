@@ -89,10 +89,21 @@ struct Rules {
   std::vector<std::string> patterns;
 };
 
+// The reading that says where comments lie.
+enum class Reading { Textual, Literals, AllComments, AllCommentsObjfpc, KeepColumns };
+
+void setReading(Reading reading, Options& options) {
+  options.literals = reading == Reading::Literals;
+  options.allComments = reading == Reading::AllComments || reading == Reading::AllCommentsObjfpc ||
+                        reading == Reading::KeepColumns;
+  options.keepColumns = reading == Reading::KeepColumns;
+  if (reading == Reading::AllCommentsObjfpc) options.pascalMode = PascalMode::ObjFpc;
+}
+
 struct KeepRow {
   const char* name;
   Remover remover;
-  bool literals;
+  Reading reading;
   Rules rules;
   std::string source;
   std::string target;
@@ -108,7 +119,7 @@ class KeepRows : public TempDirTest, public ::testing::WithParamInterface<KeepRo
   Outcome run(const KeepRow& row) {
     Options options;
     options.checkFileKind = false;
-    options.literals = row.literals;
+    setReading(row.reading, options);
     options.keep.wizard = row.rules.wizard;
     options.keep.header = row.rules.header;
     if (!row.rules.patterns.empty()) {
@@ -134,7 +145,7 @@ Rules pattern(std::string regex) { return Rules{false, false, {std::move(regex)}
 
 const std::vector<KeepRow>& textualRows() {
   static const std::vector<KeepRow> rows = {
-      {"WizardInSemicolonComments", Remover::A51, false, kWizard,
+      {"WizardInSemicolonComments", Remover::A51, Reading::Textual, kWizard,
        "; intro\n"
        ";  *** <<< Use Configuration Wizard in Context Menu >>> ***\n"
        "; <h> Stack Configuration\n"
@@ -154,7 +165,7 @@ const std::vector<KeepRow>& textualRows() {
        "; <<< end of configuration section >>> \r\n"
        "\r\n",
        5},
-      {"WizardNestedInDoubleSlashComments", Remover::Cpp, false, kWizard,
+      {"WizardNestedInDoubleSlashComments", Remover::Cpp, Reading::Textual, kWizard,
        "// <<< Use Configuration Wizard in Context Menu >>>\n"
        "// <h> Outer\n"
        "//   <e.0> Inner enable\n"
@@ -170,7 +181,7 @@ const std::vector<KeepRow>& textualRows() {
        "//   </e> \r\n"
        "// </h> \r\n",
        6},
-      {"WizardInSemicolonSlashComments", Remover::A51, false, kWizard,
+      {"WizardInSemicolonSlashComments", Remover::A51, Reading::Textual, kWizard,
        ";// <<< Use Configuration Wizard in Context Menu >>>\n"
        ";//   <o> Page <0x0-0xFF>\n"
        ";//     <1=> page 1\n"
@@ -182,7 +193,7 @@ const std::vector<KeepRow>& textualRows() {
        "\r\n"
        ";// <<< end of configuration section >>> \r\n",
        4},
-      {"WizardWithoutEndFenceRunsToTheEnd", Remover::Delphi, false, kWizard,
+      {"WizardWithoutEndFenceRunsToTheEnd", Remover::Delphi, Reading::Textual, kWizard,
        "// <h> before the section\n"
        "// <<< Use Configuration Wizard in Context Menu >>>\n"
        "// <o> Ticks <1-100>\n"
@@ -194,7 +205,7 @@ const std::vector<KeepRow>& textualRows() {
        "Ticks := 10; \r\n"
        "// <i> last \r\n",
        3},
-      {"WizardCodeBlockKeepsTheCodeItComments", Remover::Cpp, false, kWizard,
+      {"WizardCodeBlockKeepsTheCodeItComments", Remover::Cpp, Reading::Textual, kWizard,
        "// <<< Use Configuration Wizard in Context Menu >>>\n"
        "// <!c1> Echo\n"
        "//#define ECHO\n"
@@ -206,45 +217,46 @@ const std::vector<KeepRow>& textualRows() {
        "// </c> \r\n"
        "\r\n",
        4},
-      {"WizardTagInABlockComment", Remover::Cpp, false, kWizard,
+      {"WizardTagInABlockComment", Remover::Cpp, Reading::Textual, kWizard,
        "// <<< Use Configuration Wizard in Context Menu >>>\n"
        "int x; /* <o> X <0-9> */ int y; /* y */\n",
        "// <<< Use Configuration Wizard in Context Menu >>> \r\n"
        "int x; /* <o> X <0-9> */ int y;  \r\n",
        2},
-      {"HeaderBlockCommentOverSeveralLines", Remover::Cpp, false, kHeader,
+      {"HeaderBlockCommentOverSeveralLines", Remover::Cpp, Reading::Textual, kHeader,
        "/*\n * SPDX-License-Identifier: MIT\n */ int a; // a\n/* Copyright, later */\n",
        "/* \r\n * SPDX-License-Identifier: MIT \r\n */ int a; \r\n \r\n", 1},
-      {"HeaderSemicolonLinesEndAtTheFirstOtherLine", Remover::A51, false, kHeader,
+      {"HeaderSemicolonLinesEndAtTheFirstOtherLine", Remover::A51, Reading::Textual, kHeader,
        "; startup.a51\n;  Copyright (c) 2024 Example\n\t; all rights reserved\n\n"
        "; Copyright again\nNOP ; x\n",
        "; startup.a51 \r\n;  Copyright (c) 2024 Example \r\n\t; all rights reserved \r\n \r\n"
        "\r\nNOP \r\n",
        3},
-      {"HeaderLinesEndAtCodeWithAComment", Remover::Delphi, false, kHeader,
+      {"HeaderLinesEndAtCodeWithAComment", Remover::Delphi, Reading::Textual, kHeader,
        "// Licence: MIT\nx := 1; // y\n// z\n", "// Licence: MIT \r\nx := 1; \r\n\r\n", 1},
-      {"HeaderWithoutLicenceWordKeepsNothing", Remover::Cpp, false, kHeader,
+      {"HeaderWithoutLicenceWordKeepsNothing", Remover::Cpp, Reading::Textual, kHeader,
        "// main.c\n\n// Copyright 2024\nint a;\n", "\r\n \r\n\r\nint a; \r\n", 0},
-      {"HeaderIsTheFirstCommentWhereverItStands", Remover::Cpp, false, kHeader,
+      {"HeaderIsTheFirstCommentWhereverItStands", Remover::Cpp, Reading::Textual, kHeader,
        "int a; /* (C) copyright */ int b; // licence\n", "int a; /* (C) copyright */ int b; \r\n",
        1},
-      {"PatternAgainstABlockCommentOverSeveralLines", Remover::Cpp, false, pattern("TODO"),
-       "a /* one\n two\n TODO three */ b /* four */\n",
+      {"PatternAgainstABlockCommentOverSeveralLines", Remover::Cpp, Reading::Textual,
+       pattern("TODO"), "a /* one\n two\n TODO three */ b /* four */\n",
        "a /* one \r\n two \r\n TODO three */ b  \r\n", 1},
-      {"PatternSeesTheMarkerAndJoinedLines", Remover::Cpp, false, pattern("^/\\*!.*\\n.*end"),
-       "/*! doc\n end */ /*! x */\n", "/*! doc \r\n end */  \r\n", 1},
-      {"PatternOnSemicolonComments", Remover::A51, false, pattern("NOLINT"),
+      {"PatternSeesTheMarkerAndJoinedLines", Remover::Cpp, Reading::Textual,
+       pattern("^/\\*!.*\\n.*end"), "/*! doc\n end */ /*! x */\n", "/*! doc \r\n end */  \r\n", 1},
+      {"PatternOnSemicolonComments", Remover::A51, Reading::Textual, pattern("NOLINT"),
        "MOV A,B ; NOLINT\nMOV B,A ; other\n", "MOV A,B ; NOLINT \r\nMOV B,A \r\n", 1},
-      {"KeptCommentStandsWhereTheBlockWas", Remover::Cpp, false, pattern("K"),
+      {"KeptCommentStandsWhereTheBlockWas", Remover::Cpp, Reading::Textual, pattern("K"),
        "int/*K*/x;/*-*/y;\n", "int/*K*/x;y; \r\n", 1},
-      {"NulInAKeptCommentEndsTheOutput", Remover::A51, false, pattern("k"),
+      {"NulInAKeptCommentEndsTheOutput", Remover::A51, Reading::Textual, pattern("k"),
        "MOV A,B ; k\0x\nNOP\0 ; k\n"s, "MOV A,B ; k\r\nNOP\r\n", 2},
-      {"CommentThatNeverClosesIsKeptToTheEnd", Remover::Cpp, false, pattern("open"),
+      {"CommentThatNeverClosesIsKeptToTheEnd", Remover::Cpp, Reading::Textual, pattern("open"),
        "a; /* open\nb;\nc;", "a; /* open \r\nb; \r\nc; \r\n", 1},
-      {"RulesTogetherCountEachCommentOnce", Remover::Cpp, false, Rules{true, true, {"Copyright"}},
+      {"RulesTogetherCountEachCommentOnce", Remover::Cpp, Reading::Textual,
+       Rules{true, true, {"Copyright"}},
        "// Copyright <<< Use Configuration Wizard in Context Menu >>>\n// <h> x\n",
        "// Copyright <<< Use Configuration Wizard in Context Menu >>> \r\n// <h> x \r\n", 2},
-      {"NoCommentKeptWritesTheDefaultTarget", Remover::Cpp, false, kWizard,
+      {"NoCommentKeptWritesTheDefaultTarget", Remover::Cpp, Reading::Textual, kWizard,
        "a /* b\n c */ d // e\n\n", "a \r\n d \r\n \r\n", 0},
   };
   return rows;
@@ -252,6 +264,202 @@ const std::vector<KeepRow>& textualRows() {
 
 INSTANTIATE_TEST_SUITE_P(Textual, KeepRows, ::testing::ValuesIn(textualRows()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+const std::vector<KeepRow>& literalRows() {
+  static const std::vector<KeepRow> rows = {
+      {"SemicolonInQuotesStartsNoComment", Remover::A51, Reading::Literals, pattern("NOLINT"),
+       "CJNE A,#';',NEXT ; NOLINT\nDB ';' ; other\n", "CJNE A,#';',NEXT ; NOLINT \r\nDB ';' \r\n",
+       1},
+      {"WizardItemAfterAQuotedSemicolon", Remover::A51, Reading::AllComments, kWizard,
+       "; <<< Use Configuration Wizard in Context Menu >>>\nDB ';' ; <o> Char <0-255>\n",
+       "; <<< Use Configuration Wizard in Context Menu >>> \r\nDB ';' ; <o> Char <0-255> \r\n", 2},
+      {"DelphiSlashesInQuotes", Remover::Delphi, Reading::Literals, pattern("NOLINT"),
+       "Write('//'); // NOLINT\nWrite('//'); // other\n",
+       "Write('//'); // NOLINT \r\nWrite('//'); \r\n", 1},
+      {"PascalBraceAndParenCommentsKeptWhole", Remover::Delphi, Reading::AllComments, pattern("K"),
+       "a := 1; { K } b := 2; (* - *) c := 3; (* K *)\n",
+       "a := 1; { K } b := 2;   c := 3; (* K *) \r\n", 2},
+      {"PascalWizardInBraceCommentsOverLines", Remover::Delphi, Reading::AllComments, kWizard,
+       "{ <<< Use Configuration Wizard in Context Menu >>> }\n"
+       "{ <o> Ticks <1-100>\n"
+       "  per second }\n"
+       "Ticks := 10; { ten\n"
+       "  } Next := 1;\n",
+       "{ <<< Use Configuration Wizard in Context Menu >>> } \r\n"
+       "{ <o> Ticks <1-100> \r\n"
+       "  per second } \r\n"
+       "Ticks := 10; \r\n"
+       " Next := 1; \r\n",
+       2},
+      {"PascalNestedCommentKeptToItsLastCloser", Remover::Delphi, Reading::AllCommentsObjfpc,
+       pattern("K"), "x { a { b } K } y { a { b } c } z\n", "x { a { b } K } y   z \r\n", 1},
+      {"PascalDirectivesAreNoComments", Remover::Delphi, Reading::AllComments, pattern("K"),
+       "{$IFDEF K} x; {$ENDIF} // K\n", "{$IFDEF K} x; {$ENDIF} // K \r\n", 1},
+      {"PascalHeaderInABraceComment", Remover::Delphi, Reading::AllComments, kHeader,
+       "{ Copyright 2024\n  Example }\nunit A; { other }\n",
+       "{ Copyright 2024 \r\n  Example } \r\nunit A;   \r\n", 1},
+      {"PascalCommentsLeftByLiteralsStillCount", Remover::Delphi, Reading::Literals, pattern("K"),
+       "x; { K } y; // K\n", "x; { K } y; // K \r\n", 2},
+      {"CppBlockMarkersInAString", Remover::Cpp, Reading::Literals, pattern("keep"),
+       "puts(\"/* keep */\"); /* keep */ x; /* gone */\n",
+       "puts(\"/* keep */\"); /* keep */ x;   \r\n", 1},
+      {"CppKeptBlockTakesThePlaceOfItsSpace", Remover::Cpp, Reading::Literals, pattern("K"),
+       "int/*K*/x;/*-*/y;\n", "int/*K*/x; y; \r\n", 1},
+      {"CppKeptBlockTakesThePlaceOfItsBlanks", Remover::Cpp, Reading::KeepColumns, pattern("K"),
+       "int/*K*/x;/*-*/y; /* K\n */ z;\n", "int/*K*/x;     y; /* K \r\n */ z; \r\n", 2},
+      {"CppSplicedLineCommentKeptOverBothLines", Remover::Cpp, Reading::Literals, pattern("K"),
+       "a; // K \\\nstill comment\nb; // x \\\ngone\n",
+       "a; // K \\\r\nstill comment \r\nb; \r\n\r\n", 1},
+      {"CppHeaderBlockOverSeveralLines", Remover::Cpp, Reading::AllComments, kHeader,
+       "/* \"Copyright\n */ int a; /* b */\n", "/* \"Copyright \r\n */ int a;   \r\n", 1},
+      {"CppSplitOpenerKeptFromItsSecondByte", Remover::Cpp, Reading::Literals, pattern("K"),
+       "x /\\\n/ K\n", "x /\\\r\n/ K \r\n", 1},
+      {"CppSplitCloserEndsTheKeptBlock", Remover::Cpp, Reading::Literals, pattern("K"),
+       "x /* K *\\\n/ y; /* - */\n", "x /* K *\\\r\n/ y;   \r\n", 1},
+      {"NulBeforeAKeptCommentCutsIt", Remover::Cpp, Reading::Literals, pattern("K"),
+       "a\0b /* K */ c\n"s, "a\r\n", 1},
+  };
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Literal, KeepRows, ::testing::ValuesIn(literalRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Keeping every comment gives back every line whole, as code: the readings'
+// comment pieces cover exactly what they cut, in every line a comment spans.
+struct WholeRow {
+  const char* name;
+  Remover remover;
+  Reading reading;
+  std::string source;  // lines ending in LF, no NUL
+};
+
+std::ostream& operator<<(std::ostream& os, const WholeRow& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class KeepingEveryComment : public TempDirTest, public ::testing::WithParamInterface<WholeRow> {};
+
+TEST_P(KeepingEveryComment, GivesBackTheSource) {
+  const WholeRow& row = GetParam();
+  Options options;
+  options.checkFileKind = false;
+  setReading(row.reading, options);
+  std::string error;
+  options.keep.patterns = KeepPatterns::compile({"(?s)."}, error);
+  writeFile("source", row.source);
+  convert(row.remover, path("source"), path("target"), options);
+  // A C/C++ line ending in a backslash goes without the appended space.
+  const bool cpp = row.remover == Remover::Cpp && row.reading != Reading::Textual;
+  std::string expected;
+  for (size_t at = 0; at < row.source.size();) {
+    const size_t lf = row.source.find('\n', at);
+    const std::string line = row.source.substr(at, lf - at);
+    expected += line + (cpp && !line.empty() && line.back() == '\\' ? "" : " ") + "\r\n";
+    at = lf + 1;
+  }
+  EXPECT_EQ(escaped(readFile("target")), escaped(expected));
+}
+
+const std::string kCppSource =
+    "#include <stdio.h> // io\n"
+    "int a = 1'000; /* one */ int b = 2; /* two\n"
+    " * lines */ char s[] = \"/* no */ // no\"; // end\n"
+    "auto r = R\"x(/* raw\n // raw )x\"; /*\n"
+    "*/ int c = '/'; // spliced \\\n"
+    "  still comment\n"
+    "x /\\\n/ split\n"
+    "y; /* split *\\\n/ z;\n";
+const std::string kA51Source =
+    "MOV A,#';' ; one\n"
+    "DB \"it's;\" ; two ; three\n"
+    "; whole line\n"
+    "NOP\n";
+const std::string kPascalSource =
+    "{$mode objfpc} { one } (* two *) // three\n"
+    "s := '{ // (*'; { over\n"
+    "lines } x := 1; (* and\n"
+    " more *) // end\n"
+    "{ a { nested } b } (*) still *) {%H-}\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, KeepingEveryComment,
+    ::testing::Values(
+        WholeRow{"CppTextual", Remover::Cpp, Reading::Textual, kCppSource},
+        WholeRow{"CppLiterals", Remover::Cpp, Reading::Literals, kCppSource},
+        WholeRow{"CppKeepColumns", Remover::Cpp, Reading::KeepColumns, kCppSource},
+        WholeRow{"A51Literals", Remover::A51, Reading::Literals, kA51Source},
+        WholeRow{"PascalLiterals", Remover::Delphi, Reading::Literals, kPascalSource},
+        WholeRow{"PascalAllComments", Remover::Delphi, Reading::AllComments, kPascalSource},
+        WholeRow{"PascalKeepColumns", Remover::Delphi, Reading::KeepColumns, kPascalSource}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WarnRow {
+  const char* name;
+  Remover remover;
+  Reading reading;
+  std::string source;
+  std::vector<std::string> warnings;  // "LINE:COLUMN TEXT"
+  std::string target;
+};
+
+std::ostream& operator<<(std::ostream& os, const WarnRow& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class WarnWhileKeeping : public TempDirTest, public ::testing::WithParamInterface<WarnRow> {};
+
+// Both readings keep by the same rules: no warning points into a comment the
+// literal-aware reading keeps, while the lines around it are reported as
+// without keeping.
+TEST_P(WarnWhileKeeping, ReportsNoKeptComment) {
+  const WarnRow& row = GetParam();
+  Options options;
+  options.checkFileKind = false;
+  setReading(row.reading, options);
+  std::string error;
+  options.keep.patterns = KeepPatterns::compile({"K"}, error);
+  std::vector<std::string> warnings;
+  options.onWarning = [&](const Warning& warning) {
+    warnings.push_back(std::to_string(warning.line) + ":" + std::to_string(warning.column) + " " +
+                       warning.text);
+  };
+  writeFile("source", row.source);
+  convert(row.remover, path("source"), path("target"), options);
+  EXPECT_EQ(warnings, row.warnings);
+  EXPECT_EQ(escaped(readFile("target")), escaped(row.target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Removers, WarnWhileKeeping,
+    ::testing::Values(
+        WarnRow{"CppDefaultOutput",
+                Remover::Cpp,
+                Reading::Textual,
+                "int/*K*/x;\nint/*-*/y;\na; // K \\\nb;\n",
+                {"2:4 block comment between two non-blank bytes removed without a space"},
+                "int/*K*/x; \r\ninty; \r\na; // K \\ \r\nb; \r\n"},
+        WarnRow{"CppLiteralOutput",
+                Remover::Cpp,
+                Reading::Literals,
+                "int/*K*/x;\nint/*-*/y;\na; // K \\\nb;\n",
+                {"2:4 block comment between two non-blank bytes removed without a space"},
+                "int/*K*/x; \r\nint y; \r\na; // K \\\r\nb; \r\n"},
+        WarnRow{"A51QuotedSemicolonInAKeptComment",
+                Remover::A51,
+                Reading::Literals,
+                "MOV A,#0 ; K ';'\nMOV A,#';' ; x\n",
+                {"2:9 ';' inside a quoted string cuts the line here"},
+                "MOV A,#0 ; K ';' \r\nMOV A,#';' \r\n"},
+        // The default reading keeps no comment here: the closer it cuts still
+        // shows on the next line.
+        WarnRow{"PascalCloserCutInsideAKeptComment",
+                Remover::Delphi,
+                Reading::AllComments,
+                "{ K // x }\ny := 1;\n",
+                {"2:1 follows from line 1, column 5: '//' inside a { } comment cuts its closer"},
+                "{ K // x } \r\ny := 1; \r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mcuclean

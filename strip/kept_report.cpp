@@ -1,0 +1,143 @@
+#include "strip/kept_report.h"
+
+#include <deque>
+#include <functional>
+#include <utility>
+
+#include "strip/filter_choice.h"
+#include "strip/pascal_reading.h"
+#include "strip/warning_report.h"
+
+namespace mcuclean {
+
+// What each reading's keeper has decided and the report has not yet taken,
+// line by line.
+struct KeptReport::Queues {
+  std::deque<std::string> extended;
+  std::deque<std::string> textual;
+  std::deque<std::string> literal;
+  std::deque<std::vector<KeptSpan>> spans;  // of each line in `literal`
+  std::deque<std::vector<Cause>> causes;    // noted while each line was read
+  std::vector<Cause> reported;              // the causes of the line being reported
+};
+
+namespace {
+
+// Stand-ins that hand the report the kept outputs one line at a time.
+class QueuedLines final : public LineFilter {
+ public:
+  explicit QueuedLines(std::deque<std::string>& lines) : lines_(lines) {}
+  void filterLine(std::string_view, std::string& output) override {
+    output = std::move(lines_.front());
+    lines_.pop_front();
+  }
+  char* filterLines(std::string_view, char* out) override { return out; }
+
+ private:
+  std::deque<std::string>& lines_;
+};
+
+class QueuedLiteralLines final : public LiteralFilter {
+ public:
+  QueuedLiteralLines(std::deque<std::string>& lines, std::vector<Cause>& causes)
+      : lines_(lines), lineCauses_(causes) {}
+  void filterLine(std::string_view, std::string& output) override {
+    output = std::move(lines_.front());
+    lines_.pop_front();
+    causes_ = std::move(lineCauses_);
+  }
+  char* filterLines(std::string_view, char* out) override { return out; }
+
+ private:
+  std::deque<std::string>& lines_;
+  std::vector<Cause>& lineCauses_;
+};
+
+bool insideAny(const std::vector<KeptSpan>& spans, size_t column) {
+  for (const KeptSpan& span : spans)
+    if (column >= 1 && column - 1 >= span.begin && column - 1 < span.end) return true;
+  return false;
+}
+
+// The Pascal report notes its causes in a reading of its own.
+std::unique_ptr<LiteralFilter> literalReaderFor(Remover remover, const Options& options) {
+  std::unique_ptr<LiteralFilter> reader = makeLiteralReader(remover, options);
+  reader->noteCauses(remover != Remover::Delphi);
+  return reader;
+}
+
+}  // namespace
+
+KeptReport::KeptReport(Remover remover, const Options& options)
+    : writeLiterals_(options.literals || options.allComments),
+      literalReader_(nullptr),
+      textual_(makeCommentReader(remover), options.keep),
+      literal_(
+          [&] {
+            std::unique_ptr<LiteralFilter> reader = literalReaderFor(remover, options);
+            literalReader_ = reader.get();
+            return std::unique_ptr<CommentReader>(std::move(reader));
+          }(),
+          options.keep),
+      queues_(std::make_unique<Queues>()) {
+  std::function<void(const Warning&)> onWarning =
+      [this, report = options.onWarning](const Warning& warning) {
+        if (!insideAny(spans_, warning.column)) report(warning);
+      };
+  if (remover == Remover::Delphi) {
+    reporting_ =
+        makePascalReport(std::make_unique<QueuedLines>(queues_->textual),
+                         writeLiterals_ ? std::make_unique<QueuedLines>(queues_->literal) : nullptr,
+                         options.pascalMode, std::move(onWarning));
+  } else {
+    reporting_ = makeReportingFilter(
+        std::make_unique<QueuedLines>(queues_->textual),
+        std::make_unique<QueuedLiteralLines>(queues_->literal, queues_->reported), writeLiterals_,
+        std::move(onWarning));
+  }
+}
+
+KeptReport::~KeptReport() = default;
+
+void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
+  queues_->extended.emplace_back(extended);
+  textual_.addLine(extended, [&](std::string_view output, const std::vector<KeptSpan>&) {
+    queues_->textual.emplace_back(output);
+  });
+  literal_.addLine(extended, [&](std::string_view output, const std::vector<KeptSpan>& spans) {
+    queues_->literal.emplace_back(output);
+    queues_->spans.push_back(spans);
+  });
+  queues_->causes.push_back(literalReader_->takeCauses());
+  report(write);
+}
+
+void KeptReport::finish(const KeptLineSink& write) {
+  textual_.finish([&](std::string_view output, const std::vector<KeptSpan>&) {
+    queues_->textual.emplace_back(output);
+  });
+  literal_.finish([&](std::string_view output, const std::vector<KeptSpan>& spans) {
+    queues_->literal.emplace_back(output);
+    queues_->spans.push_back(spans);
+  });
+  report(write);
+}
+
+void KeptReport::report(const KeptLineSink& write) {
+  Queues& queues = *queues_;
+  while (!queues.textual.empty() && !queues.literal.empty()) {
+    spans_ = std::move(queues.spans.front());
+    queues.spans.pop_front();
+    queues.reported = std::move(queues.causes.front());
+    queues.causes.pop_front();
+    reporting_->filterLine(queues.extended.front(), output_);
+    queues.extended.pop_front();
+    write(output_, writeLiterals_ ? spans_ : std::vector<KeptSpan>{});
+  }
+}
+
+size_t KeptReport::keptComments() const {
+  return writeLiterals_ ? literal_.keptComments() : textual_.keptComments();
+}
+
+}  // namespace mcuclean

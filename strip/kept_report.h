@@ -1,0 +1,49 @@
+// The --warn report when comments are kept. Internal to the core.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "strip/comment_keeper.h"
+#include "strip/literal_filter.h"
+#include "strip/options.h"
+
+namespace mcuclean {
+
+// Reads each line with the default and the literal-aware reading, each
+// through its own CommentKeeper with the same rules, and once a line is
+// decided in both, passes the two kept outputs through the --warn report of
+// the remover (the one makeFilterFor builds): it writes the literal-aware
+// output when options.literals or options.allComments ask for it, else the
+// default one, and reports the lines where the two part. A warning that
+// points into a comment the literal-aware reading keeps is dropped: a kept
+// comment is never reported.
+class KeptReport {
+ public:
+  // options.onWarning must be set.
+  KeptReport(Remover remover, const Options& options);
+  ~KeptReport();
+
+  void addLine(std::string_view extended, const KeptLineSink& write);
+  void finish(const KeptLineSink& write);
+  // Comments kept in what was written.
+  size_t keptComments() const;
+
+ private:
+  struct Queues;
+  void report(const KeptLineSink& write);
+
+  const bool writeLiterals_;
+  LiteralFilter* literalReader_;  // owned by literal_
+  CommentKeeper textual_;
+  CommentKeeper literal_;
+  std::unique_ptr<Queues> queues_;
+  std::unique_ptr<LineFilter> reporting_;
+  std::vector<KeptSpan> spans_;  // the kept comments of the line being reported
+  std::string output_;
+};
+
+}  // namespace mcuclean
