@@ -14,15 +14,14 @@ read -r -a targets <<<"${FUZZ_TARGETS:-line_reader_fuzzer a51_filter_fuzzer delp
 work="$build/fuzz-runs"
 mkdir -p "$work"
 
-# A few lines of each kind of source to start from; the first two bytes of an
-# input are the target's choices, the rest the file.
+# The target's stored seed inputs (fuzz/seeds, replayed by make test) to start
+# from; the first two bytes of an input are the target's choices, the rest the
+# file.
 seed() {
-  local corpus=$1
+  local corpus=$1 target=$2
   [ -n "$(ls -A "$corpus" 2>/dev/null)" ] && return
   mkdir -p "$corpus"
-  printf '\0\0MOV A,#01H ; load\r\nDB ";"\r\n\x1atail' >"$corpus/asm"
-  printf '\1\2x := 1; // note\r\n{ a // b }\n(* c *) y\n' >"$corpus/pas"
-  printf '\3\4int x; /* open\r\n  more */ y = 2; // end\n*/ s = "/*";\n\0z/\r*w*/\n' >"$corpus/c"
+  cp "$here/seeds/${target%_fuzzer}"/* "$corpus/"
   if [ -f "$here/../examples/blink.asm" ]; then
     { printf '\5\6'; cat "$here/../examples/blink.asm"; } >"$corpus/blink"
   fi
@@ -32,7 +31,7 @@ run_one() {
   local target=$1
   local corpus="$work/$target.corpus"
   local log="$work/$target.log"
-  seed "$corpus"
+  seed "$corpus" "$target"
   mkdir -p "$work/$target.crashes"
   local start=$SECONDS
   if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len=4096 \

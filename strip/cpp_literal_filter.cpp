@@ -188,7 +188,11 @@ class CppLiteralFilter final : public ScanningFilter {
   bool passPlainLiteral(UsualLine& line, uint64_t open) const {
     const unsigned at = __builtin_ctzll(open);
     const char* block = line.block;
-    if (block + at > line.start && isIdentifierByte(block[at - 1])) return false;
+    // A number may end in '.', '+' or '-' ("7.", "1e+") and still go on
+    // behind a digit separator.
+    if (block + at > line.start && (isIdentifierByte(block[at - 1]) || block[at - 1] == '.' ||
+                                    block[at - 1] == '+' || block[at - 1] == '-'))
+      return false;
     const uint64_t after = line.rest & ~((open << 1) - 1);
     const uint64_t same = (block[at] == '"' ? line.doubleQuotes : line.singleQuotes) & after;
     if (!same) return false;

@@ -154,5 +154,20 @@ TEST_F(LineReaderOpen, PipeHandsOnALineWithoutWaitingForMore) {
   ::close(fds[0]);
 }
 
+TEST_F(LineReaderOpen, CtrlZEndsTheInputThoughALaterReadBringsMore) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string readEnd = "/proc/self/fd/" + std::to_string(fds[0]);
+  ASSERT_EQ(::write(fds[1], "a\n\x1a", 3), 3);
+  LineReader reader;
+  reader.open(readEnd);
+  EXPECT_EQ(reader.readLines().lastLine, "a");
+  // Bytes that come after the Ctrl-Z, in a read of their own.
+  ASSERT_EQ(::write(fds[1], "b\n", 2), 2);
+  ::close(fds[1]);
+  EXPECT_FALSE(reader.readLines().hasLines);
+  ::close(fds[0]);
+}
+
 }  // namespace
 }  // namespace mcuclean
