@@ -3,54 +3,13 @@
 #include <string_view>
 
 #include "strip/byte_search.h"
+#include "strip/line_shape.h"
 #include "strip/pascal_reading.h"
+#include "strip/scanning_filter.h"
 
 namespace mcuclean {
 
 namespace {
-
-const char* skipCrs(const char* q, const char* end) {
-  while (q < end && *q == '\r') ++q;
-  return q;
-}
-
-bool startsWithNul(const char* line, const char* end) {
-  const char* first = skipCrs(line, end);
-  return first < end && *first == '\0';
-}
-
-size_t columnOf(const char* lineStart, const char* at) {
-  size_t column = 1;
-  for (const char* q = lineStart; q < at; ++q) column += *q != '\r';
-  return column;
-}
-
-// The output of one line as it is built: kept text is copied from `from` up to
-// each place where the scan stops keeping, unless a NUL has cut the line.
-struct LineOutput {
-  char* out;
-  const char* from;
-  bool cut;
-  const char* inputEnd;
-
-  // Short pieces are copied 32 bytes at once: the output has room behind what
-  // is written (kBulkSlack), the input is read only within its end.
-  void keepTo(const char* q) {
-    if (!cut) {
-      const size_t size = q - from;
-      if (size <= 32 && inputEnd - from >= 32) {
-        std::memcpy(out, from, 32);
-      } else {
-        std::memcpy(out, from, size);
-      }
-      out += size;
-    }
-    from = q;
-  }
-  void put(char c) {
-    if (!cut) *out++ = c;
-  }
-};
 
 // The "//" in [from, to) whose bytes may be split by CRs; null if none.
 const char* findLineMarker(const char* from, const char* to, const char* end) {
@@ -64,9 +23,12 @@ const char* findLineMarker(const char* from, const char* to, const char* end) {
 
 enum class Comment : unsigned char { None, Brace, Paren };
 
-class PascalFilter final : public LiteralFilter {
+class PascalFilter final : public ScanningFilter {
  public:
-  explicit PascalFilter(const PascalReading& reading) : reading_(reading) { reset(); }
+  explicit PascalFilter(const PascalReading& reading)
+      : ScanningFilter(reading.quickLines), reading_(reading) {
+    reset();
+  }
 
   void reset() override {
     comment_ = Comment::None;
@@ -76,15 +38,8 @@ class PascalFilter final : public LiteralFilter {
     lines_ = 0;
   }
 
-  void filterLine(std::string_view extended, std::string& output) override {
-    line_.assign(extended.data(), extended.size() - 1);
-    line_.push_back('\n');
-    if (scratch_.size() < maxBulkOutput(line_.size())) scratch_.resize(maxBulkOutput(line_.size()));
-    const char* end = filterLines(line_, scratch_.data());
-    output.assign(scratch_.data(), end - 2 - scratch_.data());
-  }
-
   char* filterLines(std::string_view raw, char* out) override {
+    forgetColumns();
     const char* p = raw.data();
     const char* const end = p + raw.size();
     Index index(p, end);
@@ -122,7 +77,7 @@ class PascalFilter final : public LiteralFilter {
   // before its first "//" outside them. Returns its LF, or null for any other
   // line.
   const char* quickLine(const char* p, const char* end, char*& out) {
-    if (!reading_.quickLines || readingComments() || comment_ != Comment::None) return nullptr;
+    if (!quickLines_ || readingComments() || comment_ != Comment::None) return nullptr;
     Index& index = *index_;
     uint64_t lfs = index.bitsFrom<'\n'>(p);
     if (!lfs && p != index.block()) {
@@ -332,8 +287,7 @@ class PascalFilter final : public LiteralFilter {
     noteMarkerBeforeCloser(line, closer, end, true);
     if (removing()) {
       if (reading_.keepColumns) {
-        for (const char* q = line.removedFrom ? line.removedFrom : line.start; q < after; ++q)
-          if (*q != '\r') line.output.put(*q == '\t' ? '\t' : ' ');
+        putBlanksFor(line.output, line.removedFrom ? line.removedFrom : line.start, after);
       } else if (line.removedFrom) {
         line.output.put(' ');  // the line end stands for it when the comment came from before
       }
@@ -415,9 +369,9 @@ class PascalFilter final : public LiteralFilter {
     line.searchedTo = to;
     if (!noting_ || !(closes || kept_)) return;
     if (const char* marker = findLineMarker(from, to, end)) {
-      causes_.push_back({lines_, columnOf(line.start, marker),
-                         std::string("'//' inside ") + commentKind() +
-                             (closes ? " cuts its closer" : " cuts the line here")});
+      note(lines_, line.start, marker,
+           std::string("'//' inside ") + commentKind() +
+               (closes ? " cuts its closer" : " cuts the line here"));
     }
   }
 
@@ -425,8 +379,7 @@ class PascalFilter final : public LiteralFilter {
                           const char* end) {
     if (!noting_) return;
     if (const char* marker = findLineMarker(opened + 1, closed, end))
-      causes_.push_back(
-          {lines_, columnOf(line.start, marker), "'//' inside a quoted string cuts the line here"});
+      note(lines_, line.start, marker, "'//' inside a quoted string cuts the line here");
   }
 
   const PascalReading reading_;
@@ -438,8 +391,6 @@ class PascalFilter final : public LiteralFilter {
   bool nested_ = false;     // comments nest in the mode in hand
   size_t lines_ = 0;
   Index* index_ = nullptr;
-  std::string line_;
-  std::string scratch_;
 };
 
 }  // namespace

@@ -37,30 +37,32 @@ class PascalReport final : public LineFilter {
     earlier_.reset();
   }
 
+  // A long line's texts are let go as soon as they are used: where another
+  // output is written, at most two of them are held at once.
   void filterLine(std::string_view extended, std::string& output) override {
-    textual_->filterLine(extended, textualLine_);
+    std::string& textual = written_ ? textualLine_ : output;
+    textual_->filterLine(extended, textual);
+    textual.push_back(' ');
+    textualView_->filterLine(textual, textualViewLine_);
+    textual.pop_back();
+    releaseIfLarge(textualLine_);
     sourceView_->filterLine(extended, sourceViewLine_);
-    textualLine_.push_back(' ');
-    textualView_->filterLine(textualLine_, textualViewLine_);
-    textualLine_.pop_back();
     const std::vector<Cause> causes = sourceView_->takeCauses();
     compareLine(textualViewLine_, sourceViewLine_, causes, 0);
-    if (written_) {
-      written_->filterLine(extended, output);
-    } else {
-      output = textualLine_;
-    }
+    releaseIfLarge(textualViewLine_);
+    releaseIfLarge(sourceViewLine_);
+    if (written_) written_->filterLine(extended, output);
   }
 
   char* filterLines(std::string_view raw, char* out) override {
-    const size_t room = maxBulkOutput(raw.size());
+    const size_t room = tightBulkOutput(raw);
     if (textualBuffer_.size() < room) textualBuffer_.resize(room);
     if (sourceViewBuffer_.size() < room) sourceViewBuffer_.resize(room);
     char* const textual = written_ ? textualBuffer_.data() : out;
     const char* textualEnd = textual_->filterLines(raw, textual);
     const std::string_view textualLines(textual, textualEnd - textual);
     const char* sourceViewEnd = sourceView_->filterLines(raw, sourceViewBuffer_.data());
-    const size_t viewRoom = maxBulkOutput(textualLines.size());
+    const size_t viewRoom = tightBulkOutput(textualLines);
     if (textualViewBuffer_.size() < viewRoom) textualViewBuffer_.resize(viewRoom);
     const char* textualViewEnd = textualView_->filterLines(textualLines, textualViewBuffer_.data());
     const std::vector<Cause> causes = sourceView_->takeCauses();
@@ -80,6 +82,13 @@ class PascalReport final : public LineFilter {
   }
 
  private:
+  // A long line's text is let go once used, so that it is not held while the
+  // next one is made.
+  static void releaseIfLarge(std::string& text) {
+    if (text.capacity() > kLargeText) std::string().swap(text);
+  }
+  static constexpr size_t kLargeText = size_t{1} << 20;
+
   // Compares the line numbered lines_ (from 0), reports it when it differs,
   // and returns the index of the first cause of a later line.
   size_t compareLine(std::string_view textual, std::string_view source,

@@ -43,7 +43,7 @@ class ReportingFilter final : public LineFilter {
   }
 
   char* filterLines(std::string_view raw, char* out) override {
-    const size_t room = outputRoom(raw);
+    const size_t room = tightBulkOutput(raw);
     if (other_.size() < room) other_.resize(room);
     char* const textual = writeLiterals_ ? other_.data() : out;
     char* const literal = writeLiterals_ ? out : other_.data();
@@ -75,15 +75,6 @@ class ReportingFilter final : public LineFilter {
   }
 
  private:
-  // Room for the output of `raw`: each line gives at most its bytes and
-  // " \r\n" in place of its LF. Counting the lines is worth it only for a
-  // large piece, which then needs about its own size and not three times it.
-  static size_t outputRoom(std::string_view raw) {
-    if (raw.size() < (size_t{1} << 20)) return maxBulkOutput(raw.size());
-    const size_t lines = std::count(raw.begin(), raw.end(), '\n');
-    return raw.size() + 2 * lines + 3 + kBulkSlack;
-  }
-
   // The bytes of the whole lines (each ending in LF) that begin both texts.
   static size_t wholeLinesInCommon(std::string_view a, std::string_view b) {
     const size_t size = std::min(a.size(), b.size());
@@ -141,6 +132,14 @@ class ReportingFilter final : public LineFilter {
 };
 
 }  // namespace
+
+size_t tightBulkOutput(std::string_view raw) {
+  // Counting the lines is worth it only for a large piece, which then needs
+  // about its own size and not three times it.
+  if (raw.size() < (size_t{1} << 20)) return maxBulkOutput(raw.size());
+  const size_t lines = std::count(raw.begin(), raw.end(), '\n');
+  return raw.size() + 2 * lines + 3 + kBulkSlack;
+}
 
 std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> textual,
                                                 std::unique_ptr<LiteralFilter> literal,

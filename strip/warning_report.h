@@ -2,6 +2,7 @@
 // over each line. Internal to the core.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -23,6 +24,11 @@ std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> text
                                                 std::unique_ptr<LiteralFilter> literal,
                                                 bool writeLiterals,
                                                 std::function<void(const Warning&)> onWarning);
+
+// Room filterLines() needs for `raw`, counted closer than maxBulkOutput for a
+// large piece: each line gives at most its bytes and " \r\n" in place of its
+// LF, a last piece without LF three bytes more than itself.
+size_t tightBulkOutput(std::string_view raw);
 
 // True when `a` and `b` are the same text once each run of spaces and tabs (and
 // VT, FF, CR, LF) is one space and both ends are trimmed.

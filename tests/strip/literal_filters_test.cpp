@@ -519,22 +519,47 @@ TEST(Warnings, LinesInsideAWronglyOpenedBlockNameItsOpener) {
             "here");
 }
 
-// A line names its first cause; a later line that follows from it names the
-// last, however many lie between.
-TEST(Warnings, ALineOfManyCausesNamesItsFirstAndPassesOnItsLast) {
-  std::string source = "s = \"/*\"";
-  for (int i = 0; i < 50; ++i) source += " \"*/\" \"/*\"";
-  const size_t lastOpener = source.size() - 2;  // 1-based column of the last "/*"
-  source += ";\nt = 1;";
+// A line of many causes: its first names the line, its last is the one a
+// later line follows from.
+struct ManyCausesRow {
+  const char* name;
+  Remover remover;
+  const char* head;      // the line's start, up to its first cause's marker
+  const char* repeated;  // a cause's marker and what leads to the next one
+  const char* tail;      // the last marker, the rest of the line, and a line that follows from it
+  const char* text;
+};
+
+class ManyCauses : public ::testing::TestWithParam<ManyCausesRow> {};
+
+TEST_P(ManyCauses, NameTheirFirstAndPassOnTheirLast) {
+  const ManyCausesRow& row = GetParam();
+  std::string source = row.head;
+  const size_t firstColumn = source.size() + 1;
+  for (int i = 0; i < 50; ++i) source += row.repeated;
+  const size_t lastColumn = source.size() + 1;
+  source += row.tail;
   for (Path path : {Path::PerLine, Path::Bulk, Path::Mixed}) {
-    const std::vector<Reported> warnings = warningsThrough(path, Remover::Cpp, source + "\n");
-    ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[0].column, 6u);
-    EXPECT_EQ(warnings[0].text, "'/*' inside a string literal opens a block comment here");
-    EXPECT_EQ(warnings[1].text, "follows from line 1, column " + std::to_string(lastOpener) +
-                                    ": '/*' inside a string literal opens a block comment here");
+    const std::vector<Reported> warnings = warningsThrough(path, row.remover, source);
+    const std::string where = escaped(source) + " through path " + std::to_string(int(path));
+    ASSERT_EQ(warnings.size(), 2u) << where;
+    EXPECT_EQ(warnings[0].column, firstColumn) << where;
+    EXPECT_EQ(warnings[0].text, row.text) << where;
+    EXPECT_EQ(warnings[1].text,
+              "follows from line 1, column " + std::to_string(lastColumn) + ": " + row.text)
+        << where;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ManyCauses,
+    ::testing::Values(ManyCausesRow{"CppOpeners", Remover::Cpp, "s = \"", "/*\" \"*/\" \"",
+                                    "/*\";\nt = 1;\n",
+                                    "'/*' inside a string literal opens a block comment here"},
+                      ManyCausesRow{"PascalSlashes", Remover::Delphi, "s := '", "//' + '",
+                                    "//'; (* a\n*) t;\n",
+                                    "'//' inside a quoted string cuts the line here"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Warnings, NoneWhereTheOutputsAgreeInAllButBlanks) {
   std::mt19937 random(9);
