@@ -17,9 +17,7 @@ bool kernelCopyUnsupported(int err) {
 
 class RangeCopier {
  public:
-  RangeCopier(FileSystem& fs, int in, int out, const std::string& inPath,
-              const std::string& outPath)
-      : fs_(fs), in_(in), out_(out), inPath_(inPath), outPath_(outPath) {}
+  RangeCopier(FileSystem& fs, int in, int out) : fs_(fs), in_(in), out_(out) {}
 
   // Copies [from, to); a source that ends sooner ends the copy.
   std::optional<FileFailure> copy(off_t from, off_t to) {
@@ -32,13 +30,13 @@ class RangeCopier {
         if (n > 0) continue;
         if (n == 0) return std::nullopt;
         if (errno == EINTR) continue;
-        if (!kernelCopyUnsupported(errno)) return failureOf(errno, outPath_);
+        if (!kernelCopyUnsupported(errno)) return failureAt(errno);
         kernelCopy_ = false;
       }
       const ssize_t got = readAt(inAt, static_cast<size_t>(to - inAt));
       if (got == 0) return std::nullopt;
-      if (got < 0) return failureOf(errno, inPath_);
-      if (!writeAllAt(outAt, static_cast<size_t>(got))) return failureOf(errno, outPath_);
+      if (got < 0) return failureAt(errno);
+      if (!writeAllAt(outAt, static_cast<size_t>(got))) return failureAt(errno);
       inAt += got;
       outAt += got;
     }
@@ -72,17 +70,14 @@ class RangeCopier {
   FileSystem& fs_;
   int in_;
   int out_;
-  const std::string& inPath_;
-  const std::string& outPath_;
   bool kernelCopy_ = true;
   std::vector<char> buffer_;
 };
 
 }  // namespace
 
-std::optional<FileFailure> copyKeepingHoles(FileSystem& fs, int in, int out, off_t size,
-                                            const std::string& inPath, const std::string& outPath) {
-  RangeCopier copier(fs, in, out, inPath, outPath);
+std::optional<FileFailure> copyKeepingHoles(FileSystem& fs, int in, int out, off_t size) {
+  RangeCopier copier(fs, in, out);
   for (off_t at = 0; at < size;) {
     off_t data = fs.lseek(in, at, SEEK_DATA);
     if (data < 0 && errno == ENXIO) break;  // nothing but a hole up to the end
@@ -94,7 +89,7 @@ std::optional<FileFailure> copyKeepingHoles(FileSystem& fs, int in, int out, off
     at = hole;
   }
   // A hole at the end has no data range to extend the file to its length.
-  if (fs.ftruncate(out, size) != 0) return failureOf(errno, outPath);
+  if (fs.ftruncate(out, size) != 0) return failureAt(errno);
   return std::nullopt;
 }
 

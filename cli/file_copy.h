@@ -14,8 +14,7 @@ namespace mcuclean::tree {
 // Copies the first `size` bytes of `in` into the empty file `out`: the data
 // ranges inside the kernel where it can (copy_file_range), by read and write
 // where it cannot; the holes (SEEK_HOLE) are left unwritten, and `out` is
-// given the length `size`. `inPath` and `outPath` name the files in failures.
-std::optional<FileFailure> copyKeepingHoles(FileSystem& fs, int in, int out, off_t size,
-                                            const std::string& inPath, const std::string& outPath);
+// given the length `size`.
+std::optional<FileFailure> copyKeepingHoles(FileSystem& fs, int in, int out, off_t size);
 
 }  // namespace mcuclean::tree

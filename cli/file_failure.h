@@ -14,6 +14,9 @@ struct FileFailure {
 
 // A failed call that left `err` in errno, on the file shown as `path`.
 FileFailure failureOf(int err, std::string_view path);
+// A failed call made relative to a folder the run holds open: that folder is
+// there, so a name missing in it is a missing file.
+FileFailure failureAt(int err);
 // A failure this system's code already names (a conversion's EInOutError, or
 // io_code::kOutOfMemory for a std::bad_alloc).
 FileFailure failureOfCode(int code);

@@ -54,7 +54,7 @@ class OneFile {
                      job_.entry.name.c_str()) != 0) {
       const int err = errno;
       fs_.unlinkat(job_.targetFolder, temporaryName_.c_str(), 0);
-      return failureOf(err, job_.targetPath);
+      return failureAt(err);
     }
     return result;
   }
@@ -69,10 +69,10 @@ class OneFile {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       if (errno == ELOOP) return failureSaying(kReplacedText);
-      return failureOf(errno, job_.sourcePath);
+      return failureAt(errno);
     }
     source_ = UniqueFd(fs_, fd);
-    if (fs_.fstat(fd, &sourceStat_) != 0) return failureOf(errno, job_.sourcePath);
+    if (fs_.fstat(fd, &sourceStat_) != 0) return failureAt(errno);
     if (!S_ISREG(sourceStat_.st_mode) || identityOf(sourceStat_) != job_.entry.identity) {
       return failureSaying(kReplacedText);
     }
@@ -89,9 +89,9 @@ class OneFile {
         temporary_ = UniqueFd(fs_, fd);
         return uint64_t{0};
       }
-      if (errno != EEXIST && errno != EINTR) return failureOf(errno, job_.targetPath);
+      if (errno != EEXIST && errno != EINTR) return failureAt(errno);
     }
-    return failureOf(EEXIST, job_.targetPath);
+    return failureAt(EEXIST);
   }
 
   std::variant<uint64_t, FileFailure> fillTemporary() {
@@ -99,13 +99,13 @@ class OneFile {
     if (failure) return *failure;
     const mode_t mode = job_.entry.mode & 0777 & ~settings_.umask;
     struct stat st {};
-    if (fs_.fchmod(temporary_.get(), mode) != 0) return failureOf(errno, job_.targetPath);
+    if (fs_.fchmod(temporary_.get(), mode) != 0) return failureAt(errno);
     if (!job_.entry.remover) {
       const struct timespec times[2] = {sourceStat_.st_atim, sourceStat_.st_mtim};
-      if (fs_.futimens(temporary_.get(), times) != 0) return failureOf(errno, job_.targetPath);
+      if (fs_.futimens(temporary_.get(), times) != 0) return failureAt(errno);
     }
-    if (fs_.fstat(temporary_.get(), &st) != 0) return failureOf(errno, job_.targetPath);
-    if (temporary_.close() != 0) return failureOf(errno, job_.targetPath);
+    if (fs_.fstat(temporary_.get(), &st) != 0) return failureAt(errno);
+    if (temporary_.close() != 0) return failureAt(errno);
     return static_cast<uint64_t>(st.st_size);
   }
 
@@ -136,8 +136,7 @@ class OneFile {
 
   std::optional<FileFailure> copySource() {
     try {
-      return copyKeepingHoles(fs_, source_.get(), temporary_.get(), sourceStat_.st_size,
-                              job_.sourcePath, job_.targetPath);
+      return copyKeepingHoles(fs_, source_.get(), temporary_.get(), sourceStat_.st_size);
     } catch (const std::bad_alloc&) {
       return failureOfCode(io_code::kOutOfMemory);
     }

@@ -44,11 +44,11 @@ std::variant<UniqueFd, FileFailure> FolderTree::open(size_t index) const {
   for (auto step = chain.rbegin();; ++step) {
     if (!folder) {
       if (isReplacedError(err)) return failureSaying(kReplacedText);
-      return failureOf(err, displayPath(entries_[reached].relative));
+      return failureAt(err);
     }
     struct stat st {};
     if (fs_.fstat(folder.get(), &st) != 0) {
-      return failureOf(errno, displayPath(entries_[reached].relative));
+      return failureAt(errno);
     }
     if (!identities_[reached] || *identities_[reached] != identityOf(st)) {
       return failureSaying(kReplacedText);

@@ -120,16 +120,16 @@ class TreeRun {
       } else if (fs_.symlinkat(entry.linkText.c_str(), folder, entry.name.c_str()) == 0) {
         ++summary_.links;
       } else {
-        fail(sources_.displayPath(entry.relative), failureMaking(errno, entry.relative));
+        fail(sources_.displayPath(entry.relative), failureMaking(errno));
       }
     }
   }
 
   // Nobody else writes into the claimed target: a name found taken there was
   // put there while the run went on.
-  FileFailure failureMaking(int err, const std::string& relative) const {
+  static FileFailure failureMaking(int err) {
     if (err == EEXIST) return failureSaying(kReplacedText);
-    return failureOf(err, targets_.displayPath(relative));
+    return failureAt(err);
   }
 
   // The folder must be the one made here: someone who can write into the
@@ -138,7 +138,7 @@ class TreeRun {
     const Entry& entry = entries_[index];
     const std::string shown = sources_.displayPath(entry.relative);
     if (fs_.mkdirat(parent, entry.name.c_str(), 0700) != 0) {
-      fail(shown, failureMaking(errno, entry.relative));
+      fail(shown, failureMaking(errno));
       return;
     }
     UniqueFd made(fs_, openFolderAt(fs_, parent, entry.name.c_str()));
@@ -259,7 +259,7 @@ class TreeRun {
       } else if (fs_.fchmod(std::get<UniqueFd>(folder).get(), entry.mode & 0777 & ~writer_.umask) !=
                  0) {
         fail(targets_.displayPath(entry.relative),
-             failureOf(errno, targets_.displayPath(entry.relative)));
+             failureAt(errno));
       }
     }
   }

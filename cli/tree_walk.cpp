@@ -53,14 +53,14 @@ class Walker {
   void walkFolder(int folder, size_t index) {
     const std::string relative = listing_.entries[index].relative;
     std::vector<std::string> names;
-    if (fs_.readFolder(folder, names) != 0) fail(relative, failureOf(errno, relative));
+    if (fs_.readFolder(folder, names) != 0) fail(relative, failureAt(errno));
     std::sort(names.begin(), names.end());
     std::vector<size_t> subfolders;
     for (std::string& name : names) {
       std::string childRelative = relative.empty() ? name : relative + "/" + name;
       struct stat st {};
       if (fs_.fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        fail(childRelative, failureOf(errno, childRelative));
+        fail(childRelative, failureAt(errno));
         continue;
       }
       if (S_ISDIR(st.st_mode) && !options_.includeVcs && isVcsFolder(name)) {
@@ -82,11 +82,11 @@ class Walker {
     struct stat st {};
     if (!folder) {
       fail(entry.relative, isReplacedError(errno) ? failureSaying(kReplacedText)
-                                                  : failureOf(errno, entry.relative));
+                                                  : failureAt(errno));
       return;
     }
     if (fs_.fstat(folder.get(), &st) != 0) {
-      fail(entry.relative, failureOf(errno, entry.relative));
+      fail(entry.relative, failureAt(errno));
       return;
     }
     if (identityOf(st) != entry.identity) {
@@ -101,7 +101,7 @@ class Walker {
     while (true) {
       const ssize_t got = fs_.readlinkat(folder, entry.name.c_str(), text.data(), text.size());
       if (got < 0) {
-        fail(entry.relative, failureOf(errno, entry.relative));
+        fail(entry.relative, failureAt(errno));
         return false;
       }
       if (static_cast<size_t>(got) < text.size()) {

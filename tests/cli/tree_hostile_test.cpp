@@ -195,6 +195,22 @@ TEST_F(TreeHostileTest, SourceReplacedByAnotherFileAfterTheWalkIsLeftOut) {
   EXPECT_FALSE(fs::exists(dst() / "a.txt"));
 }
 
+// The folder is held open, so the name missing in it is a missing file,
+// however the folder's shown name is spelled or quoted.
+TEST_F(TreeHostileTest, AFileThatVanishedAfterTheWalkIsNotFound) {
+  const std::string folder = "odd\x01name";
+  file(folder + "/gone.c", "g;\n");
+  file(folder + "/kept.c", "k; // x\n");
+  fs_.hook = [&](const Call& call) {
+    if (opensSource(call, "gone.c")) fs::remove(src() / folder / "gone.c");
+    return 0;
+  };
+  const InProcess outcome = run();
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
+  EXPECT_EQ(outcome.err, "'" + src().string() + "/odd'$'\\001''name/gone.c': File not found.\n");
+  EXPECT_EQ(slurp(dst() / folder / "kept.c"), "k; \r\n");
+}
+
 TEST_F(TreeHostileTest, FolderSwappedForALinkAfterTheWalkIsNotEntered) {
   file("race/a.c", "a; // x\n");
   file("b.c", "b;\n");
