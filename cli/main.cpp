@@ -26,6 +26,7 @@
 #include "strip/convert.h"
 #include "strip/io_error.h"
 #include "tree.h"
+#include "usage_text.h"
 
 namespace {
 
@@ -35,55 +36,6 @@ constexpr int kExitIoError = 2;
 constexpr int kExitWarnings = 3;  // --warn-error and a warning was reported
 constexpr int kExitUsage = 64;
 constexpr unsigned kMostJobs = 1024;
-
-constexpr std::string_view kUsage =
-    "usage: mcuclean-cli [--any-suffix] [OPTION]... (--a51 | --delphi | --cpp) SOURCE TARGET\n"
-    "       mcuclean-cli --tree [--jobs N] [--map EXT=REMOVER]... [--include-vcs] [OPTION]...\n"
-    "                    SOURCE_DIR TARGET_DIR\n"
-    "       mcuclean-cli (--help | --version)\n"
-    "\n"
-    "Writes TARGET with one line for every line of SOURCE, the comments cut off:\n"
-    "  --a51         A51 assembler, comments from \";\" (SOURCE ending in asm or txt)\n"
-    "  --delphi      Delphi, comments from \"//\" (SOURCE ending in pas or txt)\n"
-    "  --cpp         C/C++, \"//\" and \"/* */\" comments (SOURCE ending in cpp or txt)\n"
-    "  --any-suffix  accept a SOURCE of any name\n"
-    "Every line of TARGET ends in CR LF. Messages go to standard error; exit status\n"
-    "0 when done, 1 when the source's kind or the target is refused, 2 on a file\n"
-    "error, 64 on wrong usage.\n"
-    "\n"
-    "With --tree, writes a cleaned copy of the folder SOURCE_DIR as TARGET_DIR (a\n"
-    "new or empty folder): each file whose suffix maps to a remover is converted as\n"
-    "with --any-suffix, every other file is copied; folders, permission bits and\n"
-    "symbolic links are kept; .git, .svn and .hg folders are left out.\n"
-    "  --jobs N         files converted at once, 1 to 1024 (default: the number of\n"
-    "                   processors)\n"
-    "  --map EXT=REMOVER  REMOVER one of a51, delphi, cpp, copy (repeatable); by\n"
-    "                   default a51: asm a51; delphi: pas dpr dpk lpr pp;\n"
-    "                   cpp: c h cpp cc cxx hpp hh hxx inl ino\n"
-    "  --include-vcs    copy .git, .svn and .hg folders too\n"
-    "A file that fails is named on standard error and the rest goes on; a last line\n"
-    "sums up. Exit status 0 when done, 1 when the folders are refused (nothing is\n"
-    "written), 2 when any file failed, 64 on wrong usage.\n"
-    "\n"
-    "OPTIONs of both forms:\n"
-    "  --literals       a marker inside a string or character literal starts no comment;\n"
-    "                   Delphi reads { } and (* *) comments and directives and keeps them\n"
-    "  --all-comments   as --literals, and Delphi also removes { } and (* *) comments\n"
-    "                   (never a {$directive} or an IDE marker {%...})\n"
-    "  --keep-columns   with --literals or --all-comments: a removed comment that code\n"
-    "                   follows leaves a blank per byte, so columns stay (C/C++, Delphi)\n"
-    "  --pascal-mode M  the mode a Delphi source starts in: delphi (default), objfpc,\n"
-    "                   fpc, tp, macpas, iso; { } and (* *) nest in objfpc and fpc\n"
-    "  --warn           report each line where the literal-aware output differs from\n"
-    "                   the default, as SOURCE:LINE:COLUMN: warning: TEXT\n"
-    "  --warn-error     as --warn, and exit status 3 when any warning was reported\n"
-    "  --keep-wizard    keep the Configuration Wizard annotations and their fences\n"
-    "  --keep-header    keep the first comment when it holds a copyright or licence\n"
-    "  --keep REGEX     keep every comment that REGEX matches (RE2, repeatable)\n"
-    "                   A kept comment stays whole; with --literals or --all-comments\n"
-    "                   the language's reading says where it starts and ends, and\n"
-    "                   --warn never reports it\n"
-    "  --help           show this text;  --version  show the version\n";
 
 // Standard error as the run left it: lines written there can fail (a full
 // disk, a closed pipe), which must still change the exit status.
@@ -243,28 +195,12 @@ void literalOptionsOf(const Arguments& arguments, bool& literals, bool& allComme
   if (arguments.pascalMode) pascalMode = *mcuclean::pascalModeNamed(*arguments.pascalMode);
 }
 
-std::string_view removerOptionOf(mcuclean::Remover remover) {
-  switch (remover) {
-    case mcuclean::Remover::A51:
-      return "--a51";
-    case mcuclean::Remover::Delphi:
-      return "--delphi";
-    case mcuclean::Remover::Cpp:
-      return "--cpp";
-  }
-  return "";
+std::string removerOptionOf(mcuclean::Remover remover) {
+  return "--" + std::string(mcuclean::removerInfo(remover).name);
 }
 
 std::string removerName(mcuclean::Remover remover) {
-  switch (remover) {
-    case mcuclean::Remover::A51:
-      return "A51";
-    case mcuclean::Remover::Delphi:
-      return "Delphi";
-    case mcuclean::Remover::Cpp:
-      return "C/C++";
-  }
-  return "";
+  return std::string(mcuclean::removerInfo(remover).shownName);
 }
 
 // The removers named on the command line, in the order --a51, --delphi, --cpp,
@@ -316,7 +252,7 @@ std::optional<SingleRequest> singleRequestOf(const Arguments& arguments) {
   if (removers.empty()) refuseUsage("one of --a51, --delphi, --cpp or --tree is needed");
   if (removers.size() > 1) {
     if (removers[0] == removers[1]) {
-      refuseUsage(std::string(removerOptionOf(removers[0])) + " given twice");
+      refuseUsage(removerOptionOf(removers[0]) + " given twice");
     }
     refuseTogether(removerOptionOf(removers[0]), removerOptionOf(removers[1]));
   }
@@ -446,7 +382,7 @@ int dispatchArguments(int argc, char** argv, bool& textOnly) {
     const std::string_view option = arguments.help ? "--help" : "--version";
     if (argc != 2) refuseUsage(std::string(option) + " takes no other arguments");
     textOnly = true;
-    return arguments.help ? printTo(stdout, kUsage)
+    return arguments.help ? printTo(stdout, mcuclean::usageText())
                           : printTo(stdout, "mcuclean-cli " MCUCLEAN_VERSION "\n");
   }
   if (arguments.tree) {

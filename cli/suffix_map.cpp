@@ -1,18 +1,8 @@
 #include "suffix_map.h"
 
+#include "strip/ascii_case.h"
+
 namespace mcuclean::tree {
-
-namespace {
-
-std::string foldAscii(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
-}  // namespace
 
 SuffixMap::SuffixMap() {
   for (const RemoverInfo& info : removers())
@@ -27,23 +17,17 @@ bool SuffixMap::add(std::string_view mapping) {
   if (suffix.empty() || suffix.find_first_of("./") != std::string_view::npos) return false;
   const std::string_view remover = mapping.substr(equals + 1);
   std::optional<Remover> chosen;
-  if (remover == "a51") {
-    chosen = Remover::A51;
-  } else if (remover == "delphi") {
-    chosen = Remover::Delphi;
-  } else if (remover == "cpp") {
-    chosen = Remover::Cpp;
-  } else if (remover != "copy") {
-    return false;
-  }
-  bySuffix_[foldAscii(suffix)] = chosen;
+  for (const RemoverInfo& info : removers())
+    if (remover == info.name) chosen = info.remover;
+  if (!chosen && remover != "copy") return false;
+  bySuffix_[lowerAscii(suffix)] = chosen;
   return true;
 }
 
 std::optional<Remover> SuffixMap::removerFor(std::string_view fileName) const {
   const size_t dot = fileName.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  const auto found = bySuffix_.find(foldAscii(fileName.substr(dot + 1)));
+  const auto found = bySuffix_.find(lowerAscii(fileName.substr(dot + 1)));
   return found == bySuffix_.end() ? std::nullopt : found->second;
 }
 

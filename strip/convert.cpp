@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <new>
 
+#include "strip/ascii_case.h"
 #include "strip/comment_keeper.h"
 #include "strip/cpp_literal_filter.h"
 #include "strip/filter_choice.h"
@@ -41,16 +42,6 @@ size_t startOfLastThreeCharacters(std::string_view path) {
     }
   }
   return count < 3 ? 0 : starts[count % 3];
-}
-
-bool equalsFoldingAsciiCapitals(std::string_view text, std::string_view lowerSuffix) {
-  if (text.size() != lowerSuffix.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lowerSuffix[i]) return false;
-  }
-  return true;
 }
 
 // Bulk output is produced a block of lines at a time, so that the writer's

@@ -10,9 +10,9 @@ constexpr std::string_view kCppSuffixes[] = {"c",   "h",  "cpp", "cc",  "cxx",
                                              "hpp", "hh", "hxx", "inl", "ino"};
 
 constexpr RemoverInfo kRemovers[] = {
-    {Remover::A51, "a51", "asm", kA51Suffixes},
-    {Remover::Delphi, "delphi", "pas", kDelphiSuffixes},
-    {Remover::Cpp, "cpp", "cpp", kCppSuffixes},
+    {Remover::A51, "a51", "A51", "asm", kA51Suffixes},
+    {Remover::Delphi, "delphi", "Delphi", "pas", kDelphiSuffixes},
+    {Remover::Cpp, "cpp", "C/C++", "cpp", kCppSuffixes},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ enum class Remover { A51, Delphi, Cpp };
 struct RemoverInfo {
   Remover remover;
   std::string_view name;       // as options name it: "a51", "delphi", "cpp"
+  std::string_view shownName;  // as messages name it: "A51", "Delphi", "C/C++"
   std::string_view ownSuffix;  // besides it, every remover accepts "txt"
   // The file suffixes (lower case, without ".") a tree maps to it by default.
   std::span<const std::string_view> treeSuffixes;
