@@ -24,7 +24,9 @@ bool onlyBytesOf(std::string_view output, std::string_view line) {
 }
 
 void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Input& input) {
-  const auto filter = makeLiteralFilter(remover);
+  // C/C++ with inline assembler's comments half the time.
+  const bool asmComments = remover == Remover::Cpp && input.choices.below(2) == 0;
+  const auto filter = makeLiteralFilter(remover, true, false, asmComments);
   std::vector<std::string> outputs;
   for (const RawLine& line : lines) {
     std::string output = filterOneLine(*filter, line);
@@ -39,7 +41,8 @@ void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Inpu
   }
   // Half the time the mixed run takes every line byte event by byte event, so
   // the one-step path for usual lines is held against that scan.
-  const auto mixed = makeLiteralFilter(remover, /*quickLines=*/input.choices.below(2) != 0);
+  const auto mixed =
+      makeLiteralFilter(remover, /*quickLines=*/input.choices.below(2) != 0, false, asmComments);
   requireBulkAgrees(*mixed, lines, input, outputs);
 }
 

@@ -145,8 +145,8 @@ Outcome convertFile(Remover remover, const std::string& source, const std::strin
 
 }  // namespace
 
-std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines,
-                                                 bool keepColumns) {
+std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines, bool keepColumns,
+                                                 bool asmComments) {
   switch (remover) {
     case Remover::A51:
       return makeA51LiteralFilter(quickLines);
@@ -157,7 +157,7 @@ std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLine
       return makePascalFilter(reading);
     }
     case Remover::Cpp:
-      return makeCppLiteralFilter(quickLines, keepColumns);
+      return makeCppLiteralFilter(quickLines, keepColumns, asmComments);
   }
   return nullptr;
 }
@@ -165,19 +165,25 @@ std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLine
 std::unique_ptr<LiteralFilter> makeLiteralReader(Remover remover, const Options& options) {
   if (remover == Remover::Delphi)
     return makePascalFilter({options.pascalMode, options.allComments, options.keepColumns});
-  return makeLiteralFilter(remover, true, options.keepColumns);
+  return makeLiteralFilter(remover, true, options.keepColumns, options.allComments);
 }
 
 std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& options) {
   const bool literals = options.literals || options.allComments;
   if (remover == Remover::Delphi && (literals || options.onWarning))
     return makePascalFilterFor(options);
+  // Inline assembler's comments are no C comments: the report compares the
+  // C reading without them, and the output written beside it has them gone.
+  const bool asmComments = remover == Remover::Cpp && options.allComments;
   if (options.onWarning) {
-    return makeReportingFilter(makeLineFilter(remover),
-                               makeLiteralFilter(remover, true, options.keepColumns), literals,
-                               options.onWarning);
+    std::unique_ptr<LineFilter> report = makeReportingFilter(
+        makeLineFilter(remover), makeLiteralFilter(remover, true, options.keepColumns), literals,
+        options.onWarning);
+    if (!asmComments) return report;
+    return makeReportBeside(std::move(report),
+                            makeLiteralFilter(remover, true, options.keepColumns, true));
   }
-  if (literals) return makeLiteralFilter(remover, true, options.keepColumns);
+  if (literals) return makeLiteralFilter(remover, true, options.keepColumns, asmComments);
   return makeLineFilter(remover);
 }
 

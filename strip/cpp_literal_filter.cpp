@@ -7,6 +7,7 @@
 
 #include "strip/byte_search.h"
 #include "strip/cpp_tokens.h"
+#include "strip/inline_asm.h"
 #include "strip/line_shape.h"
 #include "strip/scanning_filter.h"
 
@@ -24,13 +25,14 @@ bool isDelimiterByte(char c) { return c != '\0' && !std::strchr(" ()\\\t\v\f\r\n
 
 class CppLiteralFilter final : public ScanningFilter {
  public:
-  CppLiteralFilter(bool quickLines, bool keepColumns)
-      : ScanningFilter(quickLines), keepColumns_(keepColumns) {}
+  CppLiteralFilter(bool quickLines, bool keepColumns, bool asmComments)
+      : ScanningFilter(quickLines), keepColumns_(keepColumns), asmComments_(asmComments) {}
 
   void reset() override {
     state_ = State::Code;
     pendingSlash_ = pendingStar_ = escapePending_ = false;
     lines_ = 0;
+    asm_ = AsmBlock::None;
   }
 
   char* filterLines(std::string_view raw, char* out) override {
@@ -95,6 +97,9 @@ class CppLiteralFilter final : public ScanningFilter {
       return nullptr;
     UsualLine line;
     if (!findUsualLine(p, line)) return nullptr;
+    if (asmComments_ &&
+        (asm_ != AsmBlock::None || memmem(p, line.textEnd - p, "asm", 3) != nullptr))
+      return nullptr;
     LineOutput output{out, p, false, end};
     State state = state_;
     if (!scanUsualLine(line, output, state)) return nullptr;
@@ -248,10 +253,12 @@ class CppLiteralFilter final : public ScanningFilter {
               nullptr, TokenReader()};
     if (readingComments() && (state_ == State::Block || state_ == State::LineComment))
       commentGoesOn(line.output.cut, state_ == State::Block, state_ == State::LineComment);
+    if (asmComments_) startAssemblerLine(p, end);
     p = continueFromPreviousLine(line, p, end);
     const char* q = nullptr;
     while (!(q = step(line, p, end))) {
     }
+    if (pragmaOpensBlock_) asm_ = AsmBlock::Pragma;
     std::memcpy(line.output.out, "\r\n", 2);
     outRef = line.output.out + 2;
     ++lines_;
@@ -329,6 +336,10 @@ class CppLiteralFilter final : public ScanningFilter {
   const char* stepCode(Line& line, const char*& p, const char* end) {
     for (;;) {
       const char* q = index_->find<'\n', '\r', '\0', '/', '"', '\''>(p);
+      if (const inline_asm::Stop* stop = assemblerStop(line, p, q)) {
+        p = passAssemblerStop(line, *stop, end);
+        continue;
+      }
       if (q == end || *q == '\n') {
         pendingSlash_ = line.carrySplit || endsWithSplitMarker(line.codeStart, q, '/');
         keepToLineEnd(line, q);
@@ -349,9 +360,15 @@ class CppLiteralFilter final : public ScanningFilter {
           if (second == end || (*second != '/' && *second != '*')) break;
           line.output.keepTo(q);
           p = second + 1;
+          if (asmComment_ && readingComments()) {
+            // The assembler comment ends as a piece where the C comment
+            // starts; it goes on behind one that closes on the line.
+            commentCloses(q - line.start, outAt(line));
+            asmPieceSplit_ = true;
+          }
           if (readingComments())
-            commentOpens(q - line.start, outAt(line), line.output.cut, *second == '*', p - q,
-                         *second == '/');
+            commentOpens(q - line.start, outAt(line), asmComment_ ? asmCutBefore_ : line.output.cut,
+                         *second == '*', p - q, *second == '/');
           if (*second == '/') {
             state_ = State::LineComment;
             line.commentMarker = q;
@@ -426,6 +443,8 @@ class CppLiteralFilter final : public ScanningFilter {
   const char* stepQuoted(Line& line, const char*& p, const char* end) {
     for (;;) {
       const char* q = index_->find<'\n', '\r', '\0', '\\', kQuote>(p);
+      while (const inline_asm::Stop* stop = assemblerStop(line, p, q))
+        if (stop->mark == inline_asm::Mark::BlockEnd) endBlock(line, line.start + stop->at);
       if (q == end || *q == '\n') {
         noteMarkersInLiteral(line, q, end);
         const char* splice = lastNonCr(line.literalStart + (line.literalStart != line.start), q);
@@ -541,9 +560,97 @@ class CppLiteralFilter final : public ScanningFilter {
       line.blockOpener = nullptr;
       line.output.from = line.codeStart = p;
       if (readingComments()) commentCloses(p - line.start, outAt(line));
+      if (asmPieceSplit_ && readingComments()) commentMergesBack();
+      asmPieceSplit_ = false;
       state_ = State::Code;
       return nullptr;
     }
+  }
+
+  // A line's assembler stops, when the reading removes assembler comments.
+  void startAssemblerLine(const char* p, const char* end) {
+    const void* lf = std::memchr(p, '\n', end - p);
+    const std::string_view text(p, (lf ? static_cast<const char*>(lf) : end) - p);
+    pragmaOpensBlock_ = asmComment_ = asmPieceSplit_ = false;
+    if (state_ == State::Code && !pendingSlash_ && !escapePending_) {
+      const inline_asm::Pragma pragma = inline_asm::pragmaOf(text);
+      if (asm_ == AsmBlock::Pragma && pragma == inline_asm::Pragma::EndAsm) asm_ = AsmBlock::None;
+      pragmaOpensBlock_ = asm_ == AsmBlock::None && pragma == inline_asm::Pragma::Asm;
+    }
+    inline_asm::findStops(text, asm_ != AsmBlock::None, stops_);
+    nextStop_ = 0;
+  }
+
+  // The next assembler stop at or behind `p` and before `q`, passed over
+  // when taken; stops before `p` lay where they count for nothing.
+  const inline_asm::Stop* assemblerStop(const Line& line, const char* p, const char* q) {
+    while (nextStop_ < stops_.size() && line.start + stops_[nextStop_].at < p) ++nextStop_;
+    if (nextStop_ == stops_.size() || line.start + stops_[nextStop_].at >= q) return nullptr;
+    return &stops_[nextStop_++];
+  }
+
+  // A stop in code; returns where the scan goes on.
+  const char* passAssemblerStop(Line& line, const inline_asm::Stop& stop, const char* end) {
+    const char* at = line.start + stop.at;
+    const char* behind = at + stop.size;
+    switch (stop.mark) {
+      case inline_asm::Mark::BlockStart:
+        if (asm_ == AsmBlock::None) asm_ = AsmBlock::Keyword;
+        break;
+      case inline_asm::Mark::BlockEnd:
+        endBlock(line, at);
+        break;
+      case inline_asm::Mark::Call:
+        if (asm_ == AsmBlock::None) return passCall(line, behind, end);
+        break;
+      case inline_asm::Mark::Semicolon:
+        if (asm_ != AsmBlock::None && !asmComment_) startAssemblerComment(line, at, end);
+        break;
+    }
+    return behind;
+  }
+
+  // ';' in a block starts a comment to the line's end, unless the line ends
+  // in a splice: the C preprocessor would join the next line to it.
+  void startAssemblerComment(Line& line, const char* at, const char* end) {
+    const void* lf = std::memchr(at, '\n', end - at);
+    const char* splice = lastNonCr(at, lf ? static_cast<const char*>(lf) : end);
+    if (splice && *splice == '\\') return;
+    line.output.keepTo(at);
+    if (readingComments())
+      commentOpens(at - line.start, outAt(line), line.output.cut, false, 1, true);
+    asmCutBefore_ = line.output.cut;
+    line.output.cut = true;
+    asmComment_ = true;
+  }
+
+  // "__endasm" ends a keyword block, and the comment in hand with it.
+  void endBlock(Line& line, const char* at) {
+    if (asm_ != AsmBlock::Keyword) return;
+    asm_ = AsmBlock::None;
+    if (!asmComment_) return;
+    asmComment_ = false;
+    line.output.cut = asmCutBefore_;
+    line.output.from = at;
+    if (readingComments()) commentCloses(at - line.start, outAt(line));
+  }
+
+  // The strings of an "__asm__(...)" call lying in the line lose their
+  // assembler comments; returns where the scan goes on.
+  const char* passCall(Line& line, const char* behindKeyword, const char* end) {
+    const void* lf = std::memchr(behindKeyword, '\n', end - behindKeyword);
+    const std::string_view text(line.start, (lf ? static_cast<const char*>(lf) : end) - line.start);
+    const size_t callEnd =
+        inline_asm::callComments(text, behindKeyword - line.start, callComments_);
+    if (callEnd == std::string_view::npos) return behindKeyword;
+    for (const auto& [from, to] : callComments_) {
+      line.output.keepTo(line.start + from);
+      if (readingComments()) commentOpens(from, outAt(line), line.output.cut, false, 1, true);
+      line.output.from = line.start + to;
+      if (readingComments()) commentCloses(to, outAt(line));
+    }
+    line.codeStart = line.start + callEnd;
+    return line.codeStart;
   }
 
   // Where the line's output stands, in bytes from its start.
@@ -589,6 +696,10 @@ class CppLiteralFilter final : public ScanningFilter {
     }
   }
 
+  // The assembler block the scan is in: one opened by the keyword "__asm", or
+  // by a "#pragma asm" line.
+  enum class AsmBlock : unsigned char { None, Keyword, Pragma };
+
   State state_ = State::Code;
   bool pendingSlash_ = false;  // the last line ended in '/' and a splice, in code
   bool pendingStar_ = false;   // the last line ended in '*' and a splice, in a block comment
@@ -600,12 +711,22 @@ class CppLiteralFilter final : public ScanningFilter {
   std::string withoutCrs_;
   bool mayHoldLoneCr_ = false;  // the bulk call's bytes hold a CR not right before an LF
   const bool keepColumns_;
+  const bool asmComments_;
+  AsmBlock asm_ = AsmBlock::None;
+  bool pragmaOpensBlock_ = false;        // the line is "#pragma asm": a block starts behind it
+  bool asmComment_ = false;              // in an assembler comment on this line: the output is cut
+  bool asmCutBefore_ = false;            // whether the output was cut before the comment
+  bool asmPieceSplit_ = false;           // a C comment opened inside the assembler comment
+  std::vector<inline_asm::Stop> stops_;  // the line's assembler stops
+  size_t nextStop_ = 0;
+  std::vector<std::pair<size_t, size_t>> callComments_;
 };
 
 }  // namespace
 
-std::unique_ptr<LiteralFilter> makeCppLiteralFilter(bool quickLines, bool keepColumns) {
-  return std::make_unique<CppLiteralFilter>(quickLines, keepColumns);
+std::unique_ptr<LiteralFilter> makeCppLiteralFilter(bool quickLines, bool keepColumns,
+                                                    bool asmComments) {
+  return std::make_unique<CppLiteralFilter>(quickLines, keepColumns, asmComments);
 }
 
 }  // namespace mcuclean

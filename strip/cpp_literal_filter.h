@@ -37,7 +37,16 @@ namespace mcuclean {
 // per byte it held on that line (a tab stays a tab, a CR leaves nothing) in
 // place of the one space or nothing it leaves without, so every byte after it
 // keeps its column; a comment that runs to its line's end is cut as without.
+// With asmComments, the assembler comments inside 8051 inline assembler go
+// too (see "strip/inline_asm.h"): in a block, a ';' in code starts a comment
+// that runs to the line's end or to the "__endasm" that ends the block, and
+// the line's output ends before it as at a "//" comment; C comments and
+// literals are read inside as outside (a ';' inside a quote, as C reads
+// quotes, starts nothing), and a line that ends in a splice keeps its
+// assembler comment. In the strings of an "__asm__(...)" call that lies in
+// one line, an assembler comment's bytes go and the quotes stay.
 std::unique_ptr<LiteralFilter> makeCppLiteralFilter(bool quickLines = true,
-                                                    bool keepColumns = false);
+                                                    bool keepColumns = false,
+                                                    bool asmComments = false);
 
 }  // namespace mcuclean

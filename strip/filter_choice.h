@@ -12,11 +12,14 @@ namespace mcuclean {
 // The literal-aware filter of `remover` (see LiteralFilter for quickLines).
 // keepColumns (C/C++ and Delphi): a removed comment that closes on its line
 // leaves one blank per byte, so every later byte keeps its column.
+// asmComments (C/C++): the comments of inline assembler go too.
 std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines = true,
-                                                 bool keepColumns = false);
+                                                 bool keepColumns = false,
+                                                 bool asmComments = false);
 
 // The literal-aware reading a conversion with `options` writes (Delphi's
-// with its mode, --all-comments and --keep-columns), as a comment reader.
+// with its mode, --all-comments and --keep-columns; for C/C++ --all-comments
+// also reads inline assembler's comments), as a comment reader.
 std::unique_ptr<LiteralFilter> makeLiteralReader(Remover remover, const Options& options);
 
 // The filter a conversion with `options` uses: the default one, the

@@ -16,6 +16,8 @@ struct KeptReport::Queues {
   std::deque<std::string> extended;
   std::deque<std::string> textual;
   std::deque<std::string> literal;
+  std::deque<std::string> written;  // when written_ is set
+  std::deque<std::vector<KeptSpan>> writtenSpans;
   std::deque<std::vector<KeptSpan>> spans;  // of each line in `literal`
   std::deque<std::vector<Cause>> causes;    // noted while each line was read
   std::vector<Cause> reported;              // the causes of the line being reported
@@ -59,9 +61,17 @@ bool insideAny(const std::vector<KeptSpan>& spans, size_t column) {
   return false;
 }
 
+// Inline assembler's comments are no C comments: the report compares the C
+// reading without them, and a third keeper writes the output with them gone.
+bool writtenApart(Remover remover, const Options& options) {
+  return remover == Remover::Cpp && options.allComments;
+}
+
 // The Pascal report notes its causes in a reading of its own.
 std::unique_ptr<LiteralFilter> literalReaderFor(Remover remover, const Options& options) {
-  std::unique_ptr<LiteralFilter> reader = makeLiteralReader(remover, options);
+  std::unique_ptr<LiteralFilter> reader =
+      writtenApart(remover, options) ? makeLiteralFilter(remover, true, options.keepColumns)
+                                     : makeLiteralReader(remover, options);
   reader->noteCauses(remover != Remover::Delphi);
   return reader;
 }
@@ -79,6 +89,10 @@ KeptReport::KeptReport(Remover remover, const Options& options)
             return std::unique_ptr<CommentReader>(std::move(reader));
           }(),
           options.keep),
+      written_(
+          writtenApart(remover, options)
+              ? std::make_unique<CommentKeeper>(makeLiteralReader(remover, options), options.keep)
+              : nullptr),
       queues_(std::make_unique<Queues>()) {
   std::function<void(const Warning&)> onWarning =
       [this, report = options.onWarning](const Warning& warning) {
@@ -108,6 +122,11 @@ void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
     queues_->literal.emplace_back(output);
     queues_->spans.push_back(spans);
   });
+  if (written_)
+    written_->addLine(extended, [&](std::string_view output, const std::vector<KeptSpan>& spans) {
+      queues_->written.emplace_back(output);
+      queues_->writtenSpans.push_back(spans);
+    });
   queues_->causes.push_back(literalReader_->takeCauses());
   report(write);
 }
@@ -120,23 +139,36 @@ void KeptReport::finish(const KeptLineSink& write) {
     queues_->literal.emplace_back(output);
     queues_->spans.push_back(spans);
   });
+  if (written_)
+    written_->finish([&](std::string_view output, const std::vector<KeptSpan>& spans) {
+      queues_->written.emplace_back(output);
+      queues_->writtenSpans.push_back(spans);
+    });
   report(write);
 }
 
 void KeptReport::report(const KeptLineSink& write) {
   Queues& queues = *queues_;
-  while (!queues.textual.empty() && !queues.literal.empty()) {
+  while (!queues.textual.empty() && !queues.literal.empty() &&
+         (!written_ || !queues.written.empty())) {
     spans_ = std::move(queues.spans.front());
     queues.spans.pop_front();
     queues.reported = std::move(queues.causes.front());
     queues.causes.pop_front();
     reporting_->filterLine(queues.extended.front(), output_);
     queues.extended.pop_front();
+    if (written_) {
+      write(queues.written.front(), queues.writtenSpans.front());
+      queues.written.pop_front();
+      queues.writtenSpans.pop_front();
+      continue;
+    }
     write(output_, writeLiterals_ ? spans_ : std::vector<KeptSpan>{});
   }
 }
 
 size_t KeptReport::keptComments() const {
+  if (written_) return written_->keptComments();
   return writeLiterals_ ? literal_.keptComments() : textual_.keptComments();
 }
 

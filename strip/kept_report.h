@@ -40,6 +40,7 @@ class KeptReport {
   LiteralFilter* literalReader_;  // owned by literal_
   CommentKeeper textual_;
   CommentKeeper literal_;
+  std::unique_ptr<CommentKeeper> written_;  // what is written, when neither reading is
   std::unique_ptr<Queues> queues_;
   std::unique_ptr<LineFilter> reporting_;
   std::vector<KeptSpan> spans_;  // the kept comments of the line being reported

@@ -102,6 +102,13 @@ class LiteralFilter : public LineFilter, public CommentReader {
   }
   // The last comment noted goes on in the next line after all (a splice).
   void commentContinues() { pieces_->back().closes = false; }
+  // The last comment noted lies inside the one before, which goes on to the
+  // line's end as a line comment.
+  void commentMergesBack() {
+    pieces_->pop_back();
+    pieces_->back().end = kRunsToLineEnd;
+    pieces_->back().closes = true;
+  }
 
   // Where a comment that runs to the line's end ends in the extended line.
   virtual size_t keptLineEnd(std::string_view extended) const { return extended.size(); }

@@ -188,4 +188,42 @@ bool sameOnceBlanksCollapsed(std::string_view a, std::string_view b) {
   return x.atEnd() && y.atEnd();
 }
 
+namespace {
+
+class ReportBeside final : public LineFilter {
+ public:
+  ReportBeside(std::unique_ptr<LineFilter> report, std::unique_ptr<LineFilter> written)
+      : report_(std::move(report)), written_(std::move(written)) {}
+
+  void reset() override {
+    report_->reset();
+    written_->reset();
+  }
+
+  void filterLine(std::string_view extended, std::string& output) override {
+    report_->filterLine(extended, reported_);
+    written_->filterLine(extended, output);
+  }
+
+  char* filterLines(std::string_view raw, char* out) override {
+    const size_t room = maxBulkOutput(raw.size());
+    if (reportedLines_.size() < room) reportedLines_.resize(room);
+    report_->filterLines(raw, reportedLines_.data());
+    return written_->filterLines(raw, out);
+  }
+
+ private:
+  std::unique_ptr<LineFilter> report_;
+  std::unique_ptr<LineFilter> written_;
+  std::string reported_;
+  std::vector<char> reportedLines_;
+};
+
+}  // namespace
+
+std::unique_ptr<LineFilter> makeReportBeside(std::unique_ptr<LineFilter> report,
+                                             std::unique_ptr<LineFilter> written) {
+  return std::make_unique<ReportBeside>(std::move(report), std::move(written));
+}
+
 }  // namespace mcuclean

@@ -30,6 +30,11 @@ std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> text
 // LF, a last piece without LF three bytes more than itself.
 size_t tightBulkOutput(std::string_view raw);
 
+// A filter that runs `report` over each line for its warnings only and
+// writes the output of `written`.
+std::unique_ptr<LineFilter> makeReportBeside(std::unique_ptr<LineFilter> report,
+                                             std::unique_ptr<LineFilter> written);
+
 // True when `a` and `b` are the same text once each run of spaces and tabs (and
 // VT, FF, CR, LF) is one space and both ends are trimmed.
 bool sameOnceBlanksCollapsed(std::string_view a, std::string_view b);

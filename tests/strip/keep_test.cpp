@@ -316,6 +316,10 @@ const std::vector<KeepRow>& literalRows() {
        "x /\\\n/ K\n", "x /\\\r\n/ K \r\n", 1},
       {"CppSplitCloserEndsTheKeptBlock", Remover::Cpp, Reading::Literals, pattern("K"),
        "x /* K *\\\n/ y; /* - */\n", "x /* K *\\\r\n/ y;   \r\n", 1},
+      {"AssemblerCommentKeptWholeOverItsCComment", Remover::Cpp, Reading::AllComments,
+       pattern("NOLINT"),
+       "__asm\n nop ; NOLINT /* c */ x\n nop ; other /* d */\n nop ; e /* f\n */ nop\n__endasm;\n",
+       "__asm \r\n nop ; NOLINT /* c */ x \r\n nop \r\n nop \r\n nop \r\n__endasm; \r\n", 1},
       {"NulBeforeAKeptCommentCutsIt", Remover::Cpp, Reading::Literals, pattern("K"),
        "a\0b /* K */ c\n"s, "a\r\n", 1},
   };
@@ -388,6 +392,9 @@ INSTANTIATE_TEST_SUITE_P(
         WholeRow{"CppTextual", Remover::Cpp, Reading::Textual, kCppSource},
         WholeRow{"CppLiterals", Remover::Cpp, Reading::Literals, kCppSource},
         WholeRow{"CppKeepColumns", Remover::Cpp, Reading::KeepColumns, kCppSource},
+        WholeRow{"CppAssembler", Remover::Cpp, Reading::AllComments,
+                 "__asm\n nop ; a /* b */ c\n nop ; d /* e\n f */ x ; g\n"
+                 " nop ; h __endasm; y; // i\n__asm__(\"nop ; j\\n\");\n"},
         WholeRow{"A51Literals", Remover::A51, Reading::Literals, kA51Source},
         WholeRow{"PascalLiterals", Remover::Delphi, Reading::Literals, kPascalSource},
         WholeRow{"PascalAllComments", Remover::Delphi, Reading::AllComments, kPascalSource},
