@@ -28,12 +28,6 @@ void releaseModuleState() {
   std::string().swap(CurrentLine);
 }
 
-namespace {
-
-QString displayName(std::string_view path) {
-  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
 // The design is laid out at 96 dots per inch; on a screen of another logical
 // density every pixel value and font size grows or shrinks in proportion.
 class Scale {
@@ -44,6 +38,13 @@ class Scale {
  private:
   double factor_;
 };
+
+namespace {
+
+QString displayName(std::string_view path) {
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
 
 // MS Sans Serif, the font of the design, has no Chinese glyphs; WenQuanYi
 // Micro Hei does, and the others stand in where it is missing.
@@ -106,7 +107,66 @@ void BitBtn::keyPressEvent(QKeyEvent* event) {
   QPushButton::keyPressEvent(event);
 }
 
+namespace {
+
+// Makes the window's controls at their designed places, scaled to the screen.
+class ControlMaker {
+ public:
+  ControlMaker(QWidget* window, const Scale& px) : window_(window), px_(px) {}
+
+  BitBtn* button(const char* name, const QString& caption, int left, int top) const {
+    auto* control = new BitBtn(window_);
+    place(control, name, left, top, 105, 41);
+    control->setText(caption);
+    return control;
+  }
+
+  QLabel* label(const char* name, const QString& text, int left, int top, int width,
+                int height) const {
+    auto* control = new QLabel(window_);
+    place(control, name, left, top, width, height);
+    control->setTextFormat(Qt::PlainText);
+    control->setText(text);
+    control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    control->setWordWrap(false);
+    control->setAutoFillBackground(true);
+    control->setFont(designFont(px_, 16, true));
+    return control;
+  }
+
+  QLineEdit* edit(const char* name, int left, int top, int width, int height) const {
+    auto* control = new QLineEdit(window_);
+    place(control, name, left, top, width, height);
+    return control;
+  }
+
+ private:
+  void place(QWidget* control, const char* name, int left, int top, int width,
+             int height) const {
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(px_(left), px_(top), px_(width), px_(height));
+  }
+
+  QWidget* window_;
+  const Scale& px_;
+};
+
+}  // namespace
+
 TForm1::TForm1(Prompts& prompts, QString title) : prompts_(prompts), title_(std::move(title)) {
+  const Scale px(logicalDpiY());
+  setUpFrame(px);
+  createControls(px);
+  orderTabs();
+  wire(BitBtn1, &TForm1::BitBtn1Click);
+  wire(BitBtn2, &TForm1::BitBtn2Click);
+  wire(BitBtn3, &TForm1::BitBtn3Click);
+  wire(BitBtn4, &TForm1::BitBtn4Click);
+  wire(BitBtn5, &TForm1::BitBtn5Click);
+  wire(BitBtn6, &TForm1::BitBtn6Click);
+}
+
+void TForm1::setUpFrame(const Scale& px) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("清除单片机程序注解"));
   // A fixed frame with a close box only.
@@ -116,82 +176,50 @@ TForm1::TForm1(Prompts& prompts, QString title) : prompts_(prompts), title_(std:
   // The message and error boxes are windows of their own and keep following
   // the system.
   if (isDark(QApplication::palette(this))) setPalette(designPalette());
-  const Scale px(logicalDpiY());
   setFixedSize(px(629), px(374));
   moveToDesignedPlace();
   setFont(designFont(px, 11, false));
   setColour(this, QPalette::Window, palette().color(QPalette::Button));
+}
 
-  const auto place = [&](QWidget* control, const char* name, int left, int top, int width,
-                         int height) {
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(px(left), px(top), px(width), px(height));
-  };
-  const auto button = [&](const char* name, const QString& caption, int left, int top) {
-    auto* control = new BitBtn(this);
-    place(control, name, left, top, 105, 41);
-    control->setText(caption);
-    return control;
-  };
-  const auto label = [&](const char* name, const QString& text, int left, int top, int width,
-                         int height) {
-    auto* control = new QLabel(this);
-    place(control, name, left, top, width, height);
-    control->setTextFormat(Qt::PlainText);
-    control->setText(text);
-    control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    control->setWordWrap(false);
-    control->setAutoFillBackground(true);
-    control->setFont(designFont(px, 16, true));
-    return control;
-  };
-  const auto edit = [&](const char* name, int left, int top, int width, int height) {
-    auto* control = new QLineEdit(this);
-    place(control, name, left, top, width, height);
-    return control;
-  };
-
-  // Created in the order the window declares them.
-  BitBtn1 = button("BitBtn1", QStringLiteral("清除A51注解"), 23, 212);
+// Created in the order the window declares them.
+void TForm1::createControls(const Scale& px) {
+  const ControlMaker make(this, px);
+  BitBtn1 = make.button("BitBtn1", QStringLiteral("清除A51注解"), 23, 212);
   BitBtn1->setFont(designFont(px, 11, false));
   setColour(BitBtn1, QPalette::ButtonText, kBlack);
-  Edit1 = edit("Edit1", 262, 272, 107, 21);
+  Edit1 = make.edit("Edit1", 262, 272, 107, 21);
   Edit1->setText(QStringLiteral("Edit1"));
   Edit1->setVisible(false);
-  BitBtn2 = button("BitBtn2", QStringLiteral("浏览"), 507, 40);
-  BitBtn3 = button("BitBtn3", QStringLiteral("浏览"), 507, 126);
-  BitBtn4 = button("BitBtn4", QStringLiteral("退出"), 507, 212);
-  Label1 = label("Label1", QStringLiteral("源文件选择"), 16, 8, 121, 33);
+  BitBtn2 = make.button("BitBtn2", QStringLiteral("浏览"), 507, 40);
+  BitBtn3 = make.button("BitBtn3", QStringLiteral("浏览"), 507, 126);
+  BitBtn4 = make.button("BitBtn4", QStringLiteral("退出"), 507, 212);
+  Label1 = make.label("Label1", QStringLiteral("源文件选择"), 16, 8, 121, 33);
   setColour(Label1, QPalette::WindowText, kBlue);
-  Label2 = label("Label2", QStringLiteral("处理后文件"), 16, 96, 121, 33);
+  Label2 = make.label("Label2", QStringLiteral("处理后文件"), 16, 96, 121, 33);
   setColour(Label2, QPalette::WindowText, kBlue);
-  Label3 = label("Label3", QStringLiteral("联系方式：mcuclean 项目的问题列表"), 166, 328, 287, 20);
+  Label3 = make.label("Label3", QStringLiteral("联系方式：mcuclean 项目的问题列表"), 166, 328, 287, 20);
   setColour(Label3, QPalette::WindowText, kBlue);
-  Edit2 = edit("Edit2", 19, 48, 473, 24);
+  Edit2 = make.edit("Edit2", 19, 48, 473, 24);
   Edit2->setFont(designFont(px, 13, true));
   setColour(Edit2, QPalette::Text, kNavy);
-  Edit3 = edit("Edit3", 19, 136, 473, 24);
+  Edit3 = make.edit("Edit3", 19, 136, 473, 24);
   Edit3->setFont(designFont(px, 13, true));
   setColour(Edit3, QPalette::Text, kNavy);
   setColour(Edit3, QPalette::Base, kWhite);
-  BitBtn5 = button("BitBtn5", QStringLiteral("清除Delphi 注解"), 184, 212);
+  BitBtn5 = make.button("BitBtn5", QStringLiteral("清除Delphi 注解"), 184, 212);
   BitBtn5->setEnabled(false);
-  BitBtn6 = button("BitBtn6", QStringLiteral("清除C/C++注解"), 345, 212);
+  BitBtn6 = make.button("BitBtn6", QStringLiteral("清除C/C++注解"), 345, 212);
   BitBtn6->setEnabled(false);
-  Label4 = label("Label4", QStringLiteral("如有问题或建议，欢迎联系 mcuclean 的开发者"), 112, 296,
-                 390, 20);
+  Label4 = make.label("Label4", QStringLiteral("如有问题或建议，欢迎联系 mcuclean 的开发者"), 112,
+                      296, 390, 20);
+}
 
+void TForm1::orderTabs() {
   QWidget* const tabOrder[] = {BitBtn1, BitBtn2, BitBtn3, BitBtn4, Edit1,
                                Edit2,   Edit3,   BitBtn5, BitBtn6};
   for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
   BitBtn1->setFocus();
-
-  wire(BitBtn1, &TForm1::BitBtn1Click);
-  wire(BitBtn2, &TForm1::BitBtn2Click);
-  wire(BitBtn3, &TForm1::BitBtn3Click);
-  wire(BitBtn4, &TForm1::BitBtn4Click);
-  wire(BitBtn5, &TForm1::BitBtn5Click);
-  wire(BitBtn6, &TForm1::BitBtn6Click);
 }
 
 void TForm1::moveToDesignedPlace() {

@@ -15,6 +15,7 @@
 namespace mcuclean {
 
 class Prompts;
+class Scale;
 
 // The paths chosen with the Browse buttons, as bytes (QFile::encodeName of
 // the dialog's answer); empty until chosen. Only BitBtn2Click and
@@ -93,6 +94,9 @@ class TForm1 : public QWidget {
   // At 312, 188 where the whole window fits on the available area of the
   // screen there; elsewhere moved as little as needed to fit.
   void moveToDesignedPlace();
+  void setUpFrame(const Scale& px);
+  void createControls(const Scale& px);
+  void orderTabs();
   void runRemover(Remover remover);
   void wire(BitBtn* button, void (TForm1::*handler)());
 
