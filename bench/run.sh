@@ -253,6 +253,10 @@ for flag in a51 delphi cpp; do
 done
 rm -f "$work/long.txt" "$work/short.txt" "$out"
 
+# One long line of each shape that made a scan look back or keep something
+# per marker: time and peak memory at two sizes.
+"$(dirname "$0")/long_lines.sh" "$build" "$work"
+
 # A --keep pattern that makes backtracking engines take exponential time on a
 # comment of 'a' bytes without a 'b': the time must grow with the line, no
 # faster.

@@ -1,6 +1,47 @@
 #include "messages.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
 namespace mcuclean::tree {
+
+namespace {
+
+// An unnamed file in the temporary folder, gone when closed; -1 if none can
+// be had.
+int openUnnamedTemporaryFile() {
+  const char* folder = std::getenv("TMPDIR");
+  if (!folder || !*folder) folder = "/tmp";
+  int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  // A file system without O_TMPFILE: a name nobody can guess, removed at once.
+  std::string name = std::string(folder) + "/.mcuclean-messages-XXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+bool writeAllAt(int fd, const char* bytes, size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t wrote = pwrite(fd, bytes, size, offset);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    size -= wrote;
+    offset += wrote;
+  }
+  return true;
+}
+
+}  // namespace
+
+Messages::~Messages() {
+  if (spill_ >= 0) close(spill_);
+}
 
 void Messages::line(std::string_view text) {
   std::lock_guard lock(mutex_);
@@ -11,6 +52,8 @@ void Messages::expectFiles(size_t count) {
   std::lock_guard lock(mutex_);
   pending_.assign(count, Pending{});
   head_ = 0;
+  held_ = 0;
+  holders_.clear();
 }
 
 void Messages::fileLine(size_t file, std::string_view text) {
@@ -20,7 +63,32 @@ void Messages::fileLine(size_t file, std::string_view text) {
     return;
   }
   std::string& lines = pending_[file].lines;
+  if (lines.empty()) holders_.push_back(file);
   lines.append(text).push_back('\n');
+  held_ += text.size() + 1;
+  if (held_ > heldLimit_) spillLocked();
+}
+
+// Every file's lines in memory move behind its earlier ones in the temporary
+// file. Where no temporary file can be had or written, they stay in memory:
+// a message is never dropped.
+void Messages::spillLocked() {
+  if (spill_ < 0) spill_ = openUnnamedTemporaryFile();
+  if (spill_ < 0) return;
+  std::vector<size_t> kept;
+  for (const size_t file : holders_) {
+    Pending& pending = pending_[file];
+    if (pending.lines.empty()) continue;
+    if (!writeAllAt(spill_, pending.lines.data(), pending.lines.size(), spillEnd_)) {
+      kept.push_back(file);
+      continue;
+    }
+    pending.spilled.push_back({spillEnd_, pending.lines.size()});
+    spillEnd_ += static_cast<off_t>(pending.lines.size());
+    held_ -= pending.lines.size();
+    pending.lines = std::string();
+  }
+  holders_ = std::move(kept);
 }
 
 void Messages::fileDone(size_t file) {
@@ -29,13 +97,34 @@ void Messages::fileDone(size_t file) {
   while (head_ < pending_.size() && pending_[head_].done) {
     ++head_;
     // The new head's lines so far go out now; its next ones go straight on.
-    if (head_ < pending_.size() && !pending_[head_].lines.empty()) {
-      std::string lines = std::move(pending_[head_].lines);
-      pending_[head_].lines = std::string();
-      clearBarLocked();
-      std::fwrite(lines.data(), 1, lines.size(), stream_);
+    if (head_ < pending_.size()) sendWaitingLocked(pending_[head_]);
+  }
+}
+
+void Messages::sendWaitingLocked(Pending& pending) {
+  if (pending.spilled.empty() && pending.lines.empty()) return;
+  clearBarLocked();
+  char buffer[64 * 1024];
+  for (const Stretch& stretch : pending.spilled) {
+    for (size_t done = 0; done < stretch.size;) {
+      const size_t want = std::min(sizeof buffer, stretch.size - done);
+      const ssize_t got = pread(spill_, buffer, want, stretch.offset + static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        const std::string problem =
+            "mcuclean-cli: messages could not be read back from a "
+            "temporary file; some are missing here\n";
+        std::fwrite(problem.data(), 1, problem.size(), stream_);
+        break;
+      }
+      std::fwrite(buffer, 1, got, stream_);
+      done += got;
     }
   }
+  pending.spilled = std::vector<Stretch>();
+  held_ -= pending.lines.size();
+  std::fwrite(pending.lines.data(), 1, pending.lines.size(), stream_);
+  pending.lines = std::string();
 }
 
 void Messages::drawBar(std::string_view bar) {

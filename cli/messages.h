@@ -3,6 +3,7 @@
 // whatever order the files are finished in.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -13,14 +14,22 @@ namespace mcuclean::tree {
 
 class Messages {
  public:
-  Messages(std::FILE* stream, bool progress) : stream_(stream), progress_(progress) {}
+  // Lines that wait for an earlier file are held in memory up to about
+  // `heldBytes` in all; beyond that they wait in an unnamed temporary file.
+  Messages(std::FILE* stream, bool progress, size_t heldBytes = kHeldBytes)
+      : stream_(stream), progress_(progress), heldLimit_(heldBytes) {}
+  ~Messages();
+  Messages(const Messages&) = delete;
+  Messages& operator=(const Messages&) = delete;
+
+  static constexpr size_t kHeldBytes = size_t{4} << 20;
 
   // A line not tied to one file (the walk's, the folders', the run's own).
   void line(std::string_view text);
 
   // Files are numbered 0..count-1 in the walk's order. The lines of the
-  // lowest unfinished file go out at once; a later file's wait in memory
-  // until every file before it is finished.
+  // lowest unfinished file go out at once; a later file's wait until every
+  // file before it is finished.
   void expectFiles(size_t count);
   void fileLine(size_t file, std::string_view text);
   void fileDone(size_t file);
@@ -29,19 +38,33 @@ class Messages {
   void clearBar();
 
  private:
+  // A run of a file's waiting lines in the temporary file.
+  struct Stretch {
+    off_t offset;
+    size_t size;
+  };
+  struct Pending {
+    std::vector<Stretch> spilled;  // the file's first waiting lines, in order
+    std::string lines;             // the ones after them
+    bool done = false;
+  };
+
   void writeLineLocked(std::string_view text);
   void clearBarLocked();
+  void spillLocked();
+  void sendWaitingLocked(Pending& pending);
 
   std::FILE* stream_;
   bool progress_;
   bool barShown_ = false;
   std::mutex mutex_;
-  struct Pending {
-    std::string lines;
-    bool done = false;
-  };
   std::vector<Pending> pending_;
   size_t head_ = 0;  // the lowest unfinished file
+  const size_t heldLimit_;
+  size_t held_ = 0;              // bytes waiting in memory
+  std::vector<size_t> holders_;  // the files that may hold lines in memory
+  int spill_ = -1;               // the temporary file, once one was needed
+  off_t spillEnd_ = 0;
 };
 
 }  // namespace mcuclean::tree

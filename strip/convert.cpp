@@ -74,11 +74,11 @@ void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter, st
                   std::string& lastOutput) {
   for (LineBatch batch = reader.readLines(); batch.hasLines; batch = reader.readLines()) {
     filterInBulk(batch.wholeLines, filter, writer);
-    lastLine.clear();
-    lastLine.reserve(batch.lastLine.size() + 1);
-    lastLine.append(batch.lastLine).push_back(' ');
-    filter.filterLine(lastLine, lastOutput);
+    filter.filterLine(batch.extendedLastLine, lastOutput);
     writer.writeLine(lastOutput);
+    // Copied once the filter is done with it: a long line is not held twice
+    // while it is filtered.
+    lastLine.assign(batch.extendedLastLine);
   }
 }
 

@@ -113,8 +113,8 @@ bool LineReader::fill() {
 
 LineBatch LineReader::readLines() {
   if (ended_ && begin_ == end_) return {};  // also when never opened
-  size_t searched = 0;  // unread bytes already known to hold no LF
-  size_t size = 0;      // of the run of whole lines handed out
+  size_t searched = 0;                      // unread bytes already known to hold no LF
+  size_t size = 0;                          // of the run of whole lines handed out
   for (;;) {
     const char* unread = buffer_ + begin_;
     const size_t count = end_ - begin_;
@@ -130,6 +130,9 @@ LineBatch LineReader::readLines() {
   }
   LineBatch batch;
   if (size == 0) return batch;
+  // The space behind the last line takes the place of its LF or of a CR it
+  // dropped; a last piece without either needs a byte behind the input.
+  if (begin_ + size == capacity_ && buffer_[capacity_ - 1] != '\n') growTo(capacity_ + 1);
   char* const run = buffer_ + begin_;
   begin_ += size;
   const size_t textEnd = run[size - 1] == '\n' ? size - 1 : size;
@@ -138,6 +141,8 @@ LineBatch LineReader::readLines() {
   batch.hasLines = true;
   batch.wholeLines = {run, lastStart};
   batch.lastLine = withoutCrs(run + lastStart, textEnd - lastStart);
+  run[lastStart + batch.lastLine.size()] = ' ';
+  batch.extendedLastLine = {batch.lastLine.data(), batch.lastLine.size() + 1};
   return batch;
 }
 

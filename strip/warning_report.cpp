@@ -40,6 +40,8 @@ class ReportingFilter final : public LineFilter {
     const std::vector<Cause> causes = literal_->takeCauses();
     compareLine(textualLine_, literalLine_, causes, 0);
     output.swap(writeLiterals_ ? literalLine_ : textualLine_);
+    releaseIfLarge(textualLine_);
+    releaseIfLarge(literalLine_);
   }
 
   char* filterLines(std::string_view raw, char* out) override {
@@ -75,6 +77,13 @@ class ReportingFilter final : public LineFilter {
   }
 
  private:
+  // A long line's texts are let go once used, so that they are not held
+  // beside the next ones the caller makes.
+  static void releaseIfLarge(std::string& text) {
+    if (text.capacity() > kLargeText) std::string().swap(text);
+  }
+  static constexpr size_t kLargeText = size_t{1} << 20;
+
   // The bytes of the whole lines (each ending in LF) that begin both texts.
   static size_t wholeLinesInCommon(std::string_view a, std::string_view b) {
     const size_t size = std::min(a.size(), b.size());

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "quoted_name.h"
 #include "run_cli.h"
 #include "strip/convert.h"
@@ -336,6 +338,60 @@ TEST_F(TreeTest, PerFileMessagesComeInTheWalksOrderForEveryJobCount) {
     EXPECT_EQ(four.err, one.err);
   }
 }
+
+struct WaitingLinesCase {
+  const char* name;
+  size_t heldBytes;       // what waits in memory before the temporary file takes it
+  const char* temporary;  // TMPDIR; a missing folder leaves every line in memory
+};
+
+class WaitingLines : public ::testing::TestWithParam<WaitingLinesCase> {};
+
+// Files finished out of order: their lines come out in the walk's order, the
+// ones that waited in a temporary file as much as those held in memory.
+TEST_P(WaitingLines, ComeOutInTheWalksOrder) {
+  const WaitingLinesCase& c = GetParam();
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedTemporary = saved ? saved : "";
+  setenv("TMPDIR", c.temporary, 1);
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  std::string fileTwo;
+  {
+    mcuclean::tree::Messages messages(stream, false, c.heldBytes);
+    messages.expectFiles(3);
+    for (int i = 0; i < 200; ++i) {
+      messages.fileLine(2, "c" + std::to_string(i));
+      fileTwo += "c" + std::to_string(i) + "\n";
+      if (i == 50) messages.fileLine(1, "b1");
+    }
+    messages.fileLine(0, "a1");
+    messages.fileDone(2);
+    messages.fileLine(1, "b2");
+    messages.fileDone(0);
+    messages.fileLine(1, "b3");
+    messages.fileDone(1);
+  }
+  if (saved) {
+    setenv("TMPDIR", savedTemporary.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  std::rewind(stream);
+  std::string written(fileTwo.size() + 100, '\0');
+  written.resize(std::fread(written.data(), 1, written.size(), stream));
+  std::fclose(stream);
+  // a1 goes out at once, file 1's lines once file 0 is done, file 2's last.
+  EXPECT_EQ(written, "a1\nb1\nb2\nb3\n" + fileTwo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Held, WaitingLines,
+    ::testing::Values(WaitingLinesCase{"AllInMemory", mcuclean::tree::Messages::kHeldBytes, "/tmp"},
+                      WaitingLinesCase{"EveryLineSpilled", 0, "/tmp"},
+                      WaitingLinesCase{"SpilledNowAndThen", 100, "/tmp"},
+                      WaitingLinesCase{"NoTemporaryFolder", 0, "/nonexistent-mcuclean-folder"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TreeTest, ControlBytesInNamesAreQuotedInMessages) {
   const std::string name = "a\033]0;TITLE\007.asm";

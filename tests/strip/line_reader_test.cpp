@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "strip/io_error.h"
 #include "raw_lines.h"
+#include "strip/io_error.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -29,6 +29,7 @@ Lines readAllLines(LineReader& reader) {
       lines.push_back(line.line);
     }
     lines.emplace_back(batch.lastLine);
+    EXPECT_EQ(batch.extendedLastLine, std::string(batch.lastLine) + " ");
   }
   return lines;
 }
@@ -82,6 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"line_longer_than_buffer",
                                std::string(700000, 'y') + "\r\nz",
                                {std::string(700000, 'y'), "z"}},
+                      // The reader's first buffer, filled to its last byte
+                      // by a last line without LF: the space behind it
+                      // still finds room.
+                      ReadCase{"last_line_fills_the_buffer",
+                               std::string(256 * 1024 - 4, 'w') + "\nend",
+                               {std::string(256 * 1024 - 4, 'w'), "end"}},
                       ReadCase{"ctrl_z_past_first_buffer",
                                std::string(300000, 'q') + "\n" + "r\x1as\n",
                                {std::string(300000, 'q'), "r"}}),

@@ -17,6 +17,9 @@ struct LineBatch {
   std::string_view wholeLines;
   // The batch's last line, without CRs and without its LF.
   std::string_view lastLine;
+  // The same line followed by one space, in the same buffer: the extended
+  // line LineFilter::filterLine takes, without a copy of a long line.
+  std::string_view extendedLastLine;
   // False only when the input has ended: no line is left.
   bool hasLines = false;
 };
