@@ -290,28 +290,25 @@ ScopedTarget::~ScopedTarget() {
 
 }  // namespace bulk
 
+namespace {
+
+// The filter of a one-marker remover, as either of the faces it shows.
+template <typename Face>
+std::unique_ptr<Face> makeMarkerFilter(Remover remover) {
+  if (remover == Remover::A51) return std::make_unique<MarkerFilter<Semicolon>>();
+  return std::make_unique<MarkerFilter<DoubleSlash>>();
+}
+
+}  // namespace
+
 std::unique_ptr<CommentReader> makeCommentReader(Remover remover) {
-  switch (remover) {
-    case Remover::A51:
-      return std::make_unique<MarkerFilter<Semicolon>>();
-    case Remover::Delphi:
-      return std::make_unique<MarkerFilter<DoubleSlash>>();
-    case Remover::Cpp:
-      return makeCppCommentReader();
-  }
-  return nullptr;
+  if (remover == Remover::Cpp) return makeCppCommentReader();
+  return makeMarkerFilter<CommentReader>(remover);
 }
 
 std::unique_ptr<LineFilter> makeLineFilter(Remover remover) {
-  switch (remover) {
-    case Remover::A51:
-      return std::make_unique<MarkerFilter<Semicolon>>();
-    case Remover::Delphi:
-      return std::make_unique<MarkerFilter<DoubleSlash>>();
-    case Remover::Cpp:
-      return makeCppFilter();
-  }
-  return nullptr;
+  if (remover == Remover::Cpp) return makeCppFilter();
+  return makeMarkerFilter<LineFilter>(remover);
 }
 
 }  // namespace mcuclean
