@@ -7,8 +7,9 @@
 
 #include "fuzz_support.h"
 #include "strip/filter_choice.h"
-#include "strip/warning_report.h"
 #include "strip/pascal_reading.h"
+#include "strip/warning_report.h"
+#include "tests/strip/spliced_comment.h"
 
 namespace mcuclean::fuzz {
 namespace {
@@ -81,7 +82,7 @@ void checkPascalReport(const std::vector<RawLine>& lines, Input& input) {
 }
 
 // The report names exactly the lines whose two outputs differ in more than
-// blanks.
+// blanks, and the A51 lines whose comment ends in a backslash.
 void checkReport(Remover remover, const std::vector<RawLine>& lines, Input& input) {
   std::vector<size_t> reported;
   Options options;
@@ -94,7 +95,8 @@ void checkReport(Remover remover, const std::vector<RawLine>& lines, Input& inpu
   std::vector<size_t> differing;
   for (size_t k = 0; k < lines.size(); ++k) {
     if (!sameOnceBlanksCollapsed(filterOneLine(*textual, lines[k]),
-                                 filterOneLine(*literal, lines[k])))
+                                 filterOneLine(*literal, lines[k])) ||
+        (remover == Remover::A51 && testing::a51CommentEndsInBackslash(lines[k].line)))
       differing.push_back(k + 1);
   }
   require(reported == differing, "warnings do not name exactly the differing lines", input.bytes);

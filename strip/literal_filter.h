@@ -20,6 +20,9 @@ struct Cause {
   size_t line = 0;    // lines the filter had finished before this one (0 for the first)
   size_t column = 0;  // 1-based byte column in the line without its CRs
   std::string text;
+  // Reported on its line whatever the two readings give there: a place where
+  // both cut the same, and what follows the cut still matters to a tool.
+  bool standsAlone = false;
 };
 
 // What every literal-aware filter shares with the default filters: one output

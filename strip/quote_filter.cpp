@@ -16,6 +16,9 @@ namespace {
 
 // A51 and Delphi: a line comment marker that counts only outside quotes.
 struct A51Language : A51Marker {
+  // An assembler that runs the C preprocessor joins the next line to a
+  // comment ending in a backslash.
+  static constexpr bool kSpliceMatters = true;
   using Index = search::BlockIndex<'\n', '\r', '\0', ';', '\'', '"'>;
   static const char* findInCode(Index& index, const char* p) {
     return index.find<'\n', '\r', '\0', ';', '\'', '"'>(p);
@@ -26,6 +29,7 @@ struct A51Language : A51Marker {
 };
 
 struct DelphiLanguage : DelphiMarker {
+  static constexpr bool kSpliceMatters = false;
   using Index =
       search::BlockIndex<'\n', '\r', '\0', '/', '\'', '"'>;  // '"' only for the shared quote search
   static const char* findInCode(Index& index, const char* p) {
@@ -97,6 +101,8 @@ class QuoteFilter final : public ScanningFilter {
     const uint64_t cuts = Language::markerBits(index, p) & line;
     const uint64_t beforeCut = cuts ? (cuts & -cuts) - 1 : line;
     if (Language::quoteBits(index, p) & beforeCut) return nullptr;
+    if (Language::kSpliceMatters && noting_ && cuts && endsInBackslash(p, block + lf))
+      return nullptr;
     const char* stop = block + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
     LineOutput output{out, p, false, end};
     output.keepTo(stop);
@@ -147,6 +153,12 @@ class QuoteFilter final : public ScanningFilter {
           commentOpens(q - lineStart, line.out - outStart, line.cut, false, Language::kText.size(),
                        true);
         lineEnd = index.template find<'\n'>(q);
+        if (Language::kSpliceMatters && noting_ && endsInBackslash(q + 1, lineEnd)) {
+          note(lines_, lineStart, q,
+               "comment ends in a backslash: an assembler that runs the C preprocessor also "
+               "treats the next line as comment",
+               true);
+        }
         break;
       }
     }
@@ -154,6 +166,14 @@ class QuoteFilter final : public ScanningFilter {
     outRef = line.out + 2;
     ++lines_;
     return lineEnd == end ? end : lineEnd + 1;
+  }
+
+  // The last byte of [from, lineEnd) that is no blank or CR is a backslash:
+  // the C preprocessor splices the line, also with blanks behind it.
+  static bool endsInBackslash(const char* from, const char* lineEnd) {
+    const char* q = lineEnd;
+    while (q > from && (isBlank(q[-1]) || q[-1] == '\r')) --q;
+    return q > from && q[-1] == '\\';
   }
 
   // A marker inside the quotes (quote, q) is where the default filter cuts.

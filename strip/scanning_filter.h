@@ -85,8 +85,9 @@ class ScanningFilter : public LiteralFilter {
 
   // A report needs of each line only its first cause and its last: a line of
   // many causes keeps those two, so memory does not grow with their number.
-  void note(size_t line, const char* lineStart, const char* at, std::string text) {
-    Cause cause{line, columnOf(line, lineStart, at), std::move(text)};
+  void note(size_t line, const char* lineStart, const char* at, std::string text,
+            bool standsAlone = false) {
+    Cause cause{line, columnOf(line, lineStart, at), std::move(text), standsAlone};
     const size_t count = causes_.size();
     if (count >= 2 && causes_[count - 1].line == line && causes_[count - 2].line == line) {
       causes_.back() = std::move(cause);

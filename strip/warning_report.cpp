@@ -98,8 +98,25 @@ class ReportingFilter final : public LineFilter {
   // would, and returns the index of the first cause of a later line.
   size_t passOverLines(size_t count, const std::vector<Cause>& causes, size_t next) {
     lines_ += count;
-    for (; next < causes.size() && causes[next].line < lines_; ++next) earlier_ = causes[next];
+    size_t reported = lines_;  // a line whose cause standing alone is reported
+    for (; next < causes.size() && causes[next].line < lines_; ++next) {
+      const Cause& cause = causes[next];
+      if (!cause.standsAlone) {
+        earlier_ = cause;
+      } else if (cause.line != reported) {
+        reported = cause.line;
+        report(cause.line, cause.column, cause.text);
+      }
+    }
     return next;
+  }
+
+  void report(size_t line, size_t column, std::string text) {
+    Warning warning;
+    warning.line = line + 1;
+    warning.column = column;
+    warning.text = std::move(text);
+    onWarning_(warning);
   }
 
   // Compares the line numbered lines_ (from 0), reports it when it differs,
@@ -108,11 +125,21 @@ class ReportingFilter final : public LineFilter {
                      const std::vector<Cause>& causes, size_t next) {
     const size_t line = lines_++;
     const Cause* own = nullptr;
+    const Cause* alone = nullptr;
     for (; next < causes.size() && causes[next].line <= line; ++next) {
-      if (causes[next].line == line && !own) own = &causes[next];
-      earlier_ = causes[next];
+      const Cause& cause = causes[next];
+      if (cause.standsAlone) {
+        if (cause.line == line && !alone) alone = &cause;
+        continue;
+      }
+      if (cause.line == line && !own) own = &cause;
+      earlier_ = cause;
     }
-    if (sameOnceBlanksCollapsed(textual, literal)) return next;
+    if (sameOnceBlanksCollapsed(textual, literal)) {
+      if (alone) report(line, alone->column, alone->text);
+      return next;
+    }
+    if (!own) own = alone;
     Warning warning;
     warning.line = line + 1;
     if (own) {

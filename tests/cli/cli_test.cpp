@@ -279,6 +279,22 @@ INSTANTIATE_TEST_SUITE_P(
             "warn_literals", {"--warn", "--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP \r\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A comment ending in a backslash: an assembler run through the C
+// preprocessor would take the next line as comment too, so cutting it
+// brings that line back. Reported; the target is as without --warn.
+TEST_F(CliTest, WarnNamesAnA51CommentEndingInABackslash) {
+  writeFile("main.asm", "MOV A,#0 ; old \\\nMOV A,#1\n");
+  const Outcome plain = cli({"--a51", path("main.asm"), path("plain")});
+  const Outcome outcome = cli({"--warn", "--a51", path("main.asm"), path("out")});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, path("main.asm") +
+                             ":1:10: warning: comment ends in a backslash: an assembler that runs "
+                             "the C preprocessor also treats the next line as comment\n" +
+                             kCompletion);
+  EXPECT_EQ(slurp(path("out")), slurp(path("plain")));
+  EXPECT_EQ(slurp(path("out")), "MOV A,#0 \r\nMOV A,#1 \r\n");
+}
+
 TEST_F(CliTest, TreeWarningsNameEachSourceAndWarnErrorExitsWithThree) {
 #ifdef MCUCLEAN_CLI_EMULATED
   GTEST_SKIP() << "the tree form's worker threads hang under qemu-user";

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "spliced_comment.h"
 #include "strip/byte_search.h"
 #include "strip/convert.h"
 #include "strip/filter_choice.h"
@@ -396,7 +397,8 @@ std::vector<Reported> warningsFor(Remover remover, std::string_view source, bool
 }
 
 // The lines (from 1) whose default and literal-aware outputs differ in more
-// than blanks, worked out line by line from the two filters' outputs.
+// than blanks, worked out line by line from the two filters' outputs, and the
+// A51 lines whose comment ends in a backslash.
 std::vector<size_t> differingLines(Remover remover, std::string_view source) {
   auto textual = makeLineFilter(remover);
   auto literal = makeLiteralFilter(remover);
@@ -407,7 +409,10 @@ std::vector<size_t> differingLines(Remover remover, std::string_view source) {
     ++number;
     textual->filterLine(line, a);
     literal->filterLine(line, b);
-    if (!sameOnceBlanksCollapsed(a, b)) lines.push_back(number);
+    if (!sameOnceBlanksCollapsed(a, b) ||
+        (remover == Remover::A51 &&
+         testing::a51CommentEndsInBackslash(std::string_view(line).substr(0, line.size() - 1))))
+      lines.push_back(number);
   }
   return lines;
 }
@@ -492,6 +497,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WarningRow{"A51", Remover::A51, "MOV A,B\nCJNE A,#';',NEXT", 2, 10,
                    "';' inside a quoted string cuts the line here"},
+        WarningRow{"A51CommentEndsInABackslash", Remover::A51, "MOV A,#0 ; old \\\nMOV A,#1", 1, 10,
+                   "comment ends in a backslash: an assembler that runs the C preprocessor also "
+                   "treats the next line as comment"},
+        WarningRow{"A51BackslashBeforeBlanks", Remover::A51, "NOP\nNOP ;x\\ \t", 2, 5,
+                   "comment ends in a backslash: an assembler that runs the C preprocessor also "
+                   "treats the next line as comment"},
+        WarningRow{"A51DifferingLineNamesItsFirstCause", Remover::A51, "DB ';' ; x \\", 1, 5,
+                   "';' inside a quoted string cuts the line here"},
         WarningRow{"Delphi", Remover::Delphi, "Write('http://x')", 1, 13,
                    "'//' inside a quoted string cuts the line here"},
         WarningRow{"StringLiteral", Remover::Cpp, "puts(\"http://x\");", 1, 12,
@@ -506,6 +519,17 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", 2, 1,
                    "'*/' split by a backslash-newline ends a block comment here"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A backslash ends no comment of these lines; the reading that knows quotes
+// decides where the comment is, and Delphi's "//" joins nothing.
+TEST(Warnings, NoBackslashEndingACommentNoWarning) {
+  for (const char* source : {"DB '\\' ; x", "MOV A,B \\", "MOV A,B ; x \\ y", "DB 'a\\'"}) {
+    for (Path path : {Path::PerLine, Path::Bulk, Path::Mixed})
+      EXPECT_EQ(warningsThrough(path, Remover::A51, std::string(source) + "\n").size(), 0u)
+          << escaped(source);
+  }
+  EXPECT_EQ(warningsThrough(Path::Bulk, Remover::Delphi, "x := 1; // y \\\n").size(), 0u);
+}
 
 TEST(Warnings, LinesInsideAWronglyOpenedBlockNameItsOpener) {
   std::mt19937 random(5);
@@ -604,6 +628,25 @@ TEST_F(LiteralConvert, WarningsComeInLineOrderAndLeaveTheDefaultTarget) {
   EXPECT_EQ(convertWith(Remover::A51, source, options), expected);
   std::vector<size_t> expectedLines;
   for (size_t line = 8; line <= 20000; line += 1000) expectedLines.push_back(line);
+  EXPECT_EQ(lines, expectedLines);
+}
+
+// Every line's comment ends in a backslash: each is reported, in line order,
+// from the bulk path's lines passed over at once too, and the target is the
+// default one.
+TEST_F(LiteralConvert, BackslashEndingACommentIsReportedOnEveryLine) {
+  std::string source;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    source += i % 2 ? "NOP ; \\\n" : "NOP\n";
+    expected += i % 2 ? "NOP \r\n" : "NOP \r\n";
+  }
+  std::vector<size_t> lines;
+  Options options;
+  options.onWarning = [&](const Warning& w) { lines.push_back(w.line); };
+  EXPECT_EQ(convertWith(Remover::A51, source, options), expected);
+  std::vector<size_t> expectedLines;
+  for (size_t line = 2; line <= 3000; line += 2) expectedLines.push_back(line);
   EXPECT_EQ(lines, expectedLines);
 }
 
