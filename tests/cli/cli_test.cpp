@@ -5,13 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "mcuclean_version.h"
 #include "run_cli.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -27,23 +26,10 @@ struct Outcome {
   std::string err;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using mcuclean::test::slurp;
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("mcuclean-cli-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   void writeFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
@@ -62,7 +48,8 @@ class CliTest : public ::testing::Test {
     return outcome;
   }
 
-  std::filesystem::path dir_;
+  mcuclean::test::TestFolder folder_{"mcuclean-cli-test"};
+  const std::filesystem::path dir_ = folder_.path();
 };
 
 TEST_F(CliTest, ConvertsAndReportsCompletionOnStandardError) {

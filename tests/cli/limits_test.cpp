@@ -7,10 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
+
+#include "test_folder.h"
 
 namespace {
 
@@ -21,14 +20,6 @@ struct Finished {
 
 class CliLimits : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("mcuclean-limits-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Runs `script` with sh in the test's folder, $CLI naming mcuclean-cli;
@@ -37,13 +28,11 @@ class CliLimits : public ::testing::Test {
     const std::string command = "cd '" + dir_.string() + "' && CLI='" MCUCLEAN_CLI "' sh -c '" +
                                 script + "' 2>'" + path(".stderr") + "' </dev/null";
     const int status = std::system(command.c_str());
-    std::ifstream in(path(".stderr"), std::ios::binary);
-    std::ostringstream err;
-    err << in.rdbuf();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.str()};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, mcuclean::test::slurp(path(".stderr"))};
   }
 
-  std::filesystem::path dir_;
+  mcuclean::test::TestFolder folder_{"mcuclean-limits"};
+  const std::filesystem::path dir_ = folder_.path();
 };
 
 struct LimitCase {
@@ -82,13 +71,11 @@ TEST_F(CliLimits, FileSizeLimitLeavesAGaplessBeginningOfTheTarget) {
   shell(
       "yes \"MOV A,#1 ; c\" | head -n 100000 >fx.asm; ulimit -f 100; exec $CLI --a51 fx.asm "
       "fx.out");
-  std::ifstream in(path("fx.out"), std::ios::binary);
-  std::ostringstream target;
-  target << in.rdbuf();
-  ASSERT_FALSE(target.str().empty());
+  const std::string target = mcuclean::test::slurp(path("fx.out"));
+  ASSERT_FALSE(target.empty());
   std::string expected;
-  while (expected.size() < target.str().size()) expected += "MOV A,#1 \r\n";
-  EXPECT_EQ(target.str(), expected.substr(0, target.str().size()));
+  while (expected.size() < target.size()) expected += "MOV A,#1 \r\n";
+  EXPECT_EQ(target, expected.substr(0, target.size()));
 }
 
 TEST_F(CliLimits, FifoAsItsOwnTargetIsRefusedInsteadOfWaitingForItself) {

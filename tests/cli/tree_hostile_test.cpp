@@ -13,30 +13,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "run_cli.h"
+#include "test_folder.h"
 #include "tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-mode_t modeOf(const fs::path& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
+using mcuclean::test::modeOf;
+using mcuclean::test::slurp;
 
 // One call the run makes, as a hook sees it before it happens.
 struct Call {
@@ -103,18 +92,7 @@ struct InProcess {
 
 class TreeHostileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() /
-           ("mcuclean-hostile-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-    fs::create_directories(src());
-  }
-  void TearDown() override {
-    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      if (entry.is_directory() && !entry.is_symlink()) ::chmod(entry.path().c_str(), 0755);
-    }
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { fs::create_directories(src()); }
 
   fs::path src() const { return dir_ / "src"; }
   fs::path dst() const { return dir_ / "dst"; }
@@ -150,7 +128,8 @@ class TreeHostileTest : public ::testing::Test {
     return left;
   }
 
-  fs::path dir_;
+  mcuclean::test::TestFolder folder_{"mcuclean-hostile-test"};
+  const fs::path dir_ = folder_.path();
   mutable HookedFileSystem fs_;
 };
 

@@ -17,7 +17,6 @@
 #include <map>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,23 +24,14 @@
 #include "quoted_name.h"
 #include "run_cli.h"
 #include "strip/convert.h"
+#include "test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-mode_t modeOf(const fs::path& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
+using mcuclean::test::modeOf;
+using mcuclean::test::slurp;
 
 struct Outcome {
   int exitCode;
@@ -50,20 +40,7 @@ struct Outcome {
 
 class TreeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() /
-           ("mcuclean-tree-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-    fs::create_directories(src());
-  }
-  void TearDown() override {
-    // Read-only folders of a tree must not stop the clean-up (when not root).
-    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      if (entry.is_directory() && !entry.is_symlink()) ::chmod(entry.path().c_str(), 0755);
-    }
-    ::chmod(dir_.c_str(), 0755);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { fs::create_directories(src()); }
 
   fs::path src() const { return dir_ / "src"; }
   fs::path dst() const { return dir_ / "dst"; }
@@ -89,12 +66,13 @@ class TreeTest : public ::testing::Test {
   }
   Outcome tree(std::vector<std::string> args = {}) const { return tree(args, src(), dst()); }
 
-  // The single-file form's target for one source file, with --any-suffix.
-  std::string singleForm(const std::string& remover, const std::string& relative) const {
+  // The single-file form's target for one source file, with --any-suffix and
+  // `flags`.
+  std::string singleForm(const std::string& remover, const std::string& relative,
+                         std::vector<std::string> flags = {}) const {
     const std::string out = (dir_ / ".single").string();
-    EXPECT_EQ(mcuclean::test::runCli({"--any-suffix", "--" + remover, src() / relative, out},
-                                     "/dev/null", "/dev/null"),
-              0);
+    flags.insert(flags.end(), {"--any-suffix", "--" + remover, src() / relative, out});
+    EXPECT_EQ(mcuclean::test::runCli(flags, "/dev/null", "/dev/null"), 0);
     std::string bytes = slurp(out);
     fs::remove(out);
     return bytes;
@@ -118,7 +96,8 @@ class TreeTest : public ::testing::Test {
     return entries;
   }
 
-  fs::path dir_;
+  mcuclean::test::TestFolder folder_{"mcuclean-tree-test"};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(TreeTest, FixtureTreeIsCleanedFileByFile) {
@@ -141,7 +120,9 @@ TEST_F(TreeTest, FixtureTreeIsCleanedFileByFile) {
   file(".git/HEAD", "ref: refs/heads/main\n");
   file("lib/.svn/entries", "12\n");
   ASSERT_EQ(::mkfifo((src() / "pipe").c_str(), 0644), 0);
-  const struct timespec old[2] = {{978307200, 0}, {978307200, 0}};
+  // Access and modification time apart, so that a copy given the one as the
+  // other shows.
+  const struct timespec old[2] = {{1234567890, 0}, {978307200, 0}};
   ::utimensat(AT_FDCWD, (src() / "lib/data.bin").c_str(), old, 0);
 
   const Outcome outcome = tree({"--map", "h=copy", "--map", ".S=a51"});
@@ -191,6 +172,31 @@ TEST_F(TreeTest, FixtureTreeIsCleanedFileByFile) {
   EXPECT_EQ(fs::last_write_time(dst() / "lib/data.bin"),
             fs::last_write_time(src() / "lib/data.bin"));
 }
+
+// A marker in a string and, for C/C++ and Delphi, a comment followed by code:
+// each flag changes every remover's output, and must reach every file.
+class TreeLiteralFlags : public TreeTest,
+                         public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(TreeLiteralFlags, ConvertEachFileAsTheSingleFormDoes) {
+  const std::vector<std::string>& flags = GetParam();
+  file("main.asm", "CJNE A,#';',NEXT ; c\r\n");
+  file("unit.pas", "s := '//'; { a } x; // c\n");
+  file("lib/util.c", "s = \"//\"; /* a */ x; // c\n");
+  const Outcome outcome = tree(flags);
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  for (const auto& [remover, relative] : std::vector<std::pair<std::string, std::string>>{
+           {"a51", "main.asm"}, {"delphi", "unit.pas"}, {"cpp", "lib/util.c"}}) {
+    const std::string expected = singleForm(remover, relative, flags);
+    EXPECT_NE(expected, singleForm(remover, relative)) << relative << ": the flags change nothing";
+    EXPECT_EQ(slurp(dst() / relative), expected) << relative;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, TreeLiteralFlags,
+                         ::testing::Values(std::vector<std::string>{"--literals"},
+                                           std::vector<std::string>{"--all-comments",
+                                                                    "--keep-columns"}));
 
 TEST_F(TreeTest, IncludeVcsCopiesVersionControlFolders) {
   file(".git/HEAD", "ref: refs/heads/main\n");
