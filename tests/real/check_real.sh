@@ -132,7 +132,7 @@ report="$W/report"
 details="$W/details"
 : >"$report"
 : >"$details"
-printf '%-10s %-30s %5s %8s %9s %9s %7s %6s %6s %8s %8s  %s\n' corpus mode files compared \
+printf '%-10s %-36s %5s %8s %9s %9s %7s %6s %6s %8s %8s  %s\n' corpus mode files compared \
   identical differing "n/c" named tree clean "cp -r" result >>"$report"
 
 # Runs every check of one corpus and adds its rows to the report.
@@ -147,7 +147,7 @@ check_corpus() {
       echo "skipped: $corpus (missing:$missing)"
       skipped=$((skipped + 1))
     else
-      printf '%-10s %-30s %s\n' "$corpus" "-" "FAIL: missing$missing" >>"$report"
+      printf '%-10s %-36s %s\n' "$corpus" "-" "FAIL: missing$missing" >>"$report"
       rows_failed=$((rows_failed + 1))
     fi
     return
@@ -174,7 +174,7 @@ check_corpus() {
   while read -r row; do
     read -r mode flags flavour suffixes <<<"$row"
     if [ "$flags" != - ] && ! cli_knows "$flags"; then
-      printf '%-10s %-30s %s\n' "$corpus" "${flags//,/ }" \
+      printf '%-10s %-36s %s\n' "$corpus" "${flags//,/ }" \
         "not run: mcuclean-cli lacks one of ${flags//,/ }" >>"$report"
       continue
     fi
@@ -261,7 +261,7 @@ check_corpus() {
       echo "tree run: $corpus $label exited ${tree_rc[$mode]}" >>"$details"
     }
     [ "$flavour" != "$(corpus_rows "$corpus" | awk 'NR==1 { print $3 }')" ] && label="$label ($flavour)"
-    printf '%-10s %-30s %5d %8d %9d %9d %7d %6s %6d %8s %8s  %s\n' "$corpus" "$label" "$files" \
+    printf '%-10s %-36s %5d %8d %9d %9d %7d %6s %6d %8s %8s  %s\n' "$corpus" "$label" "$files" \
       "$compared" "$identical" "$differing" $((files - compared)) "$named_cell" "$tree_files" \
       "$(seconds "${clean_ms[$mode]}")s" "$(seconds "$cp_ms")s" "$result" >>"$report"
     if [ $result = pass ]; then rows_passed=$((rows_passed + 1)); else rows_failed=$((rows_failed + 1)); fi
