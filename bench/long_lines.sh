@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Time and peak memory of mcuclean-cli on one long line of each shape that
 # makes a scan look back or keep something per marker: many causes for
-# --warn (strings holding "//", block comments between non-blanks, quoted
-# ';'), and digit separators for --literals. Each shape runs at two sizes, the
+# --warn (strings holding "//" or "/*", block comments between non-blanks,
+# quoted ';'), and digit separators for --literals. Each shape runs at two sizes, the
 # second four times the first: "x time" near 4 shows linear growth (the square
 # would show 16). Peak memory is held to the long-line goal, 3 x the line +
 # 16 MiB.
@@ -56,6 +56,8 @@ shape '--warn --cpp  "http://x" strings' '"http://x" ' --warn --cpp
 shape '--warn --cpp  /**/ between bytes' 'a/**/' --warn --cpp
 shape '--warn --cpp  /* openers' '/*' --warn --cpp
 shape '--warn --a51  quoted ;' "DB ';' " --warn --a51
+shape "--warn --delphi  '//' strings" "s := '//'; " --warn --delphi
+shape "--literals --delphi  '//' strings" "s := '//'; " --literals --delphi
 shape '--literals --cpp  1'"'"' separators' "1'" --literals --cpp
 shape '--literals --cpp  plain text' 'x' --literals --cpp
 shape '--warn --cpp  plain text' 'x' --warn --cpp

@@ -3,6 +3,8 @@
 // whatever order the files are finished in.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <mutex>

@@ -45,8 +45,10 @@ void forEachLine(std::string_view raw, OnLine onLine) {
 std::vector<int64_t> availableTargets();
 std::string targetName(int64_t target);
 
-// While it lives, the filters' bulk paths run on `target` only, one of
-// availableTargets(); the best one again afterwards. Process-wide: for tests.
+// While it lives, the filters' bulk paths and the byte searches run on
+// `target` only, one of availableTargets(); the best one again afterwards.
+// Process-wide, and only in the test library (mcuclean_strip_testing), which
+// the programs do not link.
 class ScopedTarget {
  public:
   explicit ScopedTarget(int64_t target);

@@ -12,6 +12,7 @@
 
 #include <hwy/highway.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -29,28 +30,30 @@ using BlockTag = hn::CappedTag<uint8_t, 16>;
 using BlockTag = hn::CappedTag<uint8_t, 64>;
 #endif
 
-// One bit per lane, lane 0 in bit 0. Highway 1.0 offers this only as
-// StoreMaskBits, which goes through memory; where the target has a direct
-// form, that one is used, since a block makes four to seven of them.
+// One bit per lane, lane 0 in bit 0. StoreMaskBits writes (lanes + 7) / 8
+// bytes and wants room for eight; reading back just the bytes it wrote, in
+// one load of their size, lets the compiler keep them in a register.
 template <class D, class M>
 HWY_INLINE uint64_t maskBits(D d, M mask) {
-#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-  (void)d;
-  return static_cast<uint64_t>(mask.raw);
-#elif HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
-  (void)d;
-  return hn::detail::BitsFromMask(mask);
-#elif HWY_TARGET == HWY_NEON
-  // The bits above the 16 lanes hold copies of the lower ones.
-  (void)d;
-  return hn::detail::BitsFromMask(mask) & 0xffff;
-#else
-  uint8_t bits[8] = {};
+  constexpr size_t kBytes = (hn::MaxLanes(D()) + 7) / 8;
+  uint8_t bits[8];
   hn::StoreMaskBits(d, mask, bits);
-  uint64_t value;
-  std::memcpy(&value, bits, sizeof value);
-  return value;  // both processors this builds for are little-endian
-#endif
+  // Both processors this builds for are little-endian.
+  if constexpr (kBytes >= 8) {
+    uint64_t value;
+    std::memcpy(&value, bits, sizeof value);
+    return value;
+  } else if constexpr (kBytes >= 4) {
+    uint32_t value;
+    std::memcpy(&value, bits, sizeof value);
+    return value;
+  } else if constexpr (kBytes >= 2) {
+    uint16_t value;
+    std::memcpy(&value, bits, sizeof value);
+    return value;
+  } else {
+    return bits[0];
+  }
 }
 
 MCUCLEAN_INLINE const uint8_t* asBytes(const char* p) {

@@ -1,17 +1,25 @@
 // Finding the next byte of a small fixed set: the skip that lets the
 // literal-aware filters pass over the bytes that cannot change their state.
+// Each search has a plain loop that states its rule and a vector form,
+// compiled once per vector target ("strip/byte_search-inl.h") and chosen at
+// run time like the filters' bulk paths; tests hold each target to the plain
+// loop. Internal to the core.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace mcuclean::search {
 
-// The plain rule: the first byte in [p, end) that equals one of Bytes, or end.
+// The plain rule: the first byte in [p, end) that equals one of set[0..count),
+// or end.
+inline const char* findAnyOfScalar(const char* p, const char* end, const char* set, size_t count) {
+  for (; p < end; ++p)
+    for (size_t c = 0; c < count; ++c)
+      if (*p == set[c]) return p;
+  return end;
+}
+
 template <char... Bytes>
 inline const char* findAnyScalar(const char* p, const char* end) {
   for (; p < end; ++p) {
@@ -21,22 +29,6 @@ inline const char* findAnyScalar(const char* p, const char* end) {
   return end;
 }
 
-// The same result, 16 bytes at a time where SSE2 is there; never reads outside
-// [p, end).
-template <char... Bytes>
-inline const char* findAny(const char* p, const char* end) {
-#if defined(__SSE2__)
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_setzero_si128();
-    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)))), ...);
-    if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(mask);
-    p += 16;
-  }
-#endif
-  return findAnyScalar<Bytes...>(p, end);
-}
-
 // The plain rule: whether [p, end) holds a CR that is not right before an LF.
 inline bool holdsCrNotBeforeLfScalar(const char* p, const char* end) {
   for (; p < end; ++p)
@@ -44,19 +36,28 @@ inline bool holdsCrNotBeforeLfScalar(const char* p, const char* end) {
   return false;
 }
 
-// The same answer, 16 bytes at a time where SSE2 is there.
-inline bool holdsCrNotBeforeLf(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; end - p >= 17; p += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr))))
-      return true;
+// The plain rule: masks[c] gets bit i set where block[i] == classes[c], for i
+// below size (at most 64).
+inline void classMasksScalar(const char* block, size_t size, const char* classes, size_t count,
+                             uint64_t* masks) {
+  for (size_t c = 0; c < count; ++c) {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < size; ++i)
+      if (block[i] == classes[c]) mask |= uint64_t{1} << i;
+    masks[c] = mask;
   }
-#endif
-  return holdsCrNotBeforeLfScalar(p, end);
+}
+
+// The same results on the best vector target. They never read outside
+// [p, end) or the 64 bytes of the block.
+const char* findAnyOf(const char* p, const char* end, const char* set, size_t count);
+bool holdsCrNotBeforeLf(const char* p, const char* end);
+void classMasks(const char* block, const char* classes, size_t count, uint64_t* masks);
+
+template <char... Bytes>
+inline const char* findAny(const char* p, const char* end) {
+  static constexpr char kSet[] = {Bytes...};
+  return findAnyOf(p, end, kSet, sizeof...(Bytes));
 }
 
 // The same search over one buffer with many stops: for each 64-byte block the
@@ -111,28 +112,10 @@ class BlockIndex {
   void load(const char* block) {
     block_ = block;
     const size_t size = end_ - block < 64 ? end_ - block : 64;
-#if defined(__SSE2__)
     if (size == 64) {
-      __m128i v[4];
-      for (int i = 0; i < 4; ++i)
-        v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
-      for (size_t c = 0; c < sizeof...(Classes); ++c) {
-        const __m128i byte = _mm_set1_epi8(kClasses[c]);
-        uint64_t mask = 0;
-        for (int i = 0; i < 4; ++i)
-          mask |= static_cast<uint64_t>(
-                      static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[i], byte))))
-                  << (16 * i);
-        masks_[c] = mask;
-      }
-      return;
-    }
-#endif
-    for (size_t c = 0; c < sizeof...(Classes); ++c) {
-      uint64_t mask = 0;
-      for (size_t i = 0; i < size; ++i)
-        if (block[i] == kClasses[c]) mask |= uint64_t{1} << i;
-      masks_[c] = mask;
+      classMasks(block, kClasses, sizeof...(Classes), masks_);
+    } else {
+      classMasksScalar(block, size, kClasses, sizeof...(Classes), masks_);
     }
   }
 

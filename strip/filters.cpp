@@ -278,16 +278,6 @@ std::vector<int64_t> availableTargets() { return hwy::SupportedAndGeneratedTarge
 
 std::string targetName(int64_t target) { return hwy::TargetName(target); }
 
-ScopedTarget::ScopedTarget(int64_t target) {
-  hwy::SetSupportedTargetsForTest(target);
-  hwy::GetChosenTarget().Update(hwy::SupportedTargets());
-}
-
-ScopedTarget::~ScopedTarget() {
-  hwy::SetSupportedTargetsForTest(0);
-  hwy::GetChosenTarget().Update(hwy::SupportedTargets());
-}
-
 }  // namespace bulk
 
 namespace {

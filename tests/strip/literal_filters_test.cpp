@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -313,47 +315,72 @@ TEST(LiteralFilters, ResetReturnsToTheStartState) {
   EXPECT_EQ(perLine(*filter, "a // b"), "a \r\n");
 }
 
+// Every vector target against the plain rule, over texts that span several
+// vectors of the widest target.
 TEST(ByteSearch, FindAnyAgreesWithItsScalarRule) {
-  std::mt19937 random(7);
-  for (int round = 0; round < 2000; ++round) {
-    const std::string text = randomSource(random, random() % 80);
-    for (size_t from = 0; from <= text.size(); from += 1 + random() % 7) {
-      const char* p = text.data() + from;
-      const char* end = text.data() + text.size();
-      ASSERT_EQ((search::findAny<'\n', '/', '"'>(p, end)),
-                (search::findAnyScalar<'\n', '/', '"'>(p, end)));
-      ASSERT_EQ((search::findAny<'\0', '*'>(p, end)), (search::findAnyScalar<'\0', '*'>(p, end)));
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(7);
+    for (int round = 0; round < 1000; ++round) {
+      const std::string text = randomSource(random, random() % 300);
+      for (size_t from = 0; from <= text.size(); from += 1 + random() % 7) {
+        const char* p = text.data() + from;
+        const char* end = text.data() + text.size();
+        ASSERT_EQ((search::findAny<'\n', '/', '"'>(p, end)),
+                  (search::findAnyScalar<'\n', '/', '"'>(p, end)))
+            << escaped(text) << " from " << from;
+        ASSERT_EQ((search::findAny<'\0', '*'>(p, end)), (search::findAnyScalar<'\0', '*'>(p, end)))
+            << escaped(text) << " from " << from;
+      }
     }
-  }
+  });
 }
 
 TEST(ByteSearch, LoneCrTestAgreesWithItsScalarRule) {
-  std::mt19937 random(13);
-  for (int round = 0; round < 3000; ++round) {
-    std::string text(random() % 70, 'x');
-    for (int k = random() % 4; k > 0 && !text.empty(); --k)
-      text[random() % text.size()] = random() % 2 ? '\r' : '\n';
-    const char* end = text.data() + text.size();
-    ASSERT_EQ(search::holdsCrNotBeforeLf(text.data(), end),
-              search::holdsCrNotBeforeLfScalar(text.data(), end))
-        << escaped(text);
-  }
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(13);
+    for (int round = 0; round < 3000; ++round) {
+      std::string text(random() % 200, 'x');
+      for (int k = random() % 4; k > 0 && !text.empty(); --k)
+        text[random() % text.size()] = random() % 2 ? '\r' : '\n';
+      const char* end = text.data() + text.size();
+      ASSERT_EQ(search::holdsCrNotBeforeLf(text.data(), end),
+                search::holdsCrNotBeforeLfScalar(text.data(), end))
+          << escaped(text);
+    }
+  });
+}
+
+TEST(ByteSearch, ClassMasksAgreeWithTheirScalarRule) {
+  static constexpr char kClasses[] = {'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*'};
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(5);
+    for (int round = 0; round < 2000; ++round) {
+      const std::string block = randomSource(random, 64) + std::string(64, '\n');
+      uint64_t vector[std::size(kClasses)], plain[std::size(kClasses)];
+      search::classMasks(block.data(), kClasses, std::size(kClasses), vector);
+      search::classMasksScalar(block.data(), 64, kClasses, std::size(kClasses), plain);
+      for (size_t c = 0; c < std::size(kClasses); ++c)
+        ASSERT_EQ(vector[c], plain[c]) << escaped(block.substr(0, 64)) << " class " << c;
+    }
+  });
 }
 
 TEST(ByteSearch, BlockIndexAgreesWithTheScalarRule) {
-  std::mt19937 random(11);
-  for (int round = 0; round < 300; ++round) {
-    const std::string text = randomSource(random, random() % 400);
-    const char* end = text.data() + text.size();
-    search::BlockIndex<'\n', '/', '"', '\0', '*'> index(text.data(), end);
-    // Forward in steps, as the filters go, and now and then back.
-    for (size_t from = 0; from <= text.size(); from += random() % 40) {
-      const char* p = text.data() + from;
-      ASSERT_EQ((index.find<'\n', '"'>(p)), (search::findAnyScalar<'\n', '"'>(p, end)));
-      ASSERT_EQ((index.find<'\0', '*', '/'>(p)), (search::findAnyScalar<'\0', '*', '/'>(p, end)));
-      if (from > 70 && random() % 4 == 0) from -= 70;
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+      const std::string text = randomSource(random, random() % 400);
+      const char* end = text.data() + text.size();
+      search::BlockIndex<'\n', '/', '"', '\0', '*'> index(text.data(), end);
+      // Forward in steps, as the filters go, and now and then back.
+      for (size_t from = 0; from <= text.size(); from += random() % 40) {
+        const char* p = text.data() + from;
+        ASSERT_EQ((index.find<'\n', '"'>(p)), (search::findAnyScalar<'\n', '"'>(p, end)));
+        ASSERT_EQ((index.find<'\0', '*', '/'>(p)), (search::findAnyScalar<'\0', '*', '/'>(p, end)));
+        if (from > 70 && random() % 4 == 0) from -= 70;
+      }
     }
-  }
+  });
 }
 
 struct Collapsed {

@@ -1,0 +1,75 @@
+// The vector forms of the byte searches of "strip/byte_search.h" for one
+// target. "strip/byte_search.cpp" includes this once per target through
+// <hwy/foreach_target.h>. Internal to the core.
+
+// Included once per target: the guard flips with HWY_TARGET_TOGGLE.
+#if defined(MCUCLEAN_BYTE_SEARCH_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef MCUCLEAN_BYTE_SEARCH_INL_H_
+#undef MCUCLEAN_BYTE_SEARCH_INL_H_
+#else
+#define MCUCLEAN_BYTE_SEARCH_INL_H_
+#endif
+
+#include <hwy/highway.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "strip/byte_blocks-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace mcuclean::HWY_NAMESPACE {
+
+struct Search {
+  // masks[c] gets bit i set where block[i] == classes[c], for i in 0..63.
+  static HWY_INLINE void classMasks(const char* block, const char* classes, size_t count,
+                                    uint64_t* masks) {
+    const BlockTag d;
+    const size_t lanes = hn::Lanes(d);
+    for (size_t c = 0; c < count; ++c) masks[c] = 0;
+    for (size_t i = 0; i < 64; i += lanes) {
+      const auto bytes = hn::LoadU(d, asBytes(block) + i);
+      for (size_t c = 0; c < count; ++c)
+        masks[c] |= maskBits(d, hn::Eq(bytes, hn::Set(d, static_cast<uint8_t>(classes[c])))) << i;
+    }
+  }
+
+  // How many bytes from p, taken a vector at a time, hold none of set[0..count);
+  // stops at the first vector that holds one and at the last whole vector
+  // before end. The caller finishes with the plain loop.
+  static HWY_INLINE const char* skipToAny(const char* p, const char* end, const char* set,
+                                          size_t count) {
+    const BlockTag d;
+    const size_t lanes = hn::Lanes(d);
+    while (static_cast<size_t>(end - p) >= lanes) {
+      const auto bytes = hn::LoadU(d, asBytes(p));
+      auto hits = hn::Eq(bytes, hn::Set(d, static_cast<uint8_t>(set[0])));
+      for (size_t c = 1; c < count; ++c)
+        hits = hn::Or(hits, hn::Eq(bytes, hn::Set(d, static_cast<uint8_t>(set[c]))));
+      const intptr_t first = hn::FindFirstTrue(d, hits);
+      if (first >= 0) return p + first;
+      p += lanes;
+    }
+    return p;
+  }
+
+  // Where the vector search for a CR not right before an LF stops: at such a
+  // CR's vector (true), or where fewer than a vector and one byte remain.
+  static HWY_INLINE bool skipToLoneCr(const char*& p, const char* end) {
+    const BlockTag d;
+    const size_t lanes = hn::Lanes(d);
+    const auto cr = hn::Set(d, static_cast<uint8_t>('\r'));
+    const auto lf = hn::Set(d, static_cast<uint8_t>('\n'));
+    for (; static_cast<size_t>(end - p) > lanes; p += lanes) {
+      const auto here = hn::LoadU(d, asBytes(p));
+      const auto next = hn::LoadU(d, asBytes(p) + 1);
+      if (!hn::AllFalse(d, hn::AndNot(hn::Eq(next, lf), hn::Eq(here, cr)))) return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace mcuclean::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif  // MCUCLEAN_BYTE_SEARCH_INL_H_

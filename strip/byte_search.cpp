@@ -1,0 +1,64 @@
+// The byte searches' vector forms, compiled once per target:
+// <hwy/foreach_target.h> includes this file again for each, and HWY_ONCE
+// marks the part compiled only once, which picks the target at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "strip/byte_search.cpp"
+#include "strip/byte_search.h"
+
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "strip/byte_search-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace mcuclean::search::HWY_NAMESPACE {
+
+// A target without vectors takes the plain loops.
+#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
+void ClassMasks(const char* block, const char* classes, size_t count, uint64_t* masks) {
+  classMasksScalar(block, 64, classes, count, masks);
+}
+const char* FindAnyOf(const char* p, const char* end, const char* set, size_t count) {
+  return findAnyOfScalar(p, end, set, count);
+}
+bool HoldsCrNotBeforeLf(const char* p, const char* end) { return holdsCrNotBeforeLfScalar(p, end); }
+#else
+using Vector = mcuclean::HWY_NAMESPACE::Search;
+
+void ClassMasks(const char* block, const char* classes, size_t count, uint64_t* masks) {
+  Vector::classMasks(block, classes, count, masks);
+}
+const char* FindAnyOf(const char* p, const char* end, const char* set, size_t count) {
+  return findAnyOfScalar(Vector::skipToAny(p, end, set, count), end, set, count);
+}
+bool HoldsCrNotBeforeLf(const char* p, const char* end) {
+  return Vector::skipToLoneCr(p, end) || holdsCrNotBeforeLfScalar(p, end);
+}
+#endif
+
+}  // namespace mcuclean::search::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace mcuclean::search {
+
+HWY_EXPORT(ClassMasks);
+HWY_EXPORT(FindAnyOf);
+HWY_EXPORT(HoldsCrNotBeforeLf);
+
+void classMasks(const char* block, const char* classes, size_t count, uint64_t* masks) {
+  HWY_DYNAMIC_DISPATCH(ClassMasks)(block, classes, count, masks);
+}
+
+const char* findAnyOf(const char* p, const char* end, const char* set, size_t count) {
+  return HWY_DYNAMIC_DISPATCH(FindAnyOf)(p, end, set, count);
+}
+
+bool holdsCrNotBeforeLf(const char* p, const char* end) {
+  return HWY_DYNAMIC_DISPATCH(HoldsCrNotBeforeLf)(p, end);
+}
+
+}  // namespace mcuclean::search
+
+#endif  // HWY_ONCE
