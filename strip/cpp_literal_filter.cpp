@@ -42,6 +42,14 @@ class CppLiteralFilter final : public ScanningFilter {
     Index index(p, end);
     index_ = &index;
     mayHoldLoneCr_ = search::holdsCrNotBeforeLf(p, end);
+    // Most bytes in hand hold no assembler: one search over them spares
+    // every line its own.
+    mayHoldAsm_ =
+        asmComments_ && (asm_ != AsmBlock::None || memmem(p, end - p, "asm", 3) != nullptr);
+    if (!mayHoldAsm_) {
+      stops_.clear();
+      asmComment_ = asmPieceSplit_ = pragmaOpensBlock_ = false;
+    }
     while (p < end) p = scanLine(p, end, out);
     index_ = nullptr;
     return out;
@@ -97,8 +105,7 @@ class CppLiteralFilter final : public ScanningFilter {
       return nullptr;
     UsualLine line;
     if (!findUsualLine(p, line)) return nullptr;
-    if (asmComments_ &&
-        (asm_ != AsmBlock::None || memmem(p, line.textEnd - p, "asm", 3) != nullptr))
+    if (mayHoldAsm_ && (asm_ != AsmBlock::None || memmem(p, line.textEnd - p, "asm", 3) != nullptr))
       return nullptr;
     LineOutput output{out, p, false, end};
     State state = state_;
@@ -253,7 +260,7 @@ class CppLiteralFilter final : public ScanningFilter {
               nullptr, TokenReader()};
     if (readingComments() && (state_ == State::Block || state_ == State::LineComment))
       commentGoesOn(line.output.cut, state_ == State::Block, state_ == State::LineComment);
-    if (asmComments_) startAssemblerLine(p, end);
+    if (mayHoldAsm_) startAssemblerLine(p, end);
     p = continueFromPreviousLine(line, p, end);
     const char* q = nullptr;
     while (!(q = step(line, p, end))) {
@@ -712,6 +719,7 @@ class CppLiteralFilter final : public ScanningFilter {
   bool mayHoldLoneCr_ = false;  // the bulk call's bytes hold a CR not right before an LF
   const bool keepColumns_;
   const bool asmComments_;
+  bool mayHoldAsm_ = false;  // the bulk call's bytes may hold a block or its start
   AsmBlock asm_ = AsmBlock::None;
   bool pragmaOpensBlock_ = false;        // the line is "#pragma asm": a block starts behind it
   bool asmComment_ = false;              // in an assembler comment on this line: the output is cut
