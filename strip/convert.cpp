@@ -115,11 +115,9 @@ void convertKeeping(LineReader& reader, LineWriter& writer, Keeper& keeper, Outc
   outcome.keptComments = keeper.keptComments();
 }
 
-Outcome convertFile(Remover remover, const std::string& source, const std::string& target,
-                    const Options& options, FileSystem& fs) {
-  Outcome outcome;
-  LineReader reader(fs);
-  LineWriter writer(fs);
+void convertOpened(Remover remover, const std::string& source, const std::string& target,
+                   const Options& options, LineReader& reader, LineWriter& writer,
+                   Outcome& outcome) {
   if (options.keep.any() && options.onWarning) {
     KeptReport report(remover, options);
     reader.open(source);
@@ -140,6 +138,22 @@ Outcome convertFile(Remover remover, const std::string& source, const std::strin
   }
   reader.close();
   writer.close();
+}
+
+Outcome convertFile(Remover remover, const std::string& source, const std::string& target,
+                    const Options& options, FileSystem& fs) {
+  Outcome outcome;
+  LineReader reader(fs);
+  LineWriter writer(fs);
+  try {
+    convertOpened(remover, source, target, options, reader, writer, outcome);
+  } catch (...) {
+    // A block written behind the conversion failed before whatever failed
+    // here: that failure is the first, as it would be had it been written
+    // on the spot.
+    writer.throwEarlierFailure();
+    throw;
+  }
   return outcome;
 }
 

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "strip/io_error.h"
+#include "strip/read_ahead.h"
 
 namespace mcuclean {
 
@@ -27,9 +29,13 @@ std::string_view withoutCrs(char* line, size_t size) {
 }
 }  // namespace
 
-LineReader::LineReader(FileSystem& fs) : fs_(fs) {}
+LineReader::LineReader(FileSystem& fs, size_t readAheadFrom, size_t readAheadChunk)
+    : fs_(fs),
+      readAheadFrom_(readAheadFrom),
+      readAheadChunk_(std::max<size_t>(readAheadChunk, 1)) {}
 
 LineReader::~LineReader() {
+  ahead_.reset();  // its thread reads from fd_
   if (fd_ >= 0) fs_.close(fd_);
   std::free(buffer_);
 }
@@ -50,12 +56,17 @@ void LineReader::open(const std::string& path) {
     fs_.close(fd);
     throw EInOutError(refusal);
   }
+  // Only a regular file is read ahead: a read from it never waits for a
+  // writer, so the thread can always be stopped and waited for. A pipe or a
+  // terminal is read when its lines are wanted.
+  readAhead_ = S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) >= readAheadFrom_;
   // A small file gets a buffer of its size: a tree of many small files
-  // then costs no large allocation per file.
+  // then costs no large allocation per file. A file read ahead needs this
+  // buffer only for a line longer than the room in front of a chunk.
   const size_t wanted = S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) < kInitialBuffer
                             ? std::max(static_cast<size_t>(st.st_size) + 1, kSmallestBuffer)
                             : kInitialBuffer;
-  if (capacity_ < wanted) {
+  if (!readAhead_ && capacity_ < wanted) {
     try {
       growTo(wanted);
     } catch (const std::bad_alloc&) {
@@ -66,6 +77,7 @@ void LineReader::open(const std::string& path) {
   fd_ = fd;
   identity_ = {st.st_dev, st.st_ino};
   ended_ = false;
+  window_ = buffer_;
   begin_ = end_ = 0;
 }
 
@@ -75,12 +87,32 @@ void LineReader::growTo(size_t capacity) {
   // realloc moves a large block by remapping its pages, not by copying them.
   char* grown = static_cast<char*>(std::realloc(buffer_, capacity));
   if (!grown) throw std::bad_alloc();
+  if (!holdingChunk_) window_ = grown;
   buffer_ = grown;
   capacity_ = capacity;
 }
 
 bool LineReader::fill() {
   if (ended_) return false;
+  if (readAhead_ && !ahead_) startReadAhead();
+  return ahead_ ? fillFromReadAhead() : fillByReading();
+}
+
+void LineReader::startReadAhead() {
+  try {
+    ahead_ = std::make_unique<ReadAhead>(fs_, fd_, readAheadChunk_);
+  } catch (const std::system_error&) {
+    readAhead_ = false;  // no second thread to be had: this one reads
+  }
+}
+
+void LineReader::endInput() {
+  // The broken line is kept back: after a failure nothing more is handed out.
+  ended_ = true;
+  begin_ = end_;
+}
+
+bool LineReader::fillByReading() {
   if (begin_ > 0) {
     std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
     end_ -= begin_;
@@ -92,9 +124,7 @@ bool LineReader::fill() {
     got = fs_.read(fd_, buffer_ + end_, capacity_ - end_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
-    // The broken line is kept back: after a failure nothing more is handed out.
-    ended_ = true;
-    begin_ = end_;
+    endInput();
     throwHostError(errno, path_);
   }
   if (got == 0) {
@@ -111,18 +141,85 @@ bool LineReader::fill() {
   return got > 0;
 }
 
+bool LineReader::fillFromReadAhead() {
+  ReadAhead::Chunk chunk;
+  try {
+    chunk = ahead_->next();
+  } catch (...) {
+    endInput();
+    throw;
+  }
+  if (chunk.error != 0) {
+    endInput();
+    throwHostError(chunk.error, path_);
+  }
+  if (chunk.last) ended_ = true;  // the read-ahead stopped at a Ctrl-Z
+  if (chunk.size == 0) {
+    ended_ = true;
+    return false;
+  }
+  const size_t unread = end_ - begin_;
+  if (unread <= ReadAhead::kHeadroom) {
+    // The usual case: the unfinished line goes in front of the new bytes, and
+    // the lines are handed out from where the thread read them.
+    char* const start = chunk.data - unread;
+    if (unread > 0) std::memcpy(start, window_ + begin_, unread);
+    releaseChunk();
+    holdingChunk_ = true;
+    window_ = start;
+    begin_ = 0;
+    end_ = unread + chunk.size;
+  } else {
+    // A long line gathers in buffer_ until its LF arrives.
+    putBehindUnread(chunk.data, chunk.size);
+    ahead_->release();
+  }
+  return true;
+}
+
+void LineReader::putBehindUnread(const char* bytes, size_t count) {
+  const size_t unread = end_ - begin_;
+  if (capacity_ < unread + count) {
+    // Grown as for the reads of this thread, so a long line costs few moves.
+    if (!holdingChunk_ && begin_ > 0) {
+      std::memmove(buffer_, buffer_ + begin_, unread);
+      begin_ = 0;
+      end_ = unread;
+    }
+    growTo(std::max({unread + count, 2 * capacity_, kInitialBuffer}));
+  }
+  if (holdingChunk_) {
+    std::memcpy(buffer_, window_ + begin_, unread);
+    releaseChunk();
+  } else if (begin_ > 0) {
+    std::memmove(buffer_, buffer_ + begin_, unread);
+  }
+  std::memcpy(buffer_ + unread, bytes, count);
+  window_ = buffer_;
+  begin_ = 0;
+  end_ = unread + count;
+}
+
+void LineReader::releaseChunk() {
+  if (!holdingChunk_) return;
+  holdingChunk_ = false;
+  ahead_->release();
+}
+
 LineBatch LineReader::readLines() {
   if (ended_ && begin_ == end_) return {};  // also when never opened
   size_t searched = 0;                      // unread bytes already known to hold no LF
   size_t size = 0;                          // of the run of whole lines handed out
   for (;;) {
-    const char* unread = buffer_ + begin_;
     const size_t count = end_ - begin_;
-    if (const void* lf = memrchr(unread + searched, '\n', count - searched)) {
-      size = static_cast<const char*>(lf) - unread + 1;
-      break;
+    if (count > searched) {
+      const char* unread = window_ + begin_;
+      if (const void* lf = memrchr(unread + searched, '\n', count - searched)) {
+        size = static_cast<const char*>(lf) - unread + 1;
+        break;
+      }
+      searched = count;
     }
-    searched = count;
     if (!fill()) {
       size = end_ - begin_;  // the last piece, without LF
       break;
@@ -131,9 +228,11 @@ LineBatch LineReader::readLines() {
   LineBatch batch;
   if (size == 0) return batch;
   // The space behind the last line takes the place of its LF or of a CR it
-  // dropped; a last piece without either needs a byte behind the input.
-  if (begin_ + size == capacity_ && buffer_[capacity_ - 1] != '\n') growTo(capacity_ + 1);
-  char* const run = buffer_ + begin_;
+  // dropped; a last piece without either needs a byte behind the input. A
+  // chunk of the read-ahead always has that byte.
+  if (!holdingChunk_ && begin_ + size == capacity_ && buffer_[capacity_ - 1] != '\n')
+    growTo(capacity_ + 1);
+  char* const run = window_ + begin_;
   begin_ += size;
   const size_t textEnd = run[size - 1] == '\n' ? size - 1 : size;
   const void* lf = memrchr(run, '\n', textEnd);
@@ -148,9 +247,13 @@ LineBatch LineReader::readLines() {
 
 void LineReader::close() {
   if (fd_ < 0) return;
+  ahead_.reset();
+  holdingChunk_ = false;
+  readAhead_ = false;
   const int fd = fd_;
   fd_ = -1;
   ended_ = true;
+  window_ = buffer_;
   begin_ = end_ = 0;
   if (fs_.close(fd) != 0) throwHostError(errno, path_);
 }

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "strip/io_error.h"
+#include "strip/write_behind.h"
 
 namespace mcuclean {
 
@@ -22,16 +24,18 @@ constexpr size_t kLargestKeptBuffer = 4 * kBlock;
 constexpr size_t kInitialBuffer = 16 * 1024;
 }  // namespace
 
-LineWriter::LineWriter(FileSystem& fs) : fs_(fs) {}
+LineWriter::LineWriter(FileSystem& fs, size_t writeBehindFrom)
+    : fs_(fs), writeBehindFrom_(writeBehindFrom) {}
 
 LineWriter::~LineWriter() {
   if (fd_ >= 0) {
     try {
       flush();
-    } catch (const EInOutError&) {
+    } catch (...) {
       // Already unwinding from the failure that counts, or closing a target
       // nobody reads back.
     }
+    behind_.reset();  // writes what it was given, then its thread ends
     fs_.close(fd_);
   }
   std::free(buffer_);
@@ -41,6 +45,7 @@ void LineWriter::open(const std::string& path, std::optional<FileIdentity> sourc
   path_ = path;
   broken_ = false;
   used_ = 0;
+  passedOn_ = 0;
   // No O_TRUNC: the file may turn out to be the source, which must be refused
   // before a single byte of it is lost.
   struct stat st {};
@@ -51,8 +56,7 @@ void LineWriter::open(const std::string& path, std::optional<FileIdentity> sourc
   };
   // Any kind of file counts: a FIFO opened as its own target would wait for
   // itself forever.
-  if (source && *source == FileIdentity{st.st_dev, st.st_ino})
-    refuse(io_code::kSharingViolation);
+  if (source && *source == FileIdentity{st.st_dev, st.st_ino}) refuse(io_code::kSharingViolation);
   if (S_ISREG(st.st_mode)) {
     if (fs_.lockWholeFile(fd, F_WRLCK) != 0 && (errno == EAGAIN || errno == EACCES))
       refuse(io_code::kSharingViolation);
@@ -74,6 +78,9 @@ void LineWriter::open(const std::string& path, std::optional<FileIdentity> sourc
   }
   fd_ = fd;
   characterDevice_ = S_ISCHR(st.st_mode);
+  // Only a regular file is written behind: a write to it never waits for a
+  // reader, so the thread can always be waited for.
+  regularFile_ = S_ISREG(st.st_mode);
 }
 
 void LineWriter::resizeBuffer(size_t capacity) {
@@ -120,10 +127,51 @@ void LineWriter::flush() {
   used_ = 0;
   if (characterDevice_) {
     writeLinesOneByOne(buffer_, count);
+    return;
+  }
+  // Only a full block starts the thread: a small file's only block goes out
+  // at close() from here.
+  if (!behind_ && regularFile_ && !broken_ && count >= kBlock && passedOn_ >= writeBehindFrom_) {
+    try {
+      behind_ = std::make_unique<WriteBehind>(fs_, fd_, path_);
+    } catch (const std::system_error&) {
+      regularFile_ = false;  // no second thread to be had: this one writes
+    }
+  }
+  passedOn_ += count;
+  // A block larger than the buffer kept is the room of one long line: it is
+  // written from here, so that no second one is held while it is written.
+  if (behind_ && count <= kLargestKeptBuffer) {
+    passOnBehind(count);
   } else {
     writeOut(buffer_, count);
   }
 }
+
+void LineWriter::passOnBehind(size_t count) {
+  if (broken_ || count == 0) return;
+  WriteBehind::Block empty;
+  try {
+    empty = behind_->swap({buffer_, capacity_, count});
+  } catch (...) {
+    broken_ = true;
+    throw;
+  }
+  buffer_ = empty.data;
+  capacity_ = empty.capacity;
+}
+
+void LineWriter::waitForWritesBehind() {
+  if (!behind_ || broken_) return;
+  try {
+    behind_->wait();
+  } catch (...) {
+    broken_ = true;
+    throw;
+  }
+}
+
+void LineWriter::throwEarlierFailure() { waitForWritesBehind(); }
 
 void LineWriter::writeLinesOneByOne(const char* data, size_t count) {
   const char* const end = data + count;
@@ -136,6 +184,7 @@ void LineWriter::writeLinesOneByOne(const char* data, size_t count) {
 }
 
 void LineWriter::writeOut(const char* data, size_t count) {
+  waitForWritesBehind();  // the blocks before these bytes go first
   if (broken_ || fd_ < 0) return;
   while (count > 0) {
     const ssize_t done = fs_.write(fd_, data, count);
@@ -151,7 +200,10 @@ void LineWriter::writeOut(const char* data, size_t count) {
 
 void LineWriter::close() {
   if (fd_ < 0) return;
-  flush();  // on failure the destructor closes the file
+  // On failure the destructor closes the file.
+  flush();
+  waitForWritesBehind();
+  behind_.reset();
   const int fd = fd_;
   fd_ = -1;
   characterDevice_ = false;

@@ -293,6 +293,21 @@ TEST_F(ConvertTest, WriteFailureReportsTheCodeAndKeepsAGaplessBeginning) {
   EXPECT_EQ(expected.substr(0, target.size()), target);
 }
 
+TEST_F(ConvertTest, WriteFailureBeforeAReadFailureIsTheOneReported) {
+  // Lines of LF only grow by their CR, so the first read's lines fill a block
+  // that fails to be written before the second read fails. Large enough to
+  // be read ahead and written behind: the write's failure must still come
+  // first.
+  std::string source;
+  while (source.size() < (3u << 20)) source += "ab\n";
+  writeFile("main.asm", source);
+  FaultyFileSystem fs;
+  fs.failReadAfter(1, EIO);
+  fs.failWritesAfter(0, ENOSPC);
+  EXPECT_EQ(run(Remover::A51, "main.asm", "target.txt", fs), 112);
+  EXPECT_EQ(readFile("target.txt"), "");
+}
+
 TEST_F(ConvertTest, DeniedTargetThroughTheSeam) {
   writeFile("main.asm", "x\n");
   FaultyFileSystem fs;

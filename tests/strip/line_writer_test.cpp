@@ -151,36 +151,75 @@ TEST_F(LineWriterTest, SocketIsRefusedAsNotWritable) {
   ::close(sock);
 }
 
+// Lines enough to fill several blocks are written behind by a second thread;
+// a few are written at close().
+const int kLineCounts[] = {1000, 60000};
+
 TEST_F(LineWriterTest, ShortWritesAreContinued) {
-  FaultyFileSystem fs;
-  fs.shortWrites(7);
-  LineWriter writer(fs);
-  writer.open(path("target.txt"));
-  std::string expected;
-  for (int i = 0; i < 1000; ++i) {
-    writer.writeLine("line " + std::to_string(i));
-    expected += "line " + std::to_string(i) + "\r\n";
+  for (const int count : kLineCounts) {
+    SCOPED_TRACE(std::to_string(count) + " lines");
+    FaultyFileSystem fs;
+    fs.shortWrites(7);
+    LineWriter writer(fs);
+    writer.open(path("target.txt"));
+    std::string expected;
+    for (int i = 0; i < count; ++i) {
+      writer.writeLine("line " + std::to_string(i));
+      expected += "line " + std::to_string(i) + "\r\n";
+    }
+    writer.close();
+    EXPECT_TRUE(readFile("target.txt") == expected);
   }
-  writer.close();
-  EXPECT_EQ(readFile("target.txt"), expected);
 }
 
 TEST_F(LineWriterTest, FailedWriteIsReportedAndNothingIsWrittenAfterIt) {
+  // 300 bytes fail in the first block, 300000 in the second, after one
+  // written behind in full.
+  for (const size_t budget : {size_t{300}, size_t{300000}}) {
+    SCOPED_TRACE(std::to_string(budget) + " bytes written");
+    FaultyFileSystem fs;
+    fs.failWritesAfter(budget, ENOSPC);
+    LineWriter writer(fs);
+    writer.open(path("target.txt"));
+    std::string line(99, 'x');  // 101 bytes with CR LF
+    const int code = codeOf([&] {
+      for (int i = 0; i < 10000; ++i) writer.writeLine(line);
+      writer.close();
+    });
+    EXPECT_EQ(code, 112);
+    EXPECT_NO_THROW(writer.close());
+    const std::string target = readFile("target.txt");
+    EXPECT_EQ(target.size(), budget);
+    EXPECT_EQ(target.substr(0, 101), line + "\r\n") << escaped(target.substr(0, 101));
+    EXPECT_EQ(target.substr(budget - budget % 101 - 101, 101), line + "\r\n");
+    EXPECT_FALSE(writer.isOpen());
+  }
+}
+
+TEST_F(LineWriterTest, FailureWrittenBehindIsThrownBeforeALaterFailureOfTheCaller) {
   FaultyFileSystem fs;
-  fs.failWritesAfter(300, ENOSPC);
+  fs.failWritesAfter(0, ENOSPC);
   LineWriter writer(fs);
   writer.open(path("target.txt"));
-  std::string line(99, 'x');  // 101 bytes with CR LF
-  const int code = codeOf([&] {
-    for (int i = 0; i < 10000; ++i) writer.writeLine(line);
-    writer.close();
-  });
-  EXPECT_EQ(code, 112);
+  // One full block passes to the thread, whose write fails while this one
+  // goes on.
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 300; ++i) writer.writeLine(line);
+  EXPECT_EQ(codeOf([&] { writer.throwEarlierFailure(); }), 112);
+  EXPECT_NO_THROW(writer.throwEarlierFailure()) << "reported once";
   EXPECT_NO_THROW(writer.close());
-  const std::string target = readFile("target.txt");
-  EXPECT_EQ(target.size(), 300u);
-  EXPECT_EQ(target.substr(0, 101), line + "\r\n") << escaped(target.substr(0, 101));
-  EXPECT_FALSE(writer.isOpen());
+  EXPECT_EQ(readFile("target.txt"), "");
+}
+
+TEST_F(LineWriterTest, NoEarlierFailureLetsTheCallerReportItsOwn) {
+  LineWriter writer;
+  EXPECT_NO_THROW(writer.throwEarlierFailure()) << "never opened";
+  writer.open(path("target.txt"));
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 300; ++i) writer.writeLine(line);
+  EXPECT_NO_THROW(writer.throwEarlierFailure());
+  writer.close();
+  EXPECT_EQ(readFile("target.txt").size(), 300u * 1002);
 }
 
 TEST_F(LineWriterTest, FailingCloseIsReported) {
@@ -205,12 +244,19 @@ TEST_F(LineWriterTest, CloseFailingAfterADiskFullWriteStillReportsDiskFull) {
 }
 
 TEST_F(LineWriterTest, DestructorPassesBufferedLinesOnWhenAFailureElsewhereUnwinds) {
-  {
-    LineWriter writer;
-    writer.open(path("target.txt"));
-    writer.writeLine("kept");
+  for (const int count : kLineCounts) {
+    SCOPED_TRACE(std::to_string(count) + " lines");
+    std::string expected;
+    {
+      LineWriter writer;
+      writer.open(path("target.txt"));
+      for (int i = 0; i < count; ++i) {
+        writer.writeLine("kept " + std::to_string(i));
+        expected += "kept " + std::to_string(i) + "\r\n";
+      }
+    }
+    EXPECT_TRUE(readFile("target.txt") == expected);
   }
-  EXPECT_EQ(readFile("target.txt"), "kept\r\n");
 }
 
 }  // namespace

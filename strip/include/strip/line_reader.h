@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "strip/file_system.h"
 
 namespace mcuclean {
+
+class ReadAhead;
 
 // Lines as they lie in the reader's buffer: a run of whole lines, the last of
 // them apart and cleaned, so that a caller can hand most lines to a bulk path
@@ -29,10 +32,19 @@ struct LineBatch {
 // every CR is dropped; the piece behind the last LF is a line only when it holds
 // at least one byte. NUL and every other byte stay in the line.
 //
+// A regular file of at least `readAheadFrom` bytes is read ahead on a second
+// thread, in chunks of `readAheadChunk` bytes, while the lines already read
+// are worked on; the lines, the failures and their places in the input are
+// the same either way.
+//
 // A failed operation throws EInOutError with the code of the failure.
 class LineReader {
  public:
-  explicit LineReader(FileSystem& fs = hostFileSystem());
+  static constexpr size_t kReadAheadFrom = 1024 * 1024;
+  static constexpr size_t kReadAheadChunk = 256 * 1024;
+
+  explicit LineReader(FileSystem& fs = hostFileSystem(), size_t readAheadFrom = kReadAheadFrom,
+                      size_t readAheadChunk = kReadAheadChunk);
   ~LineReader();  // closes the file if still open, ignoring a failure
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -56,10 +68,18 @@ class LineReader {
 
  private:
   bool fill();  // reads more bytes behind the unread ones; false at the input's end
+  bool fillByReading();
+  bool fillFromReadAhead();
+  void startReadAhead();
+  void putBehindUnread(const char* bytes, size_t count);
+  void releaseChunk();
+  void endInput();
   void grow();
   void growTo(size_t capacity);
 
   FileSystem& fs_;
+  const size_t readAheadFrom_;
+  const size_t readAheadChunk_;
   int fd_ = -1;
   std::string path_;
   FileIdentity identity_;
@@ -68,8 +88,14 @@ class LineReader {
   // filling what the next read overwrites anyway.
   char* buffer_ = nullptr;
   size_t capacity_ = 0;
-  size_t begin_ = 0;  // first unread byte
-  size_t end_ = 0;    // end of the valid bytes
+  // The bytes begin_ and end_ count from: buffer_, or the data of the chunk
+  // held from the read-ahead, in front of which the unread bytes were put.
+  char* window_ = nullptr;
+  size_t begin_ = 0;        // first unread byte
+  size_t end_ = 0;          // end of the valid bytes
+  bool readAhead_ = false;  // this file is read ahead once reading starts
+  std::unique_ptr<ReadAhead> ahead_;
+  bool holdingChunk_ = false;  // window_ lies in a chunk not yet released
 };
 
 }  // namespace mcuclean

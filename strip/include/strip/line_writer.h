@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,15 +11,25 @@
 
 namespace mcuclean {
 
+class WriteBehind;
+
 // Buffers output and passes it to the file in large blocks; a character device
 // (a terminal, /dev/null) receives each line as soon as it is complete.
 //
 // A failed operation throws EInOutError with the code of the failure. Every
 // write is checked: a short write is continued, and once a write has failed
 // nothing more is written, so the file holds a gapless beginning of the output.
+//
+// Once `writeBehindFrom` bytes have gone to a regular file, the next full
+// block and those behind it are written by a second thread while the next
+// ones are made. A failed
+// write is then thrown by a later call: the next one that passes a block on,
+// close(), or throwEarlierFailure().
 class LineWriter {
  public:
-  explicit LineWriter(FileSystem& fs = hostFileSystem());
+  static constexpr size_t kWriteBehindFrom = 0;
+
+  explicit LineWriter(FileSystem& fs = hostFileSystem(), size_t writeBehindFrom = kWriteBehindFrom);
   // Passes the buffered bytes on (unless a write has failed) and closes the
   // file if still open, ignoring any failure: the one being reported, if any,
   // is the one that counts.
@@ -48,16 +59,27 @@ class LineWriter {
   // throws; the file is closed in any case.
   void close();
 
+  // Throws the failure of a write passed on before now, waiting for the
+  // writes still running; returns when there is none. For a caller about to
+  // report a failure of its own: the write's failure came first.
+  void throwEarlierFailure();
+
  private:
   void flush();
+  void passOnBehind(size_t count);
+  void waitForWritesBehind();
   void writeOut(const char* data, size_t count);
   void writeLinesOneByOne(const char* data, size_t count);
   void resizeBuffer(size_t capacity);
 
   FileSystem& fs_;
+  const size_t writeBehindFrom_;
   int fd_ = -1;
   std::string path_;
   bool characterDevice_ = false;
+  bool regularFile_ = false;
+  size_t passedOn_ = 0;  // bytes passed to the file so far
+  std::unique_ptr<WriteBehind> behind_;
   bool broken_ = false;  // a write has failed; nothing more is written
   // Raw memory, so that room reserved for a long line costs only what is
   // written into it.
