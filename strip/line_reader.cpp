@@ -103,6 +103,8 @@ void LineReader::startReadAhead() {
     ahead_ = std::make_unique<ReadAhead>(fs_, fd_, readAheadChunk_);
   } catch (const std::system_error&) {
     readAhead_ = false;  // no second thread to be had: this one reads
+  } catch (const std::bad_alloc&) {
+    readAhead_ = false;  // nor its chunks: this one reads, in less memory
   }
 }
 

@@ -136,6 +136,8 @@ void LineWriter::flush() {
       behind_ = std::make_unique<WriteBehind>(fs_, fd_, path_);
     } catch (const std::system_error&) {
       regularFile_ = false;  // no second thread to be had: this one writes
+    } catch (const std::bad_alloc&) {
+      regularFile_ = false;
     }
   }
   passedOn_ += count;
