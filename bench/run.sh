@@ -199,8 +199,8 @@ for name in "${results[@]}"; do
   line="  $name: peak ${peak[$name]} KiB"
   if [[ ${status[$name.cat]} == ok ]]; then
     r=$(awk -v a="${median_s[$name.cat]}" -v b="$t" 'BEGIN { printf "%.2f", b / a }')
-    goal=1.5
-    [[ $name == cpp ]] && goal=1.8
+    goal=1.25
+    [[ $name == cpp ]] && goal=1.35
     line+="; ${r} x cat's time (goal <= $goal: $(at_most "$r" $goal))"
   fi
   if [[ ${status[$name.$ref]} == ok ]]; then
@@ -224,7 +224,9 @@ for name in "${results[@]}"; do
     r=$(awk -v a="$t" -v b="${median_s[$name.$c]}" 'BEGIN { printf "%.2f", b / a }')
     option=$c
     [[ $c == allcomments ]] && option=all-comments
-    line="  $name --$option: ${r} x the default mode's time (goal <= 1.5: $(at_most "$r" 1.5))"
+    goal=1.3
+    [[ $c == warn ]] && goal=1.6
+    line="  $name --$option: ${r} x the default mode's time (goal <= $goal: $(at_most "$r" $goal))"
     if [[ $ref == gcc && ${status[$name.gcc]} == ok ]]; then
       r=$(awk -v a="${median_s[$name.gcc]}" -v b="${median_s[$name.$c]}" 'BEGIN { printf "%.1f", a / b }')
       line+="; ${r} x gcc -E (goal >= 20: $(verdict "$r" 20))"

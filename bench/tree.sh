@@ -138,7 +138,7 @@ verdict() { awk -v v="$1" -v g="$2" -v le="$3" 'BEGIN { ok = le ? v <= g : v >= 
 echo
 echo "Goals (the loop and cloc against mcuclean-cli --tree on the same sample):"
 r=$(ratio full.tree full.cp)
-echo "  --tree takes ${r} x the time of cp -r (goal <= 2: $(verdict "$r" 2 1))"
+echo "  --tree takes ${r} x the time of cp -r (goal <= 1.3: $(verdict "$r" 1.3 1))"
 r=$(ratio sample.loop sample.tree)
 echo "  --tree is ${r} x as fast as the shell loop (goal >= 20: $(verdict "$r" 20 0))"
 if ((have_cloc)); then

@@ -88,10 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = file.substr(0, file.find('\x1a'));
   const std::vector<RawLine> reference = rawLinesOf(text);
 
-  // One reader for all inputs, as a program would reuse it: its buffer is
-  // allocated once, which keeps the runs fast.
+  // One reader of each kind for all inputs, as a program would reuse it: its
+  // buffer is allocated once, which keeps the runs fast. The second reads
+  // ahead on a thread of its own, in chunks small enough that lines cross them.
   static MemoryFileSystem fs;
-  static LineReader reader(fs);
+  static LineReader direct(fs, static_cast<size_t>(-1));
+  static LineReader ahead(fs, 0, 61);
+  LineReader& reader = input.choices.below(2) == 0 ? direct : ahead;
   fs.load(file, input.choices);
   reader.open("input");
   require(reader.isOpen(), "open failed");
