@@ -48,6 +48,7 @@ class CppLiteralFilter final : public ScanningFilter {
         asmComments_ && (asm_ != AsmBlock::None || memmem(p, end - p, "asm", 3) != nullptr);
     if (!mayHoldAsm_) {
       stops_.clear();
+      nextStop_ = 0;
       asmComment_ = asmPieceSplit_ = pragmaOpensBlock_ = false;
     }
     while (p < end) p = scanLine(p, end, out);
