@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,7 +21,8 @@ class PascalReport final : public LineFilter {
         written_(std::move(written)),
         sourceView_(makePascalFilter({mode, true, false, true})),
         textualView_(makePascalFilter({mode, true, false, true})),
-        onWarning_(std::move(onWarning)) {
+        comparer_(std::move(onWarning),
+                  "the line reads differently when comments and quotes are taken into account") {
     sourceView_->noteCauses(true);
   }
 
@@ -33,8 +32,7 @@ class PascalReport final : public LineFilter {
     sourceView_->reset();
     sourceView_->takeCauses();
     textualView_->reset();
-    lines_ = 0;
-    earlier_.reset();
+    comparer_.reset();
   }
 
   // A long line's texts are let go as soon as they are used: where another
@@ -47,8 +45,7 @@ class PascalReport final : public LineFilter {
     textual.pop_back();
     releaseIfLarge(textualLine_);
     sourceView_->filterLine(extended, sourceViewLine_);
-    const std::vector<Cause> causes = sourceView_->takeCauses();
-    compareLine(textualViewLine_, sourceViewLine_, causes, 0);
+    comparer_.compareLine(textualViewLine_, sourceViewLine_, sourceView_->takeCauses());
     releaseIfLarge(textualViewLine_);
     releaseIfLarge(sourceViewLine_);
     if (written_) written_->filterLine(extended, output);
@@ -65,65 +62,19 @@ class PascalReport final : public LineFilter {
     const size_t viewRoom = tightBulkOutput(textualLines);
     if (textualViewBuffer_.size() < viewRoom) textualViewBuffer_.resize(viewRoom);
     const char* textualViewEnd = textualView_->filterLines(textualLines, textualViewBuffer_.data());
-    const std::vector<Cause> causes = sourceView_->takeCauses();
-    std::string_view a(textualViewBuffer_.data(), textualViewEnd - textualViewBuffer_.data());
-    std::string_view b(sourceViewBuffer_.data(), sourceViewEnd - sourceViewBuffer_.data());
-    size_t next = 0;
-    // Outputs hold no CR or LF of their own: every line ends at its CR LF.
-    for (;;) {
-      const size_t x = a.find('\r');
-      const size_t y = b.find('\r');
-      if (x == std::string_view::npos || y == std::string_view::npos) break;
-      next = compareLine(a.substr(0, x), b.substr(0, y), causes, next);
-      a.remove_prefix(x + 2);
-      b.remove_prefix(y + 2);
-    }
+    comparer_.compareLines(
+        std::string_view(textualViewBuffer_.data(), textualViewEnd - textualViewBuffer_.data()),
+        std::string_view(sourceViewBuffer_.data(), sourceViewEnd - sourceViewBuffer_.data()),
+        sourceView_->takeCauses());
     return written_ ? written_->filterLines(raw, out) : const_cast<char*>(textualEnd);
   }
 
  private:
-  // A long line's text is let go once used, so that it is not held while the
-  // next one is made.
-  static void releaseIfLarge(std::string& text) {
-    if (text.capacity() > kLargeText) std::string().swap(text);
-  }
-  static constexpr size_t kLargeText = size_t{1} << 20;
-
-  // Compares the line numbered lines_ (from 0), reports it when it differs,
-  // and returns the index of the first cause of a later line.
-  size_t compareLine(std::string_view textual, std::string_view source,
-                     const std::vector<Cause>& causes, size_t next) {
-    const size_t line = lines_++;
-    const Cause* own = nullptr;
-    for (; next < causes.size() && causes[next].line <= line; ++next) {
-      if (causes[next].line == line && !own) own = &causes[next];
-      earlier_ = causes[next];
-    }
-    if (sameOnceBlanksCollapsed(textual, source)) return next;
-    Warning warning;
-    warning.line = line + 1;
-    if (own) {
-      warning.column = own->column;
-      warning.text = own->text;
-    } else if (earlier_) {
-      warning.column = 1;
-      warning.text = "follows from line " + std::to_string(earlier_->line + 1) + ", column " +
-                     std::to_string(earlier_->column) + ": " + earlier_->text;
-    } else {
-      warning.column = 1;
-      warning.text = "the line reads differently when comments and quotes are taken into account";
-    }
-    onWarning_(warning);
-    return next;
-  }
-
   std::unique_ptr<LineFilter> textual_;
   std::unique_ptr<LineFilter> written_;  // null when the default output is written
   std::unique_ptr<LiteralFilter> sourceView_;
   std::unique_ptr<LiteralFilter> textualView_;
-  const std::function<void(const Warning&)> onWarning_;
-  size_t lines_ = 0;
-  std::optional<Cause> earlier_;
+  LineComparer comparer_;
   std::string textualLine_, sourceViewLine_, textualViewLine_;
   std::vector<char> textualBuffer_, sourceViewBuffer_, textualViewBuffer_;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "strip/line_comparer.h"
 #include "strip/literal_filter.h"
 #include "strip/options.h"
 
@@ -34,9 +35,5 @@ size_t tightBulkOutput(std::string_view raw);
 // writes the output of `written`.
 std::unique_ptr<LineFilter> makeReportBeside(std::unique_ptr<LineFilter> report,
                                              std::unique_ptr<LineFilter> written);
-
-// True when `a` and `b` are the same text once each run of spaces and tabs (and
-// VT, FF, CR, LF) is one space and both ends are trimmed.
-bool sameOnceBlanksCollapsed(std::string_view a, std::string_view b);
 
 }  // namespace mcuclean
