@@ -17,7 +17,7 @@ FUZZ_DEPS   := $(BUILD_DEPS) clang
 SANITIZE_DEPS := $(TEST_DEPS)
 SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick xdotool
 PACKAGE_DEPS := $(BUILD_DEPS) lintian dpkg-dev fakeroot file man-db
-ARM64_DEPS  := cmake ninja-build make crossbuild-essential-arm64 qemu-user libcli11-dev \
+ARM64_DEPS  := cmake ninja-build make crossbuild-essential-arm64 qemu-user libcli11-dev $(REAL_DEPS) \
                libhwy-dev:arm64 libre2-dev:arm64 libtbb-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 
 # Installs whichever of the named packages are missing.
@@ -62,7 +62,7 @@ test-arm64:
 	  echo "Adding the arm64 architecture"; $$SUDO dpkg --add-architecture arm64; }
 	$(call ensure_packages,$(ARM64_DEPS))
 	cmake -S . -B build-arm64 -G "$(GENERATOR)" -DMCUCLEAN_BUILD_APP=OFF \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake $(CMAKE_ARGS)
 	cmake --build build-arm64
 	cd build-arm64 && ctest --output-on-failure
 

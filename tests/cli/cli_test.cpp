@@ -283,9 +283,6 @@ TEST_F(CliTest, WarnNamesAnA51CommentEndingInABackslash) {
 }
 
 TEST_F(CliTest, TreeWarningsNameEachSourceAndWarnErrorExitsWithThree) {
-#ifdef MCUCLEAN_CLI_EMULATED
-  GTEST_SKIP() << "the tree form's worker threads hang under qemu-user";
-#endif
   std::filesystem::create_directories(path("src/sub"));
   writeFile("src/sub/main.asm", "CJNE A,#';',NEXT\n");
   writeFile("src/clean.asm", "NOP ; fine\n");
@@ -314,7 +311,6 @@ TEST_F(CliTest, KeepFlagsReachBothForms) {
             "// <<< Use Configuration Wizard in Context Menu >>> \r\n"
             "// <o> Size <1-8> \r\n"
             "int a; /* NOLINT */ int b;  \r\n");
-#ifndef MCUCLEAN_CLI_EMULATED
   std::filesystem::create_directories(path("src"));
   std::filesystem::rename(path("main.c"), path("src/main.c"));
   writeFile("src/boot.asm", "; NOLINT\nNOP ; x\n");
@@ -324,7 +320,6 @@ TEST_F(CliTest, KeepFlagsReachBothForms) {
   EXPECT_NE(tree.err.find(" bytes out; 5 comments kept\n"), std::string::npos) << tree.err;
   EXPECT_EQ(slurp(path("dst/main.c")), slurp(path("out")));
   EXPECT_EQ(slurp(path("dst/boot.asm")), "; NOLINT \r\nNOP \r\n");
-#endif
 }
 
 // The literal-aware reading says where the comments lie; a kept comment is
@@ -338,7 +333,6 @@ TEST_F(CliTest, KeepFlagsGoWithLiteralsAndWarnInBothForms) {
                              ":2:9: warning: ';' inside a quoted string cuts the line here\n" +
                              kCompletion);
   EXPECT_EQ(slurp(path("out")), "CJNE A,#';',NEXT ; NOLINT \r\nMOV A,#';' \r\n");
-#ifndef MCUCLEAN_CLI_EMULATED
   std::filesystem::create_directories(path("src"));
   std::filesystem::rename(path("main.asm"), path("src/main.asm"));
   writeFile("src/unit.pas", "{ NOLINT } x := 1; { gone }\n");
@@ -348,13 +342,9 @@ TEST_F(CliTest, KeepFlagsGoWithLiteralsAndWarnInBothForms) {
   EXPECT_NE(tree.err.find(" bytes out; 2 comments kept\n"), std::string::npos) << tree.err;
   EXPECT_EQ(slurp(path("dst/main.asm")), slurp(path("out")));
   EXPECT_EQ(slurp(path("dst/unit.pas")), "{ NOLINT } x := 1;   \r\n");
-#endif
 }
 
 TEST_F(CliTest, TreeSummaryNamesNoKeptCommentsWithoutAKeepFlag) {
-#ifdef MCUCLEAN_CLI_EMULATED
-  GTEST_SKIP() << "the tree form's worker threads hang under qemu-user";
-#endif
   std::filesystem::create_directories(path("src"));
   writeFile("src/boot.asm", "; NOLINT\n");
   EXPECT_EQ(cli({"--tree", path("src"), path("dst")}).err.find("kept"), std::string::npos);
@@ -496,14 +486,12 @@ TEST_P(CliPascal, FlagsChooseTheReadingInBothForms) {
   args.insert(args.end(), {"--delphi", path("unit1.pas"), path("out")});
   EXPECT_EQ(cli(args).exitCode, 0);
   EXPECT_EQ(slurp(path("out")), c.target);
-#ifndef MCUCLEAN_CLI_EMULATED
   std::filesystem::create_directories(path("src"));
   writeFile("src/unit1.pas", kPascalSource);
   args = c.flags;
   args.insert(args.end(), {"--tree", path("src"), path("dst")});
   EXPECT_EQ(cli(args).exitCode, 0);
   EXPECT_EQ(slurp(path("dst/unit1.pas")), c.target);
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
