@@ -21,11 +21,14 @@ large=$((4 * small))
 line=$work/long-line.txt
 out=$work/long-line.out
 
-# One line of `bytes` bytes made of `piece` over and over.
+# One line of `bytes` bytes made of `piece` over and over, followed by
+# $after short lines: a line with lines after it goes through the bulk path.
+after=0
 write_line() {
   local piece=$1 bytes=$2
   { yes -- "$piece" | tr -d '\n' | head -c "$bytes" || true; } >"$line"
   printf '\n' >>"$line"
+  if ((after > 0)); then { yes 'x := 1; // c' | head -n "$after" || true; } >>"$line"; fi
 }
 
 # "SECONDS KIB" of one run; the warnings go nowhere.
@@ -64,4 +67,9 @@ shape '--warn --cpp  plain text' 'x' --warn --cpp
 shape '--literals --a51  plain text' 'x' --literals --a51
 shape '--warn --delphi  plain text' 'x' --warn --delphi
 shape 'default --cpp  plain text' 'x' --cpp
+after=1000
+shape '--warn --delphi  text, lines after' 'x' --warn --delphi
+shape '--warn --literals --delphi, after' 'x' --warn --literals --delphi
+shape '--warn --all-comments --cpp, after' 'x' --warn --all-comments --cpp
+shape '--warn --cpp  text, lines after' 'x' --warn --cpp
 rm -f "$line" "$out" "$work/long-line.rss"

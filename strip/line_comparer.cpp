@@ -162,8 +162,16 @@ size_t LineComparer::compareLine(std::string_view textual, std::string_view lite
   return next;
 }
 
+namespace {
+constexpr size_t kLargeText = size_t{1} << 20;
+}  // namespace
+
 void releaseIfLarge(std::string& text) {
-  if (text.capacity() > (size_t{1} << 20)) std::string().swap(text);
+  if (text.capacity() > kLargeText) std::string().swap(text);
+}
+
+void releaseIfLarge(std::vector<char>& text) {
+  if (text.capacity() > kLargeText) std::vector<char>().swap(text);
 }
 
 }  // namespace mcuclean

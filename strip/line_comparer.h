@@ -54,8 +54,10 @@ class LineComparer {
   std::optional<Cause> earlier_;
 };
 
-// A long line's text is let go once it has been used, so that it is not held
-// beside the next ones made; a short one keeps its room for the next line.
+// A long line's text (or a piece's of lines) is let go once it has been used,
+// so that it is not held beside the next ones made; a short one keeps its
+// room for the next line.
 void releaseIfLarge(std::string& text);
+void releaseIfLarge(std::vector<char>& text);
 
 }  // namespace mcuclean

@@ -116,9 +116,14 @@ std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options);
 
 // The report of makePascalFilterFor over given filters: `textual` gives the
 // default output that is compared, `written` what is written (the default
-// output when null); both take every line in order.
+// output when null); both take every line in order. With `textualAgain`,
+// `textual` carries nothing from one line to the next, and where the default
+// output is written a long line goes through it twice, once to be compared
+// and once to be written, so that its output is not held beside both
+// readings.
 std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,
                                              std::unique_ptr<LineFilter> written, PascalMode mode,
-                                             std::function<void(const Warning&)> onWarning);
+                                             std::function<void(const Warning&)> onWarning,
+                                             bool textualAgain = false);
 
 }  // namespace mcuclean

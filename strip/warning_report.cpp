@@ -48,6 +48,7 @@ class ReportingFilter final : public LineFilter {
     const char* literalEnd = literal_->filterLines(raw, literal);
     comparer_.compareLines(std::string_view(textual, textualEnd - textual),
                            std::string_view(literal, literalEnd - literal), literal_->takeCauses());
+    releaseIfLarge(other_);
     return writeLiterals_ ? out + (literalEnd - literal) : out + (textualEnd - textual);
   }
 
@@ -90,15 +91,19 @@ class ReportBeside final : public LineFilter {
     written_->reset();
   }
 
+  // What the report writes is let go before the output is made, so that a
+  // long line's two texts are not held at once.
   void filterLine(std::string_view extended, std::string& output) override {
     report_->filterLine(extended, reported_);
+    releaseIfLarge(reported_);
     written_->filterLine(extended, output);
   }
 
   char* filterLines(std::string_view raw, char* out) override {
-    const size_t room = maxBulkOutput(raw.size());
+    const size_t room = tightBulkOutput(raw);
     if (reportedLines_.size() < room) reportedLines_.resize(room);
     report_->filterLines(raw, reportedLines_.data());
+    releaseIfLarge(reportedLines_);
     return written_->filterLines(raw, out);
   }
 

@@ -404,6 +404,30 @@ TEST(PascalWarnings, BulkAndPerLineReportTheSameAndWriteWhatIsAsked) {
   }
 }
 
+// A line of more than a MiB goes through the default remover twice instead of
+// holding its output beside both readings: what is reported and written
+// stays that of the report that holds it.
+TEST(PascalWarnings, LongLinesReportAndWriteAsTheOthers) {
+  std::mt19937 random(2417);
+  const std::string pad((size_t{3} << 19) + random() % 64, 'x');
+  for (int round = 0; round < 4; ++round) {
+    std::string source;
+    for (int line = 0; line < 3; ++line)
+      source += randomPascal(random, random() % 12) + (random() % 2 ? pad : " " + pad + "{") +
+                randomPascal(random, random() % 12) + "\n";
+    std::vector<Reported> held;
+    auto holding = makePascalReport(
+        makeLineFilter(Remover::Delphi), nullptr, PascalMode::Delphi,
+        [&](const Warning& w) { held.push_back({w.line, w.column, w.text}); }, false);
+    const std::string heldTarget = filterPerLine(*holding, source);
+    std::string target;
+    ASSERT_EQ(warningsFor(source, nullptr, false, &target), held) << round;
+    ASSERT_TRUE(target == heldTarget) << round;
+    ASSERT_EQ(warningsFor(source, &random, false, &target), held) << round;
+    ASSERT_TRUE(target == heldTarget) << round;
+  }
+}
+
 class PascalConvert : public testing::TempDirTest {};
 
 TEST_F(PascalConvert, OptionsChooseTheReadingAndItsStartMode) {
