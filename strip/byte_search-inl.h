@@ -34,6 +34,23 @@ struct Search {
     }
   }
 
+  // classMasks for each of `blocks` blocks from p, block b's at masks[b * count].
+  // Each mask is found whole and stored once: the blocks are many.
+  static HWY_INLINE void classMasksOfBlocks(const char* p, size_t blocks, const char* classes,
+                                            size_t count, uint64_t* masks) {
+    const BlockTag d;
+    const size_t lanes = hn::Lanes(d);
+    for (size_t b = 0; b < blocks; ++b, p += 64, masks += count) {
+      for (size_t c = 0; c < count; ++c) {
+        const auto needle = hn::Set(d, static_cast<uint8_t>(classes[c]));
+        uint64_t mask = 0;
+        for (size_t i = 0; i < 64; i += lanes)
+          mask |= maskBits(d, hn::Eq(hn::LoadU(d, asBytes(p) + i), needle)) << i;
+        masks[c] = mask;
+      }
+    }
+  }
+
   // How many bytes from p, taken a vector at a time, hold none of set[0..count);
   // stops at the first vector that holds one and at the last whole vector
   // before end. The caller finishes with the plain loop.

@@ -18,6 +18,10 @@ namespace mcuclean::search::HWY_NAMESPACE {
 void ClassMasks(const char* block, const char* classes, size_t count, uint64_t* masks) {
   classMasksScalar(block, 64, classes, count, masks);
 }
+void ClassMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_t count,
+                        uint64_t* masks) {
+  classMasksOfBlocksScalar(p, blocks, classes, count, masks);
+}
 const char* FindAnyOf(const char* p, const char* end, const char* set, size_t count) {
   return findAnyOfScalar(p, end, set, count);
 }
@@ -27,6 +31,10 @@ using Vector = mcuclean::HWY_NAMESPACE::Search;
 
 void ClassMasks(const char* block, const char* classes, size_t count, uint64_t* masks) {
   Vector::classMasks(block, classes, count, masks);
+}
+void ClassMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_t count,
+                        uint64_t* masks) {
+  Vector::classMasksOfBlocks(p, blocks, classes, count, masks);
 }
 const char* FindAnyOf(const char* p, const char* end, const char* set, size_t count) {
   return findAnyOfScalar(Vector::skipToAny(p, end, set, count), end, set, count);
@@ -44,11 +52,17 @@ HWY_AFTER_NAMESPACE();
 namespace mcuclean::search {
 
 HWY_EXPORT(ClassMasks);
+HWY_EXPORT(ClassMasksOfBlocks);
 HWY_EXPORT(FindAnyOf);
 HWY_EXPORT(HoldsCrNotBeforeLf);
 
 void classMasks(const char* block, const char* classes, size_t count, uint64_t* masks) {
   HWY_DYNAMIC_DISPATCH(ClassMasks)(block, classes, count, masks);
+}
+
+void classMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_t count,
+                        uint64_t* masks) {
+  HWY_DYNAMIC_DISPATCH(ClassMasksOfBlocks)(p, blocks, classes, count, masks);
 }
 
 const char* findAnyOf(const char* p, const char* end, const char* set, size_t count) {

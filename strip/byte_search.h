@@ -60,69 +60,116 @@ inline const char* findAny(const char* p, const char* end) {
   return findAnyOf(p, end, kSet, sizeof...(Bytes));
 }
 
-// The same search over one buffer with many stops: for each 64-byte block the
-// positions of every byte of Classes are found at once, so that each stop only
-// picks the next bit of the bytes it asks for. Every byte a search asks for
-// must be one of Classes.
+// The plain rule: classMasksScalar for each of `blocks` whole 64-byte blocks
+// from p, block b's masks at masks[b * count].
+inline void classMasksOfBlocksScalar(const char* p, size_t blocks, const char* classes,
+                                     size_t count, uint64_t* masks) {
+  for (size_t b = 0; b < blocks; ++b) classMasksScalar(p + 64 * b, 64, classes, count, masks + b * count);
+}
+
+void classMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_t count,
+                        uint64_t* masks);
+
+// The same search over one buffer with many stops: the positions of every
+// byte of Classes are found at once for a run of 64-byte blocks, so that each
+// stop only picks the next bit of the bytes it asks for, and a line is seen
+// whole from its start wherever it lies in its block. Every byte a search asks
+// for must be one of Classes.
 template <char... Classes>
 class BlockIndex {
+  static constexpr size_t kCount = sizeof...(Classes);
+  // Blocks whose masks are found in one go; one more is found behind them, so
+  // that the 64 bytes from any byte of the run are at hand.
+  static constexpr size_t kRun = 32;
+
  public:
   BlockIndex(const char* begin, const char* end) : begin_(begin), end_(end) {}
 
-  // The positions of Bytes in the 64-byte block that holds p, from p on: bit i
-  // stands for block()[i]. p must lie before end.
-  template <char... Bytes>
-  uint64_t bitsFrom(const char* p) {
-    static_assert(((indexOf(Bytes) < sizeof...(Classes)) && ...), "not one of the classes");
-    reach(p);
-    return (masks_[indexOf(Bytes)] | ...) & (~uint64_t{0} << (p - block_));
-  }
-  const char* block() const { return block_; }
+  // The 64 bytes from a position, one bit per byte: bit i stands for p[i].
+  // Bytes at or behind the end give no bits.
+  class Window {
+   public:
+    template <char... Bytes>
+    uint64_t bits() const {
+      static_assert(((indexOf(Bytes) < kCount) && ...), "not one of the classes");
+      const uint64_t low = (here_[indexOf(Bytes)] | ...);
+      const uint64_t high = (here_[kCount + indexOf(Bytes)] | ...);
+      // Two shifts, so that a shift by 0 takes nothing from the next block.
+      return low >> shift_ | (high << (63 - shift_)) << 1;
+    }
+    // Whether the byte 64 bytes from the position is one of Bytes.
+    template <char... Bytes>
+    bool beyond() const {
+      static_assert(((indexOf(Bytes) < kCount) && ...), "not one of the classes");
+      return ((here_[kCount + indexOf(Bytes)] | ...) >> shift_) & 1;
+    }
 
-  // Makes the block start at p, so that the next 64 bytes from p are seen at
-  // once (a line that crosses the aligned blocks' boundary).
-  void startBlockAt(const char* p) { load(p); }
+   private:
+    friend class BlockIndex;
+    Window(const uint64_t* here, unsigned shift) : here_(here), shift_(shift) {}
+    const uint64_t* here_;  // the masks of the block that holds the position, then the next's
+    unsigned shift_;        // the position in its block
+  };
+
+  // The same for a p that lies a multiple of 64 bytes from begin.
+  Window blockAt(const char* p) {
+    reach(p);
+    return Window(masks_ + ((p - run_) >> 6) * kCount, 0);
+  }
+
+  // p must lie before end.
+  Window windowAt(const char* p) {
+    reach(p);
+    const size_t offset = p - run_;
+    return Window(masks_ + (offset >> 6) * kCount, offset & 63);
+  }
 
   // The first byte in [p, end) that equals one of Bytes, or end.
   template <char... Bytes>
   const char* find(const char* p) {
-    static_assert(((indexOf(Bytes) < sizeof...(Classes)) && ...), "not one of the classes");
+    static_assert(((indexOf(Bytes) < kCount) && ...), "not one of the classes");
     while (p < end_) {
       reach(p);
-      const uint64_t hits = (masks_[indexOf(Bytes)] | ...) & (~uint64_t{0} << (p - block_));
-      if (hits) return block_ + __builtin_ctzll(hits);
-      p = block_ + 64;
+      const size_t offset = p - run_;
+      const uint64_t* here = masks_ + (offset >> 6) * kCount;
+      const uint64_t hits = (here[indexOf(Bytes)] | ...) & (~uint64_t{0} << (offset & 63));
+      const char* block = run_ + (offset & ~size_t{63});
+      if (hits) return block + __builtin_ctzll(hits);
+      p = block + 64;
     }
     return end_;
   }
 
  private:
-  static constexpr char kClasses[sizeof...(Classes)] = {Classes...};
+  static constexpr char kClasses[kCount] = {Classes...};
   static constexpr size_t indexOf(char c) {
-    for (size_t i = 0; i < sizeof...(Classes); ++i)
+    for (size_t i = 0; i < kCount; ++i)
       if (kClasses[i] == c) return i;
-    return sizeof...(Classes);  // not a class: no valid index, so it fails to compile
+    return kCount;  // not a class: no valid index, so it fails to compile
   }
 
-  // Loads the aligned block that holds p, unless the block in hand does.
+  // Finds the masks of the run whose first block holds p, unless the run in
+  // hand holds it.
   void reach(const char* p) {
-    if (!block_ || p < block_ || p - block_ >= 64) load(begin_ + ((p - begin_) & ~size_t{63}));
+    if (!run_ || p < run_ || static_cast<size_t>(p - run_) >= kRun * 64)
+      load(begin_ + ((p - begin_) & ~size_t{63}));
   }
 
-  void load(const char* block) {
-    block_ = block;
-    const size_t size = end_ - block < 64 ? end_ - block : 64;
-    if (size == 64) {
-      classMasks(block, kClasses, sizeof...(Classes), masks_);
-    } else {
-      classMasksScalar(block, size, kClasses, sizeof...(Classes), masks_);
-    }
+  void load(const char* run) {
+    run_ = run;
+    const size_t remaining = end_ - run;
+    const size_t whole = remaining / 64 < kRun + 1 ? remaining / 64 : kRun + 1;
+    classMasksOfBlocks(run, whole, kClasses, kCount, masks_);
+    if (whole == kRun + 1) return;
+    classMasksScalar(run + 64 * whole, remaining - 64 * whole, kClasses, kCount,
+                     masks_ + whole * kCount);
+    for (size_t i = (whole + 1) * kCount; i < (kRun + 1) * kCount; ++i) masks_[i] = 0;
   }
 
   const char* const begin_;
   const char* const end_;
-  const char* block_ = nullptr;
-  uint64_t masks_[sizeof...(Classes)] = {};
+  const char* run_ = nullptr;
+  uint64_t masks_[(kRun + 1) * kCount] = {};
 };
 
 }  // namespace mcuclean::search

@@ -85,18 +85,17 @@ class CppLiteralFilter final : public ScanningFilter {
     }
   };
 
-  // The bytes of a usual line that matter, one bit per byte of its block.
+  // The bytes of a usual line that matter, one bit per byte from its start.
   struct UsualLine {
     const char* start;
-    const char* block;
-    unsigned lf;          // the position of its LF in the block
+    unsigned lf;          // the position of its LF from its start
     const char* textEnd;  // its end without the CR before its LF
     uint64_t rest;        // the bytes from its start up to its LF
-    uint64_t slashes, stars, doubleQuotes, singleQuotes;
+    uint64_t slashes, stars, doubleQuotes, singleQuotes, backslashes;
   };
 
-  // The usual line in one step, in code or in a block comment: it lies in one
-  // block, holds no CR but the one before its LF, no NUL, no splice, and no
+  // The usual line in one step, in code or in a block comment: its LF lies
+  // within 64 bytes, it holds no CR but the one before its LF, no NUL, no splice, and no
   // quote in its code, so that only "//", "/*" and "*/" matter. Returns its
   // LF, or null for any other line, which the scan then takes byte event by
   // byte event. Block comments are left to that scan while causes are noted.
@@ -118,32 +117,28 @@ class CppLiteralFilter final : public ScanningFilter {
     std::memcpy(output.out, "\r\n", 2);
     out = output.out + 2;
     state_ = state == State::Block ? State::Block : State::Code;
-    return line.block + line.lf;
+    return line.start + line.lf;
   }
 
-  // Fills `line` for the line from p when it lies in one block, holds no CR
+  // Fills `line` for the line from p when its LF lies within 64 bytes, it holds no CR
   // but the one before its LF, no NUL, and ends in no splice.
   bool findUsualLine(const char* p, UsualLine& line) const {
-    Index& index = *index_;
-    uint64_t lfs = index.bitsFrom<'\n'>(p);
-    if (!lfs && p != index.block()) {
-      index.startBlockAt(p);
-      lfs = index.bitsFrom<'\n'>(p);
-    }
+    const Index::Window w = index_->windowAt(p);
+    const uint64_t lfs = w.bits<'\n'>();
     if (!lfs) return false;
     line.start = p;
-    line.block = index.block();
     line.lf = __builtin_ctzll(lfs);
-    line.rest = ((lfs & -lfs) - 1) & (~uint64_t{0} << (p - line.block));  // [p, LF)
-    const uint64_t crs = index.bitsFrom<'\r'>(p) & line.rest;
+    line.rest = (lfs & -lfs) - 1;  // [p, LF)
+    const uint64_t crs = w.bits<'\r'>() & line.rest;
     const uint64_t lastByte = uint64_t{1} << line.lf >> 1;
-    if ((crs & ~lastByte) || (index.bitsFrom<'\0'>(p) & line.rest)) return false;
-    line.textEnd = line.block + line.lf - (crs != 0);
+    if ((crs & ~lastByte) || (w.bits<'\0'>() & line.rest)) return false;
+    line.textEnd = line.start + line.lf - (crs != 0);
     if (line.textEnd > p && line.textEnd[-1] == '\\') return false;
-    line.slashes = index.bitsFrom<'/'>(p) & line.rest;
-    line.stars = index.bitsFrom<'*'>(p) & line.rest;
-    line.doubleQuotes = index.bitsFrom<'"'>(p) & line.rest;
-    line.singleQuotes = index.bitsFrom<'\''>(p) & line.rest;
+    line.slashes = w.bits<'/'>() & line.rest;
+    line.stars = w.bits<'*'>() & line.rest;
+    line.doubleQuotes = w.bits<'"'>() & line.rest;
+    line.singleQuotes = w.bits<'\''>() & line.rest;
+    line.backslashes = w.bits<'\\'>() & line.rest;
     return true;
   }
 
@@ -163,11 +158,11 @@ class CppLiteralFilter final : public ScanningFilter {
         const unsigned at = __builtin_ctzll(closer);
         line.rest &= ~uint64_t{0} << (at + 2);
         if (keepColumns_) {
-          putBlanksFor(output, opener, line.block + at + 2);
+          putBlanksFor(output, opener, line.start + at + 2);
         } else if (openedHere) {
           output.put(' ');  // the standards put one space where it was
         }
-        output.from = line.block + at + 2;
+        output.from = line.start + at + 2;
         state = State::Code;
         continue;
       }
@@ -179,18 +174,18 @@ class CppLiteralFilter final : public ScanningFilter {
       if (!slash) return true;
       const unsigned at = __builtin_ctzll(slash);
       if (slash & line.slashes >> 1) {
-        output.keepTo(line.block + at);
+        output.keepTo(line.start + at);
         state = State::LineComment;
         return true;
       }
       line.rest &= ~uint64_t{0} << (at + 1);
       if (!(slash & line.stars >> 1)) continue;  // a '/' of its own is text
       if (noting_) return false;
-      output.keepTo(line.block + at);
+      output.keepTo(line.start + at);
       line.rest &= ~uint64_t{0} << (at + 2);
       state = State::Block;
       openedHere = true;
-      opener = line.block + at;
+      opener = line.start + at;
     }
   }
 
@@ -200,7 +195,7 @@ class CppLiteralFilter final : public ScanningFilter {
   // causes are noted, no marker inside. False for any other literal.
   bool passPlainLiteral(UsualLine& line, uint64_t open) const {
     const unsigned at = __builtin_ctzll(open);
-    const char* block = line.block;
+    const char* block = line.start;
     // A number may end in '.', '+' or '-' ("7.", "1e+") and still go on
     // behind a digit separator.
     if (block + at > line.start && (isIdentifierByte(block[at - 1]) || block[at - 1] == '.' ||
@@ -211,7 +206,7 @@ class CppLiteralFilter final : public ScanningFilter {
     if (!same) return false;
     const uint64_t close = same & -same;
     const uint64_t inside = (close - 1) & after;
-    if (index_->bitsFrom<'\\'>(line.start) & inside) return false;
+    if (line.backslashes & inside) return false;
     if (noting_ && ((line.slashes | line.stars) & inside)) return false;
     line.rest &= ~((close << 1) - 1);
     return true;

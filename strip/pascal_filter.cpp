@@ -5,6 +5,7 @@
 #include "strip/byte_search.h"
 #include "strip/line_shape.h"
 #include "strip/pascal_reading.h"
+#include "strip/quick_lines.h"
 #include "strip/scanning_filter.h"
 
 namespace mcuclean {
@@ -44,15 +45,40 @@ class PascalFilter final : public ScanningFilter {
     const char* const end = p + raw.size();
     Index index(p, end);
     index_ = &index;
-    while (p < end) p = scanLine(p, end, out);
+    end_ = end;
+    if (quickLines_ && !readingComments() && !noting_) {
+      out = quickLines(*this, index, p, end, out);
+    } else {
+      while (p < end) p = scanLine(p, end, out);
+    }
     index_ = nullptr;
     return out;
   }
 
+  // What quickLines asks of the filter.
+  bool quickAt() const { return comment_ == Comment::None; }
+  // A '/' or '(' followed by a CR may still start a marker or a comment: the
+  // reading decides.
+  template <class Window>
+  static QuickMarks marks(const Window& w) {
+    const uint64_t lfs = w.template bits<'\n'>();
+    const uint64_t crs = w.template bits<'\r'>();
+    const uint64_t slashes = w.template bits<'/'>();
+    const uint64_t parens = w.template bits<'('>();
+    const uint64_t beforeSlash = slashes >> 1 | uint64_t{w.template beyond<'/'>()} << 63;
+    const uint64_t beforeStar = w.template bits<'*'>() >> 1 | uint64_t{w.template beyond<'*'>()} << 63;
+    const uint64_t beforeCr = crs >> 1 | uint64_t{w.template beyond<'\r'>()} << 63;
+    const uint64_t hard = layoutBytesToRead(w, lfs, crs) | w.template bits<'{'>() |
+                          (parens & beforeStar) | ((slashes | parens) & beforeCr);
+    return {lfs, crs, slashes & beforeSlash, hard, w.template bits<'\''>(), 0};
+  }
+  const char* eventLine(const char* p, char*& out) { return scanEvents(p, end_, out); }
+  void quickLinesDone(size_t count) { lines_ += count; }
+
  private:
   // Only the code's stops: every class costs each block that is loaded, and
   // most bytes are code. Comments are searched with findAny.
-  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '('>;
+  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '(', '*'>;
 
   // What one line's scan keeps track of besides the filter's state.
   struct Line {
@@ -72,42 +98,37 @@ class PascalFilter final : public ScanningFilter {
 
   bool removing() const { return comment_ != Comment::None && !kept_ && reading_.removeComments; }
 
-  // The usual line in one step: outside comments, in one block, no CR but the
+  // The usual line in one step: outside comments, its LF within 64 bytes, no CR but the
   // one before its LF, no NUL, and no comment opener outside its strings
   // before its first "//" outside them. Returns its LF, or null for any other
   // line.
   const char* quickLine(const char* p, const char* end, char*& out) {
     if (!quickLines_ || readingComments() || comment_ != Comment::None) return nullptr;
-    Index& index = *index_;
-    uint64_t lfs = index.bitsFrom<'\n'>(p);
-    if (!lfs && p != index.block()) {
-      index.startBlockAt(p);
-      lfs = index.bitsFrom<'\n'>(p);
-    }
+    const Index::Window w = index_->windowAt(p);
+    const uint64_t lfs = w.bits<'\n'>();
     if (!lfs) return nullptr;
-    const char* block = index.block();
     const unsigned lf = __builtin_ctzll(lfs);
     const uint64_t line = (lfs & -lfs) - 1;
-    const uint64_t crs = index.bitsFrom<'\r'>(p) & line;
+    const uint64_t crs = w.bits<'\r'>() & line;
     const uint64_t lastByte = uint64_t{1} << lf >> 1;
-    if ((crs & ~lastByte) || (index.bitsFrom<'\0'>(p) & line)) return nullptr;
-    const uint64_t code = line & ~insideStrings(index.bitsFrom<'\''>(p) & line, line);
-    const uint64_t slashes = index.bitsFrom<'/'>(p);
+    if ((crs & ~lastByte) || (w.bits<'\0'>() & line)) return nullptr;
+    const uint64_t code = line & ~insideStrings(w.bits<'\''>() & line, line);
+    const uint64_t slashes = w.bits<'/'>();
     const uint64_t pairs = slashes & slashes >> 1 & line;
     if (noting_ && (pairs & ~code)) return nullptr;  // a "//" in a string is noted there
     const uint64_t cuts = pairs & code;
     const uint64_t beforeCut = cuts ? (cuts & -cuts) - 1 : line;
-    if (index.bitsFrom<'{'>(p) & code & beforeCut) return nullptr;
-    // A '(' before the LF has its next byte in the block.
-    for (uint64_t parens = index.bitsFrom<'('>(p) & code & beforeCut; parens; parens &= parens - 1)
-      if (block[__builtin_ctzll(parens) + 1] == '*') return nullptr;
-    const char* stop = block + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
+    if (w.bits<'{'>() & code & beforeCut) return nullptr;
+    // A '(' before the LF has its next byte in the window.
+    for (uint64_t parens = w.bits<'('>() & code & beforeCut; parens; parens &= parens - 1)
+      if (p[__builtin_ctzll(parens) + 1] == '*') return nullptr;
+    const char* stop = p + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
     LineOutput output{out, p, false, end};
     output.keepTo(stop);
     std::memcpy(output.out, " \r\n", 4);
     out = output.out + 3 - (cuts != 0);
     if (cuts) std::memcpy(output.out, "\r\n", 2);
-    return block + lf;
+    return p + lf;
   }
 
   // The bytes of the line's strings, from each opening quote to its closing
@@ -131,6 +152,11 @@ class PascalFilter final : public ScanningFilter {
       ++lines_;
       return lf + 1;
     }
+    return scanEvents(p, end, outRef);
+  }
+
+  // The line from p byte event by byte event; returns where the next starts.
+  const char* scanEvents(const char* p, const char* end, char*& outRef) {
     Line line{p, {outRef, p, startsWithNul(p, end), end}, nullptr, p, outRef};
     if (reading_.showOpenComments && kept_) putOpener(line);
     if (readingComments() && comment_ != Comment::None && !kept_)
@@ -391,6 +417,7 @@ class PascalFilter final : public ScanningFilter {
   bool nested_ = false;     // comments nest in the mode in hand
   size_t lines_ = 0;
   Index* index_ = nullptr;
+  const char* end_ = nullptr;  // the bulk call's
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "strip/byte_search.h"
 #include "strip/line_shape.h"
+#include "strip/quick_lines.h"
 #include "strip/scanning_filter.h"
 
 namespace mcuclean {
@@ -24,8 +25,14 @@ struct A51Language : A51Marker {
     return index.find<'\n', '\r', '\0', ';', '\'', '"'>(p);
   }
   static bool isQuote(char c) { return c == '\'' || c == '"'; }
-  static uint64_t quoteBits(Index& index, const char* p) { return index.bitsFrom<'\'', '"'>(p); }
-  static uint64_t markerBits(Index& index, const char* p) { return index.bitsFrom<';'>(p); }
+  static uint64_t quoteBits(const Index::Window& w) { return w.bits<'\'', '"'>(); }
+  static uint64_t markerBits(const Index::Window& w) { return w.bits<';'>(); }
+  static QuickMarks quickMarks(const Index::Window& w) {
+    const uint64_t lfs = w.bits<'\n'>();
+    const uint64_t crs = w.bits<'\r'>();
+    return {lfs, crs, w.bits<';'>(), layoutBytesToRead(w, lfs, crs), w.bits<'\''>(),
+            w.bits<'"'>()};
+  }
 };
 
 struct DelphiLanguage : DelphiMarker {
@@ -36,11 +43,21 @@ struct DelphiLanguage : DelphiMarker {
     return index.find<'\n', '\r', '\0', '/', '\''>(p);
   }
   static bool isQuote(char c) { return c == '\''; }
-  static uint64_t quoteBits(Index& index, const char* p) { return index.bitsFrom<'\''>(p); }
-  // A pair's second slash lies in the same line, so in the same block.
-  static uint64_t markerBits(Index& index, const char* p) {
-    const uint64_t slashes = index.bitsFrom<'/'>(p);
+  static uint64_t quoteBits(const Index::Window& w) { return w.bits<'\''>(); }
+  // A pair's second slash lies in the same line, so in the same window.
+  static uint64_t markerBits(const Index::Window& w) {
+    const uint64_t slashes = w.bits<'/'>();
     return slashes & slashes >> 1;
+  }
+  // A slash followed by a CR may still start a marker: the reading decides.
+  static QuickMarks quickMarks(const Index::Window& w) {
+    const uint64_t lfs = w.bits<'\n'>();
+    const uint64_t slashes = w.bits<'/'>();
+    const uint64_t beforeSlash = slashes >> 1 | uint64_t{w.beyond<'/'>()} << 63;
+    const uint64_t crs = w.bits<'\r'>();
+    const uint64_t beforeCr = crs >> 1 | uint64_t{w.beyond<'\r'>()} << 63;
+    return {lfs, crs, slashes & beforeSlash, layoutBytesToRead(w, lfs, crs) | (slashes & beforeCr),
+            w.bits<'\''>(), 0};
   }
 };
 
@@ -74,40 +91,52 @@ class QuoteFilter final : public ScanningFilter {
     const char* p = raw.data();
     const char* const end = p + raw.size();
     typename Language::Index index(p, end);
+    if (quickLines_ && !readingComments() && !noting_) {
+      index_ = &index;
+      end_ = end;
+      out = quickLines(*this, index, p, end, out);
+      index_ = nullptr;
+      return out;
+    }
     while (p < end) p = scanLine(index, p, end, out);
     return out;
   }
 
+  // What quickLines asks of the filter.
+  bool quickAt() const { return true; }
+  QuickMarks marks(const typename Language::Index::Window& w) const {
+    return Language::quickMarks(w);
+  }
+  const char* eventLine(const char* lineStart, char*& out) {
+    return eventLine(*index_, lineStart, end_, out);
+  }
+  void quickLinesDone(size_t count) { lines_ += count; }
+
  private:
-  // The usual line in one step: it lies in one block, holds no CR but the one
+  // The usual line in one step: its LF lies within 64 bytes, it holds no CR but the one
   // before its LF, no NUL, and no quote before its first marker, so it comes
   // out as the default filter gives it. Returns its end, or null for any
   // other line.
   const char* quickLine(typename Language::Index& index, const char* p, const char* end,
                         char*& out) const {
     if (!quickLines_ || readingComments()) return nullptr;
-    uint64_t lfs = index.template bitsFrom<'\n'>(p);
-    if (!lfs && p != index.block()) {
-      index.startBlockAt(p);
-      lfs = index.template bitsFrom<'\n'>(p);
-    }
+    const typename Language::Index::Window w = index.windowAt(p);
+    const uint64_t lfs = w.template bits<'\n'>();
     if (!lfs) return nullptr;
-    const char* block = index.block();
     const unsigned lf = __builtin_ctzll(lfs);
     const uint64_t line = (lfs & -lfs) - 1;
-    const uint64_t crs = index.template bitsFrom<'\r'>(p) & line;
+    const uint64_t crs = w.template bits<'\r'>() & line;
     const uint64_t lastByte = uint64_t{1} << lf >> 1;
-    if ((crs & ~lastByte) || (index.template bitsFrom<'\0'>(p) & line)) return nullptr;
-    const uint64_t cuts = Language::markerBits(index, p) & line;
+    if ((crs & ~lastByte) || (w.template bits<'\0'>() & line)) return nullptr;
+    const uint64_t cuts = Language::markerBits(w) & line;
     const uint64_t beforeCut = cuts ? (cuts & -cuts) - 1 : line;
-    if (Language::quoteBits(index, p) & beforeCut) return nullptr;
-    if (Language::kSpliceMatters && noting_ && cuts && endsInBackslash(p, block + lf))
-      return nullptr;
-    const char* stop = block + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
+    if (Language::quoteBits(w) & beforeCut) return nullptr;
+    if (Language::kSpliceMatters && noting_ && cuts && endsInBackslash(p, p + lf)) return nullptr;
+    const char* stop = p + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
     LineOutput output{out, p, false, end};
     output.keepTo(stop);
     out = putLineEnd(output.out, cuts == 0);
-    return block + lf;
+    return p + lf;
   }
 
   const char* scanLine(typename Language::Index& index, const char* p, const char* end,
@@ -116,6 +145,12 @@ class QuoteFilter final : public ScanningFilter {
       ++lines_;
       return lf + 1;
     }
+    return eventLine(index, p, end, outRef);
+  }
+
+  // The line from p byte event by byte event; returns where the next starts.
+  const char* eventLine(typename Language::Index& index, const char* p, const char* end,
+                        char*& outRef) {
     const char* const lineStart = p;
     char* const outStart = outRef;
     LineOutput line{outRef, p, startsWithNul(p, end), end};
@@ -192,6 +227,8 @@ class QuoteFilter final : public ScanningFilter {
   }
 
   size_t lines_ = 0;
+  typename Language::Index* index_ = nullptr;  // the bulk call's, while quickLines runs
+  const char* end_ = nullptr;
 };
 
 }  // namespace

@@ -249,6 +249,29 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScan) {
   }
 }
 
+// Texts of several KiB, so that lines cross the blocks and the runs of blocks
+// the index finds at once, through the bulk path on every vector target.
+TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanOnEveryTarget) {
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(4243);
+    for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
+      for (int round = 0; round < 20; ++round) {
+        std::string source;
+        // Mostly usual lines, so that the one-step path runs long.
+        while (source.size() < 3000 + random() % 3000) {
+          source += random() % 4 ? "  x = y; 'a' \"b\" // c ; d"s.substr(0, random() % 28) + "\r\n"
+                                 : randomCode(random, 1);
+        }
+        if (random() % 2) source.pop_back();  // a last line without LF
+        auto quick = makeLiteralFilter(remover);
+        auto plain = makeLiteralFilter(remover, /*quickLines=*/false);
+        ASSERT_EQ(escaped(inBulk(*quick, source)), escaped(inBulk(*plain, source)))
+            << escaped(source);
+      }
+    }
+  });
+}
+
 struct ColumnRow {
   const char* name;
   std::string source;
@@ -362,6 +385,17 @@ TEST(ByteSearch, ClassMasksAgreeWithTheirScalarRule) {
       for (size_t c = 0; c < std::size(kClasses); ++c)
         ASSERT_EQ(vector[c], plain[c]) << escaped(block.substr(0, 64)) << " class " << c;
     }
+    for (int round = 0; round < 200; ++round) {
+      const size_t blocks = 1 + random() % 5;
+      const std::string text = randomSource(random, 64 * blocks);
+      std::vector<uint64_t> vector(blocks * std::size(kClasses));
+      std::vector<uint64_t> plain(vector.size());
+      search::classMasksOfBlocks(text.data(), blocks, kClasses, std::size(kClasses),
+                                 vector.data());
+      search::classMasksOfBlocksScalar(text.data(), blocks, kClasses, std::size(kClasses),
+                                       plain.data());
+      ASSERT_EQ(vector, plain) << escaped(text);
+    }
   });
 }
 
@@ -378,6 +412,26 @@ TEST(ByteSearch, BlockIndexAgreesWithTheScalarRule) {
         ASSERT_EQ((index.find<'\n', '"'>(p)), (search::findAnyScalar<'\n', '"'>(p, end)));
         ASSERT_EQ((index.find<'\0', '*', '/'>(p)), (search::findAnyScalar<'\0', '*', '/'>(p, end)));
         if (from > 70 && random() % 4 == 0) from -= 70;
+      }
+    }
+    // Texts longer than a run of blocks: the 64 bytes from any position.
+    for (int round = 0; round < 20; ++round) {
+      const std::string text = randomSource(random, random() % 5000);
+      const char* end = text.data() + text.size();
+      search::BlockIndex<'\n', '/', '"', '\0', '*'> index(text.data(), end);
+      bool wentBack = false;
+      for (size_t from = 0; from < text.size(); from += 1 + random() % 50) {
+        const char* p = text.data() + from;
+        uint64_t plain = 0;
+        for (size_t i = 0; i < 64 && p + i < end; ++i)
+          if (p[i] == '/' || p[i] == '*') plain |= uint64_t{1} << i;
+        const auto window = index.windowAt(p);
+        ASSERT_EQ((window.bits<'/', '*'>()), plain) << escaped(text) << " from " << from;
+        ASSERT_EQ(window.beyond<'/'>(), end - p > 64 && p[64] == '/') << " from " << from;
+        if (!wentBack && from > 2100) {  // back into the run before
+          from -= 2100;
+          wentBack = true;
+        }
       }
     }
   });

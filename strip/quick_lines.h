@@ -1,0 +1,171 @@
+// The bulk scan of the literal-aware filters that read one line at a time
+// outside their rare states: their usual lines come out as the default
+// filters cut them, a 64-byte block at once, and only a line that holds a
+// byte that needs the filter's own reading goes byte event by byte event.
+// Internal to the core.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "strip/line_shape.h"
+
+namespace mcuclean {
+
+// The bytes of a 64-byte block that matter to the usual line, one bit each.
+struct QuickMarks {
+  uint64_t lf;
+  uint64_t cr;
+  uint64_t cut;     // a comment marker starts here
+  uint64_t hard;    // a byte that only the filter's own reading can take
+  uint64_t single;  // a quote whose string, closed before the LF, holds plain text
+  uint64_t dual;    // the other such quote, if the language has one
+};
+
+// CRs are no part of a line: one right before its LF ends the line's text,
+// any other one is left to the filter's own reading, as is a NUL.
+template <class Window>
+uint64_t layoutBytesToRead(const Window& w, uint64_t lfs, uint64_t crs) {
+  const uint64_t beforeLf = lfs >> 1 | uint64_t{w.template beyond<'\n'>()} << 63;
+  return (crs & ~beforeLf) | w.template bits<'\0'>();
+}
+
+namespace quick {
+
+// Bits at and above `pos` (none for 64), and below `len` (all for 64).
+inline uint64_t from(unsigned pos) { return pos < 64 ? ~uint64_t{0} << pos : 0; }
+inline uint64_t below(unsigned len) { return len < 64 ? (uint64_t{1} << len) - 1 : ~uint64_t{0}; }
+
+// The piece of a line in [pos, to) of a block, cut at its first marker
+// outside strings: `cuts` comes in as the markers of the piece and leaves as
+// those outside its strings. False when the piece needs the filter's own
+// reading: a hard byte before the cut, or a string that does not close in it.
+inline bool passStrings(const QuickMarks& m, unsigned pos, unsigned to, uint64_t& cuts) {
+  const uint64_t piece = from(pos) & below(to);
+  for (uint64_t rest = piece;;) {
+    const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
+    if (m.hard & rest & beforeCut) return false;
+    const uint64_t quotes = (m.single | m.dual) & rest & beforeCut;
+    if (!quotes) return true;
+    const uint64_t open = quotes & -quotes;
+    const uint64_t after = piece & ~((open << 1) - 1);
+    const uint64_t closers = ((m.single & open) ? m.single : m.dual) & after;
+    if (!closers) return false;
+    const uint64_t close = closers & -closers;
+    if (m.hard & (close - 1) & after) return false;
+    rest = after & ~((close << 1) - 1);
+    cuts &= rest;
+  }
+}
+
+}  // namespace quick
+
+// Runs the scan over [begin, end), whole lines as the bulk path gets them,
+// into `out`; returns the output's end. Filter provides:
+//   bool quickAt() const: whether its state lets the next line go the usual
+//     way (a usual line leaves the state as it is);
+//   QuickMarks marks(Index::Window) for the block the window starts;
+//   const char* eventLine(const char* lineStart, char*& out): its own reading
+//     of one line, which returns where the next line starts;
+//   void quickLinesDone(size_t count): the usual lines taken, for line counts.
+// A line goes the usual way when its bytes before its first marker outside
+// strings hold no hard byte and no string that does not close in its block.
+// Its output is copied 64 bytes at once as the scan goes; a line that turns
+// out not to be usual is read again from its start, over what was copied of it.
+template <class Filter, class Index>
+char* quickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
+  const char* lineStart = begin;
+  char* lineOut = out;
+  bool copying = true;  // the line in hand has met no marker yet
+  uint64_t crBehind = 0;  // bit 0: the last block ended in a CR
+  size_t quick = 0;
+  const char* block = begin;  // blocks lie 64 bytes apart from begin
+  unsigned pos = 0;
+  // The line from lineStart through the filter's own reading, over what was
+  // copied of it; the scan goes on where the next line starts.
+  const auto readLine = [&] {
+    char* written = lineOut;  // out itself stays in a register
+    const char* next = filter.eventLine(lineStart, written);
+    out = written;
+    lineStart = next;
+    lineOut = out;
+    copying = true;
+    crBehind = 0;
+    block = begin + ((next - begin) & ~ptrdiff_t{63});
+    pos = next - block;
+  };
+  while (block < end) {
+    if (lineStart == block + pos && lineStart < end && !filter.quickAt()) {
+      readLine();
+      continue;
+    }
+    const QuickMarks m = filter.marks(index.blockAt(block));
+    const unsigned len = end - block < 64 ? end - block : 64;
+    const uint64_t lfAfterCr = m.lf & (m.cr << 1 | crBehind);
+    crBehind = m.cr >> 63;
+    if (!copying) {
+      const uint64_t lfs = m.lf & quick::from(pos);
+      if (!lfs) {
+        block += 64;
+        pos = 0;
+        continue;
+      }
+      pos = __builtin_ctzll(lfs) + 1;
+      ++quick;
+      lineStart = block + pos;
+      lineOut = out;
+      copying = true;
+    }
+    bool slow = false;
+    while (pos < len) {
+      const uint64_t lfs = m.lf & quick::from(pos);
+      const unsigned to = lfs ? __builtin_ctzll(lfs) : len;
+      uint64_t cuts = m.cut & quick::from(pos) & quick::below(to);
+      const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
+      if (((m.hard | m.single | m.dual) & quick::from(pos) & quick::below(to) & beforeCut) &&
+          !quick::passStrings(m, pos, to, cuts)) {
+        slow = true;
+        break;
+      }
+      // Without branches: whether a line holds a comment is as good as random.
+      const unsigned firstCut = std::countr_zero(cuts);  // 64 for none
+      const unsigned stop = firstCut < to ? firstCut : to;
+      const char* src = block + pos;
+      if (end - src >= 64) {
+        std::memcpy(out, src, 64);
+      } else {
+        std::memcpy(out, src, stop - pos);
+      }
+      out += stop - pos;
+      if (!lfs) {
+        if (cuts) out = putLineEnd(out, false);
+        copying = !cuts;
+        pos = len;
+        break;
+      }
+      out -= (cuts == 0) & ((lfAfterCr >> to) & 1);
+      out = putLineEnd(out, !cuts);
+      ++quick;
+      pos = to + 1;
+      lineStart = block + pos;
+      lineOut = out;
+    }
+    if (slow) {
+      readLine();
+      continue;
+    }
+    block += 64;
+    pos = 0;
+  }
+  if (lineStart < end) {
+    // A last piece without LF is a line all the same.
+    if (copying) out = putLineEnd(out, true);
+    ++quick;
+  }
+  filter.quickLinesDone(quick);
+  return out;
+}
+
+}  // namespace mcuclean
