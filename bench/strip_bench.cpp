@@ -16,8 +16,8 @@
 #include "corpus.h"
 #include "strip/bulk_paths.h"
 #include "strip/convert.h"
-#include "strip/filters.h"
 #include "strip/filter_choice.h"
+#include "strip/filters.h"
 
 namespace {
 
@@ -80,13 +80,17 @@ void setRates(benchmark::State& state, const Corpus& corpus) {
 
 // The filter a conversion uses by default, with --literals, --all-comments,
 // or with --warn (both filters on every line, every warning counted).
-enum class Mode { Default, Literals, AllComments, Warn };
+// WarnOnTwoThreads lets the report read on a second thread, as a single-file
+// run does.
+enum class Mode { Default, Literals, AllComments, Warn, WarnOnTwoThreads };
 
 std::unique_ptr<mcuclean::LineFilter> filterFor(Remover remover, Mode mode, size_t& warnings) {
   mcuclean::Options options;
   options.literals = mode == Mode::Literals;
   options.allComments = mode == Mode::AllComments;
-  if (mode == Mode::Warn) options.onWarning = [&warnings](const mcuclean::Warning&) { ++warnings; };
+  if (mode == Mode::Warn || mode == Mode::WarnOnTwoThreads)
+    options.onWarning = [&warnings](const mcuclean::Warning&) { ++warnings; };
+  options.warnOnTwoThreads = mode == Mode::WarnOnTwoThreads;
   return mcuclean::makeFilterFor(remover, options);
 }
 
@@ -147,6 +151,18 @@ BENCHMARK_CAPTURE(filterLines, delphi_all_comments, Remover::Delphi, Mode::AllCo
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filterLines, cpp_warn, Remover::Cpp, Mode::Warn)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filterLines, a51_warn, Remover::A51, Mode::Warn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filterLines, delphi_warn, Remover::Delphi, Mode::Warn)
+    ->Unit(benchmark::kMillisecond);
+// Two threads: the time that counts is the wall clock's.
+BENCHMARK_CAPTURE(filterLines, cpp_warn_two_threads, Remover::Cpp, Mode::WarnOnTwoThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filterLines, a51_warn_two_threads, Remover::A51, Mode::WarnOnTwoThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filterLines, delphi_warn_two_threads, Remover::Delphi, Mode::WarnOnTwoThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(filterLine, cpp_literals, Remover::Cpp, Mode::Literals)
     ->Unit(benchmark::kMillisecond);
 

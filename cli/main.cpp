@@ -310,6 +310,8 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   options.keep = request.keep;
   size_t warnings = 0;
   if (arguments.warn || arguments.warnError) {
+    // One file at a time: its two readings may take a processor each.
+    options.warnOnTwoThreads = true;
     options.onWarning = [&](const mcuclean::Warning& warning) {
       ++warnings;
       printLine(mcuclean::quotedName(request.source) + ":" + std::to_string(warning.line) + ":" +

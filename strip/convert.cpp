@@ -192,7 +192,7 @@ std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& option
   if (options.onWarning) {
     std::unique_ptr<LineFilter> report = makeReportingFilter(
         makeLineFilter(remover), makeLiteralFilter(remover, true, options.keepColumns), literals,
-        options.onWarning);
+        options.onWarning, options.warnOnTwoThreads);
     if (!asmComments) return report;
     return makeReportBeside(std::move(report),
                             makeLiteralFilter(remover, true, options.keepColumns, true));

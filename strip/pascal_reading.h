@@ -120,10 +120,11 @@ std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options);
 // `textual` carries nothing from one line to the next, and where the default
 // output is written a long line goes through it twice, once to be compared
 // and once to be written, so that its output is not held beside both
-// readings.
+// readings. With `twoThreads`, the default output of a bulk piece is made and
+// read on a thread of its own while the source is read on the caller's.
 std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,
                                              std::unique_ptr<LineFilter> written, PascalMode mode,
                                              std::function<void(const Warning&)> onWarning,
-                                             bool textualAgain = false);
+                                             bool textualAgain = false, bool twoThreads = false);
 
 }  // namespace mcuclean

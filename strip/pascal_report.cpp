@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "strip/pascal_reading.h"
+#include "strip/side_thread.h"
 
 namespace mcuclean {
 
@@ -16,14 +17,16 @@ namespace {
 class PascalReport final : public LineFilter {
  public:
   PascalReport(std::unique_ptr<LineFilter> textual, std::unique_ptr<LineFilter> written,
-               PascalMode mode, std::function<void(const Warning&)> onWarning, bool textualAgain)
+               PascalMode mode, std::function<void(const Warning&)> onWarning, bool textualAgain,
+               bool twoThreads)
       : textual_(std::move(textual)),
         written_(std::move(written)),
         textualAgain_(textualAgain && !written_),
         sourceView_(makePascalFilter({mode, true, false, true})),
         textualView_(makePascalFilter({mode, true, false, true})),
         comparer_(std::move(onWarning),
-                  "the line reads differently when comments and quotes are taken into account") {
+                  "the line reads differently when comments and quotes are taken into account"),
+        side_(twoThreads, [this] { readDefaultOutput(); }) {
     sourceView_->noteCauses(true);
   }
 
@@ -56,35 +59,49 @@ class PascalReport final : public LineFilter {
     if (again) textual_->filterLine(extended, output);
   }
 
+  // The default output and its reading can go on the side thread while the
+  // source is read here; a long line's are not, as its texts would then all
+  // be held at once.
   char* filterLines(std::string_view raw, char* out) override {
-    const bool again = textualAgain_ && raw.size() > kLargeLine;
+    const bool large = raw.size() > kLargeLine;
+    const bool again = textualAgain_ && large;
     char* textual = out;
     if (written_ || again) {
       const size_t room = tightBulkOutput(raw);
       if (textualBuffer_.size() < room) textualBuffer_.resize(room);
       textual = textualBuffer_.data();
     }
-    const char* textualEnd = textual_->filterLines(raw, textual);
-    const std::string_view textualLines(textual, textualEnd - textual);
-    const size_t viewRoom = tightBulkOutput(textualLines);
-    if (textualViewBuffer_.size() < viewRoom) textualViewBuffer_.resize(viewRoom);
-    const char* textualViewEnd = textualView_->filterLines(textualLines, textualViewBuffer_.data());
-    releaseIfLarge(textualBuffer_);
-    const size_t sourceRoom = tightBulkOutput(raw);
-    if (sourceViewBuffer_.size() < sourceRoom) sourceViewBuffer_.resize(sourceRoom);
-    const char* sourceViewEnd = sourceView_->filterLines(raw, sourceViewBuffer_.data());
+    sideRaw_ = raw;
+    sideOut_ = textual;
+    const char* sourceViewEnd = nullptr;
+    side_.run(!large && raw.size() >= kWorthASideThread, [&] {
+      const size_t room = tightBulkOutput(raw);
+      if (sourceViewBuffer_.size() < room) sourceViewBuffer_.resize(room);
+      sourceViewEnd = sourceView_->filterLines(raw, sourceViewBuffer_.data());
+    });
     comparer_.compareLines(
-        std::string_view(textualViewBuffer_.data(), textualViewEnd - textualViewBuffer_.data()),
+        std::string_view(textualViewBuffer_.data(), sideViewEnd_ - textualViewBuffer_.data()),
         std::string_view(sourceViewBuffer_.data(), sourceViewEnd - sourceViewBuffer_.data()),
         sourceView_->takeCauses());
     releaseIfLarge(textualViewBuffer_);
     releaseIfLarge(sourceViewBuffer_);
     if (written_) return written_->filterLines(raw, out);
     if (again) return textual_->filterLines(raw, out);
-    return const_cast<char*>(textualEnd);
+    return const_cast<char*>(sideEnd_);
   }
 
  private:
+  // The default output of sideRaw_ into sideOut_, then its reading; the
+  // output is let go once read when it is not the one written.
+  void readDefaultOutput() {
+    sideEnd_ = textual_->filterLines(sideRaw_, sideOut_);
+    const std::string_view textualLines(sideOut_, sideEnd_ - sideOut_);
+    const size_t room = tightBulkOutput(textualLines);
+    if (textualViewBuffer_.size() < room) textualViewBuffer_.resize(room);
+    sideViewEnd_ = textualView_->filterLines(textualLines, textualViewBuffer_.data());
+    releaseIfLarge(textualBuffer_);
+  }
+
   std::unique_ptr<LineFilter> textual_;
   std::unique_ptr<LineFilter> written_;  // null when the default output is written
   const bool textualAgain_;              // a long line goes through textual_ twice
@@ -95,6 +112,11 @@ class PascalReport final : public LineFilter {
   std::vector<char> textualBuffer_, sourceViewBuffer_, textualViewBuffer_;
   // Above this size, holding a line's output costs more than making it twice.
   static constexpr size_t kLargeLine = size_t{1} << 20;
+  std::string_view sideRaw_;
+  char* sideOut_ = nullptr;
+  const char* sideEnd_ = nullptr;
+  const char* sideViewEnd_ = nullptr;
+  SideThread side_;  // last: stopped before the rest goes
 };
 
 }  // namespace
@@ -108,15 +130,15 @@ std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options) {
   }
   return makePascalReport(makeLineFilter(Remover::Delphi),
                           literal ? makePascalFilter(reading) : nullptr, options.pascalMode,
-                          options.onWarning, true);
+                          options.onWarning, true, options.warnOnTwoThreads);
 }
 
 std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,
                                              std::unique_ptr<LineFilter> written, PascalMode mode,
                                              std::function<void(const Warning&)> onWarning,
-                                             bool textualAgain) {
+                                             bool textualAgain, bool twoThreads) {
   return std::make_unique<PascalReport>(std::move(textual), std::move(written), mode,
-                                        std::move(onWarning), textualAgain);
+                                        std::move(onWarning), textualAgain, twoThreads);
 }
 
 }  // namespace mcuclean

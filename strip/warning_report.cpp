@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "strip/side_thread.h"
+
 namespace mcuclean {
 
 namespace {
@@ -14,12 +16,14 @@ namespace {
 class ReportingFilter final : public LineFilter {
  public:
   ReportingFilter(std::unique_ptr<LineFilter> textual, std::unique_ptr<LiteralFilter> literal,
-                  bool writeLiterals, std::function<void(const Warning&)> onWarning)
+                  bool writeLiterals, std::function<void(const Warning&)> onWarning,
+                  bool twoThreads)
       : textual_(std::move(textual)),
         literal_(std::move(literal)),
         writeLiterals_(writeLiterals),
         comparer_(std::move(onWarning),
-                  "the line reads differently when quotes are taken into account") {
+                  "the line reads differently when quotes are taken into account"),
+        side_(twoThreads, [this] { sideEnd_ = textual_->filterLines(sideRaw_, sideOut_); }) {
     literal_->noteCauses(true);
   }
 
@@ -44,8 +48,12 @@ class ReportingFilter final : public LineFilter {
     if (other_.size() < room) other_.resize(room);
     char* const textual = writeLiterals_ ? other_.data() : out;
     char* const literal = writeLiterals_ ? out : other_.data();
-    const char* textualEnd = textual_->filterLines(raw, textual);
-    const char* literalEnd = literal_->filterLines(raw, literal);
+    sideRaw_ = raw;
+    sideOut_ = textual;
+    const char* literalEnd = nullptr;
+    side_.run(raw.size() >= kWorthASideThread,
+              [&] { literalEnd = literal_->filterLines(raw, literal); });
+    const char* textualEnd = sideEnd_;
     comparer_.compareLines(std::string_view(textual, textualEnd - textual),
                            std::string_view(literal, literalEnd - literal), literal_->takeCauses());
     releaseIfLarge(other_);
@@ -59,6 +67,11 @@ class ReportingFilter final : public LineFilter {
   LineComparer comparer_;
   std::string textualLine_, literalLine_;
   std::vector<char> other_;
+  // What textual_ reads in bulk, on the side thread where there is one.
+  std::string_view sideRaw_;
+  char* sideOut_ = nullptr;
+  const char* sideEnd_ = nullptr;
+  SideThread side_;  // last: stopped before the rest goes
 };
 
 }  // namespace
@@ -74,9 +87,10 @@ size_t tightBulkOutput(std::string_view raw) {
 std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> textual,
                                                 std::unique_ptr<LiteralFilter> literal,
                                                 bool writeLiterals,
-                                                std::function<void(const Warning&)> onWarning) {
+                                                std::function<void(const Warning&)> onWarning,
+                                                bool twoThreads) {
   return std::make_unique<ReportingFilter>(std::move(textual), std::move(literal), writeLiterals,
-                                           std::move(onWarning));
+                                           std::move(onWarning), twoThreads);
 }
 
 namespace {

@@ -21,10 +21,13 @@ namespace mcuclean {
 // name the first cause the literal-aware filter noted on that line, or, for a
 // line that differs only because of an earlier one (a block opened by "/*" in
 // a string, a spliced comment), the last earlier cause, at column 1.
+// With `twoThreads`, `textual` reads a large bulk piece on a thread of its
+// own while `literal` reads it on the caller's.
 std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> textual,
                                                 std::unique_ptr<LiteralFilter> literal,
                                                 bool writeLiterals,
-                                                std::function<void(const Warning&)> onWarning);
+                                                std::function<void(const Warning&)> onWarning,
+                                                bool twoThreads = false);
 
 // Room filterLines() needs for `raw`, counted closer than maxBulkOutput for a
 // large piece: each line gives at most its bytes and " \r\n" in place of its

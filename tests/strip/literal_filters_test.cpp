@@ -603,6 +603,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A backslash ends no comment of these lines; the reading that knows quotes
 // decides where the comment is, and Delphi's "//" joins nothing.
+// A report may read each large block on two threads; what it writes and
+// reports stays what it is on one.
+TEST(Warnings, TwoThreadsWriteAndReportAsOne) {
+  std::mt19937 random(1217);
+  for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
+    for (bool literals : {false, true}) {
+      std::string source;
+      while (source.size() < (size_t{3} << 18)) source += randomSource(random, 4096) + "\n";
+      std::string reported[2];
+      std::unique_ptr<LineFilter> filters[2];
+      for (int threads : {0, 1}) {
+        Options options;
+        options.literals = literals;
+        options.warnOnTwoThreads = threads == 1;
+        options.onWarning = [&reported, threads](const Warning& w) {
+          reported[threads] +=
+              std::to_string(w.line) + ":" + std::to_string(w.column) + ": " + w.text + "\n";
+        };
+        filters[threads] = makeFilterFor(remover, options);
+      }
+      // Blocks cut after an LF, of the size a conversion hands over.
+      for (std::string_view rest = source; !rest.empty();) {
+        const size_t cut = rest.rfind('\n', (size_t{1} << 18) - 1) + 1;
+        const std::string_view block = rest.substr(0, cut);
+        ASSERT_TRUE(testing::filterBulk(*filters[0], block) ==
+                    testing::filterBulk(*filters[1], block));
+        rest.remove_prefix(cut);
+      }
+      EXPECT_FALSE(reported[0].empty());
+      EXPECT_TRUE(reported[0] == reported[1]) << static_cast<int>(remover) << literals;
+    }
+  }
+}
+
 TEST(Warnings, NoBackslashEndingACommentNoWarning) {
   for (const char* source : {"DB '\\' ; x", "MOV A,B \\", "MOV A,B ; x \\ y", "DB 'a\\'"}) {
     for (Path path : {Path::PerLine, Path::Bulk, Path::Mixed})

@@ -418,7 +418,10 @@ TEST(PascalWarnings, LongLinesReportAndWriteAsTheOthers) {
     std::vector<Reported> held;
     auto holding = makePascalReport(
         makeLineFilter(Remover::Delphi), nullptr, PascalMode::Delphi,
-        [&](const Warning& w) { held.push_back({w.line, w.column, w.text}); }, false);
+        [&](const Warning& w) {
+          held.push_back({w.line, w.column, w.text});
+        },
+        false);
     const std::string heldTarget = filterPerLine(*holding, source);
     std::string target;
     ASSERT_EQ(warningsFor(source, nullptr, false, &target), held) << round;

@@ -40,6 +40,9 @@ struct Options {
   // its literal-aware output, in line order, before convert() returns. The
   // target is written as `literals` says.
   std::function<void(const Warning&)> onWarning;
+  // With onWarning: the two readings of large blocks of lines may run on two
+  // threads. Best left off where several conversions already run at once.
+  bool warnOnTwoThreads = false;
   // Comments written whole instead of removed; with `literals`, the
   // literal-aware reading says where each comment starts and ends.
   KeepRules keep;
