@@ -57,6 +57,51 @@ size_t commonPrefix(std::string_view a, std::string_view b) {
   return i;
 }
 
+// The LFs in [p, end). Counted in blocks of at most 255 bytes into one byte,
+// which the compiler turns into byte-wide vector adds.
+size_t countLineFeeds(const char* p, const char* end) {
+  size_t count = 0;
+  while (p < end) {
+    const size_t block = std::min<size_t>(end - p, 255);
+    uint8_t inBlock = 0;
+    for (size_t k = 0; k < block; ++k) inBlock += p[k] == '\n';
+    count += inBlock;
+    p += block;
+  }
+  return count;
+}
+
+// A blank of a bulk output line: the CR of its CR LF ends a blank run.
+bool isBlankOrCr(char c) { return isBlank(c) || c == '\r'; }
+
+// Where the line holding a[at] starts, given the start of a line at or before it.
+size_t startOfLine(std::string_view a, size_t from, size_t at) {
+  const void* lf = memrchr(a.data() + from, '\n', at - from);
+  return lf ? static_cast<const char*>(lf) - a.data() + 1 : from;
+}
+
+// At a[i] != b[j], after bytes that collapse alike since the start of their
+// lines: when the blank runs there collapse to the same (a space inside a
+// line, nothing at either end of it), moves i and j past them and returns
+// true. Each run is taken whole, from its first blank on.
+bool blankRunsCollapseAlike(std::string_view a, std::string_view b, size_t& i, size_t& j) {
+  if (!isBlankOrCr(a[i]) && !isBlankOrCr(b[j])) return false;
+  const auto run = [](std::string_view text, size_t at, size_t& end) {
+    size_t begin = at;
+    while (begin > 0 && isBlankOrCr(text[begin - 1])) --begin;
+    end = at;
+    while (end < text.size() && isBlankOrCr(text[end])) ++end;
+    const bool atLineStart = begin == 0 || text[begin - 1] == '\n';
+    const bool atLineEnd = end == text.size() || text[end] == '\n';
+    return end > begin && !atLineStart && !atLineEnd;  // collapses to a space
+  };
+  size_t endA = 0, endB = 0;
+  if (run(a, i, endA) != run(b, j, endB)) return false;
+  i = endA;
+  j = endB;
+  return true;
+}
+
 }  // namespace
 
 bool sameOnceBlanksCollapsed(std::string_view a, std::string_view b) {
@@ -85,25 +130,34 @@ void LineComparer::compareLine(std::string_view textual, std::string_view litera
 
 void LineComparer::compareLines(std::string_view textual, std::string_view literal,
                                 const std::vector<Cause>& causes) {
+  // Both texts are walked at once: equal bytes, and blank runs that collapse
+  // alike, are passed over without a look at their lines; a line is taken
+  // apart only where the walk finds it may differ.
+  size_t i = 0, j = 0;          // next bytes of textual and literal
+  size_t lineA = 0, lineB = 0;  // the starts of the lines that hold them
   size_t next = 0;
   for (;;) {
-    // Most lines come out the same both ways: all of them up to the line
-    // where the outputs first part are passed over at once.
-    const size_t common = commonPrefix(textual, literal);
-    const void* lf = memrchr(textual.data(), '\n', common);
-    const size_t same = lf ? static_cast<const char*>(lf) - textual.data() + 1 : 0;
-    if (same > 0) {
-      next = passOverLines(std::count(textual.data(), textual.data() + same, '\n'), causes, next);
-      textual.remove_prefix(same);
-      literal.remove_prefix(same);
-    }
-    const size_t a = textual.find('\r');
-    const size_t b = literal.find('\r');
-    if (a == std::string_view::npos || b == std::string_view::npos) break;
-    next = compareLine(textual.substr(0, a), literal.substr(0, b), causes, next);
-    textual.remove_prefix(a + 2);
-    literal.remove_prefix(b + 2);
+    const size_t common = commonPrefix(textual.substr(i), literal.substr(j));
+    i += common;
+    j += common;
+    if (i == textual.size() || j == literal.size()) break;
+    if (blankRunsCollapseAlike(textual, literal, i, j)) continue;
+    const size_t startA = startOfLine(textual, lineA, i);
+    const size_t startB = startOfLine(literal, lineB, j);
+    next = passOverLines(countLineFeeds(textual.data() + lineA, textual.data() + startA), causes,
+                         next);
+    lineA = startA;
+    lineB = startB;
+    const size_t endA = textual.find('\r', startA);
+    const size_t endB = literal.find('\r', startB);
+    if (endA == std::string_view::npos || endB == std::string_view::npos) break;
+    next = compareLine(textual.substr(startA, endA - startA), literal.substr(startB, endB - startB),
+                       causes, next);
+    // Each line ends in CR LF.
+    i = lineA = std::min(endA + 2, textual.size());
+    j = lineB = std::min(endB + 2, literal.size());
   }
+  passOverLines(countLineFeeds(textual.data() + lineA, textual.data() + i), causes, next);
 }
 
 size_t LineComparer::passOverLines(size_t count, const std::vector<Cause>& causes, size_t next) {

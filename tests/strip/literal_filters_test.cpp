@@ -12,6 +12,8 @@
 #include "strip/byte_search.h"
 #include "strip/convert.h"
 #include "strip/filter_choice.h"
+#include "strip/line_comparer.h"
+#include "strip/line_shape.h"
 #include "strip/warning_report.h"
 #include "test_support.h"
 
@@ -390,8 +392,7 @@ TEST(ByteSearch, ClassMasksAgreeWithTheirScalarRule) {
       const std::string text = randomSource(random, 64 * blocks);
       std::vector<uint64_t> vector(blocks * std::size(kClasses));
       std::vector<uint64_t> plain(vector.size());
-      search::classMasksOfBlocks(text.data(), blocks, kClasses, std::size(kClasses),
-                                 vector.data());
+      search::classMasksOfBlocks(text.data(), blocks, kClasses, std::size(kClasses), vector.data());
       search::classMasksOfBlocksScalar(text.data(), blocks, kClasses, std::size(kClasses),
                                        plain.data());
       ASSERT_EQ(vector, plain) << escaped(text);
@@ -455,6 +456,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Collapsed{"a b ", " a\t \tb", true}, Collapsed{"", "  ", true},
                       Collapsed{"intx;", "int x;", false}, Collapsed{"a", "a b", false},
                       Collapsed{"ab ", "a b", false}, Collapsed{"a  \v b", "a b\f", true}));
+
+// The bulk comparison walks both outputs at once and passes over blank runs
+// that collapse alike; it must find exactly the lines that the comparison of
+// one line at a time finds, whatever the runs and wherever they stand.
+TEST(LineComparer, BulkFindsTheLinesOneAtATimeFinds) {
+  static const std::string kBytes = "  \t\v\fxy";
+  std::mt19937 random(1218);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (size_t n = random() % 12; n > 0; --n) {
+      std::string a, b;
+      for (size_t k = random() % 10; k > 0; --k) a.push_back(kBytes[random() % kBytes.size()]);
+      // Mostly the same text with its blank runs changed, now and then another.
+      for (char c : a) {
+        if (random() % 6 == 0) continue;
+        b.push_back(isBlank(c) && random() % 3 == 0 ? kBytes[random() % 5] : c);
+        if (random() % 7 == 0) b.push_back(kBytes[random() % kBytes.size()]);
+      }
+      lines.emplace_back(a, b);
+    }
+    std::string reported[2];
+    std::string textual, literal;
+    LineComparer oneByOne([&](const Warning& w) { reported[0] += std::to_string(w.line) + " "; },
+                          "differs");
+    LineComparer inBulk([&](const Warning& w) { reported[1] += std::to_string(w.line) + " "; },
+                        "differs");
+    for (const auto& [a, b] : lines) {
+      oneByOne.compareLine(a, b, {});
+      textual += a + "\r\n";
+      literal += b + "\r\n";
+    }
+    inBulk.compareLines(textual, literal, {});
+    ASSERT_EQ(reported[1], reported[0]) << escaped(textual) << " vs " << escaped(literal);
+  }
+}
 
 // Warnings as a run would report them.
 struct Reported {
