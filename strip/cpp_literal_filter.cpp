@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "strip/byte_search.h"
+#include "strip/cpp_quick_lines.h"
 #include "strip/cpp_tokens.h"
 #include "strip/inline_asm.h"
 #include "strip/line_shape.h"
@@ -51,10 +52,25 @@ class CppLiteralFilter final : public ScanningFilter {
       nextStop_ = 0;
       asmComment_ = asmPieceSplit_ = pragmaOpensBlock_ = false;
     }
-    while (p < end) p = scanLine(p, end, out);
+    if (quickLines_ && !readingComments() && !noting_ && !keepColumns_ && !mayHoldAsm_) {
+      end_ = end;
+      out = cppQuickLines(*this, index, p, end, out);
+    } else {
+      while (p < end) p = scanLine(p, end, out);
+    }
     index_ = nullptr;
     return out;
   }
+
+  // What cppQuickLines asks of the filter.
+  bool quickAt() const {
+    return !pendingSlash_ && !pendingStar_ && !escapePending_ &&
+           (state_ == State::Code || state_ == State::Block);
+  }
+  bool inBlock() const { return state_ == State::Block; }
+  void setInBlock(bool block) { state_ = block ? State::Block : State::Code; }
+  const char* eventLine(const char* p, char*& out) { return scanEvents(p, end_, out); }
+  void quickLinesDone(size_t count) { lines_ += count; }
 
  private:
   using Index = search::BlockIndex<'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*'>;
@@ -217,6 +233,11 @@ class CppLiteralFilter final : public ScanningFilter {
       ++lines_;
       return lf + 1;
     }
+    return scanEvents(p, end, outRef);
+  }
+
+  // The line from p byte event by byte event; returns where the next starts.
+  const char* scanEvents(const char* p, const char* end, char*& outRef) {
     if (!mayHoldLoneCr_) return scanInPlace(p, end, outRef);
     // memchr leaves the index on the block the scan goes on with.
     const void* found = std::memchr(p, '\n', end - p);
@@ -349,15 +370,8 @@ class CppLiteralFilter final : public ScanningFilter {
         return q;
       }
       p = q + 1;
+      if (line.output.keepLayoutByte(q)) continue;
       switch (*q) {
-        case '\r':
-          line.output.keepTo(q);
-          line.output.from = p;
-          break;
-        case '\0':
-          line.output.keepTo(q);
-          line.output.cut = true;
-          break;
         case '/': {
           const char* second = skipCrs(q + 1, end);
           if (second == end || (*second != '/' && *second != '*')) break;
@@ -460,15 +474,8 @@ class CppLiteralFilter final : public ScanningFilter {
         return q;
       }
       p = q + 1;
+      if (line.output.keepLayoutByte(q)) continue;
       switch (*q) {
-        case '\r':
-          line.output.keepTo(q);
-          line.output.from = p;
-          break;
-        case '\0':
-          line.output.keepTo(q);
-          line.output.cut = true;
-          break;
         case '\\': {
           const char* next = skipCrs(p, end);
           if (next == end || *next == '\n') break;  // a splice, seen at the line's end
@@ -502,15 +509,8 @@ class CppLiteralFilter final : public ScanningFilter {
         return q;
       }
       p = q + 1;
+      if (line.output.keepLayoutByte(q)) continue;
       switch (*q) {
-        case '\r':
-          line.output.keepTo(q);
-          line.output.from = p;
-          break;
-        case '\0':
-          line.output.keepTo(q);
-          line.output.cut = true;
-          break;
         default:
           if (static_cast<size_t>(end - q) >= rawCloser_.size() &&
               std::memcmp(q, rawCloser_.data(), rawCloser_.size()) == 0) {
@@ -711,6 +711,7 @@ class CppLiteralFilter final : public ScanningFilter {
   std::string rawCloser_;  // ")delimiter\"" of the raw string in hand
   size_t lines_ = 0;
   Index* index_ = nullptr;  // the bulk call's index of the bytes that matter
+  const char* end_ = nullptr;  // the bulk call's end
   std::string withoutCrs_;
   bool mayHoldLoneCr_ = false;  // the bulk call's bytes hold a CR not right before an LF
   const bool keepColumns_;

@@ -184,21 +184,6 @@ class PascalFilter final : public ScanningFilter {
     return end;
   }
 
-  // A CR or NUL in kept text; true when `q` is one.
-  static bool keepLayoutByte(Line& line, const char* q) {
-    if (*q == '\r') {
-      line.output.keepTo(q);
-      line.output.from = q + 1;
-      return true;
-    }
-    if (*q == '\0') {
-      line.output.keepTo(q);
-      line.output.cut = true;
-      return true;
-    }
-    return false;
-  }
-
   // A marker's bytes were found at `from` and `to` with only CRs between
   // them; kept text leaves those CRs out.
   void dropCrsBetween(Line& line, const char* from, const char* to) const {
@@ -230,7 +215,7 @@ class PascalFilter final : public ScanningFilter {
       const char* q = index_->find<'\n', '\r', '\0', '/', '\'', '{', '('>(p);
       if (q == end || *q == '\n') return endLine(line, q, end);
       p = q + 1;
-      if (keepLayoutByte(line, q)) continue;
+      if (line.output.keepLayoutByte(q)) continue;
       switch (*q) {
         case '\'':
           if (const char* lineEnd = skipString(line, p, end)) return lineEnd;
@@ -270,7 +255,7 @@ class PascalFilter final : public ScanningFilter {
         return endLine(line, q, end);
       }
       p = q + 1;
-      if (keepLayoutByte(line, q)) continue;
+      if (line.output.keepLayoutByte(q)) continue;
       noteMarkerInString(line, opened, q, end);
       return nullptr;
     }
@@ -332,7 +317,7 @@ class PascalFilter final : public ScanningFilter {
                              : search::findAny<'\n', '\r', '\0', '}'>(p, end);
       if (q == end || *q == '\n') return endLine(line, q, end);
       p = q + 1;
-      if (!removing() && keepLayoutByte(line, q)) continue;
+      if (!removing() && line.output.keepLayoutByte(q)) continue;
       if (*q == '{') {
         ++depth_;
       } else if (*q == '}') {
@@ -352,7 +337,7 @@ class PascalFilter final : public ScanningFilter {
                               : search::findAny<'\n', '\r', '\0', '*'>(p, end);
       if (q == end || *q == '\n') return endLine(line, q, end);
       p = q + 1;
-      if (!removing() && keepLayoutByte(line, q)) continue;
+      if (!removing() && line.output.keepLayoutByte(q)) continue;
       const char* star = q;
       if (*q == '(') {
         star = skipCrs(p, end);

@@ -168,13 +168,8 @@ class QuoteFilter final : public ScanningFilter {
       }
       const char c = *q;
       p = q + 1;
-      if (c == '\r') {
-        line.keepTo(q);
-        line.from = p;
-      } else if (c == '\0') {
-        line.keepTo(q);
-        line.cut = true;
-      } else if (quote) {
+      if (line.keepLayoutByte(q)) continue;
+      if (quote) {
         if (c == quote) {
           noteMarkers(lineStart, quoteStart, q, end);
           quote = 0;

@@ -37,6 +37,21 @@ struct LineOutput {
   void put(char c) {
     if (!cut) *out++ = c;
   }
+  // A CR or NUL met in kept text: a CR is no part of the line, a NUL cuts
+  // the rest of its output. True when `q` is one of them.
+  bool keepLayoutByte(const char* q) {
+    if (*q == '\r') {
+      keepTo(q);
+      from = q + 1;
+      return true;
+    }
+    if (*q == '\0') {
+      keepTo(q);
+      cut = true;
+      return true;
+    }
+    return false;
+  }
 };
 
 // Where a removed comment keeps its columns: one blank per byte of [from, to),

@@ -1,0 +1,248 @@
+// The bulk scan of the C/C++ literal-aware filter for its usual lines: code
+// and block comments, with "//" comments and plain literals that close on
+// their line, go a 64-byte block at once; a line that holds anything else
+// (a splice, a CR inside it, a NUL, a literal with a prefix, an escape or no
+// end in its block, a marker split by a CR) goes through the filter's own
+// reading. Internal to the core.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "strip/cpp_tokens.h"
+#include "strip/line_shape.h"
+#include "strip/quick_lines.h"
+
+namespace mcuclean {
+
+// The bytes of a 64-byte block that matter to a usual C/C++ line.
+struct CppQuickMarks {
+  uint64_t lf;
+  uint64_t crBeforeLf;  // LFs that have a CR right before them in the block
+  uint64_t lineComment;  // the first '/' of "//"
+  uint64_t opener;       // the '/' of "/*"
+  uint64_t closer;       // the '*' of "*/"
+  uint64_t hard;         // a byte that only the filter's own reading can take
+  uint64_t doubleQuotes, singleQuotes, backslashes;
+  uint64_t crAtEnd;  // bit 0: the block ends in a CR
+};
+
+// The marks of the block the window starts; crBehind (bit 0) says that the
+// block before ended in a CR.
+template <class Window>
+CppQuickMarks cppQuickMarks(const Window& w, uint64_t crBehind) {
+  const auto next = [&w](uint64_t bits, bool beyond) { return bits >> 1 | uint64_t{beyond} << 63; };
+  const uint64_t lfs = w.template bits<'\n'>();
+  const uint64_t crs = w.template bits<'\r'>();
+  const uint64_t slashes = w.template bits<'/'>();
+  const uint64_t stars = w.template bits<'*'>();
+  const uint64_t backslashes = w.template bits<'\\'>();
+  const uint64_t beforeSlash = next(slashes, w.template beyond<'/'>());
+  const uint64_t beforeCr = next(crs, w.template beyond<'\r'>());
+  const uint64_t beforeLf = next(lfs, w.template beyond<'\n'>());
+  // A backslash that ends its line's text splices; one of the last two bytes
+  // of the block may, too.
+  const uint64_t splices =
+      backslashes & (lfs >> 1 | (crs >> 1 & lfs >> 2) | uint64_t{3} << 62);
+  CppQuickMarks m;
+  m.lf = lfs;
+  m.crBeforeLf = lfs & (crs << 1 | crBehind);
+  m.lineComment = slashes & beforeSlash;
+  m.opener = slashes & next(stars, w.template beyond<'*'>());
+  m.closer = stars & beforeSlash;
+  m.hard = (crs & ~beforeLf) | w.template bits<'\0'>() | ((slashes | stars) & beforeCr) | splices;
+  m.doubleQuotes = w.template bits<'"'>();
+  m.singleQuotes = w.template bits<'\''>();
+  m.backslashes = backslashes;
+  m.crAtEnd = crs >> 63;
+  return m;
+}
+
+// Runs the scan over [begin, end) into `out`; returns the output's end.
+// Filter provides quickAt(), eventLine() and quickLinesDone() as for
+// quickLines, and inBlock() / setInBlock(bool): whether the state is a block
+// comment, and setting it at a line's start.
+template <class Filter, class Index>
+char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
+  enum class At : unsigned char { Code, Block, LineComment };
+  size_t quick = 0;
+  const char* lineStart = begin;
+  char* lineOut = out;
+  bool lineInBlock = false;  // the state at the line's start
+  At at = At::Code;
+  bool openedHere = false;  // the block comment in hand opened on this line
+  const char* from = begin;  // kept text not yet copied starts here
+  uint64_t crBehind = 0;
+  const char* block = begin;
+  unsigned pos = 0;
+  // Where the usual scan may run: the bytes after the last LF go through the
+  // filter's own reading, which also ends a last line without LF.
+  const char* quickEnd = end;
+  while (quickEnd > begin && quickEnd[-1] != '\n') --quickEnd;
+  const auto startLine = [&](const char* start) {
+    lineStart = from = start;
+    lineOut = out;
+    lineInBlock = at == At::Block;
+    openedHere = false;
+  };
+  // The lines from lineStart through the filter's own reading, as long as its
+  // state asks for it; returns false once the bytes in hand are done.
+  const auto readLines = [&]() {
+    // Usual lines run only from a state they take: while the state is one of
+    // the others, it is the filter's own.
+    if (filter.quickAt()) filter.setInBlock(lineInBlock);
+    out = lineOut;
+    do {
+      char* written = out;
+      lineStart = filter.eventLine(lineStart, written);
+      out = written;
+    } while (lineStart < end && (lineStart >= quickEnd || !filter.quickAt()));
+    at = filter.inBlock() ? At::Block : At::Code;
+    startLine(lineStart);
+    crBehind = 0;
+    block = begin + ((lineStart - begin) & ~ptrdiff_t{63});
+    pos = lineStart - block;
+  };
+  const auto keepTo = [&](const char* to) {
+    if (end - from >= 64) {
+      std::memcpy(out, from, 64);
+    } else {
+      std::memcpy(out, from, to - from);
+    }
+    out += to - from;
+  };
+  at = filter.inBlock() ? At::Block : At::Code;
+  startLine(begin);
+  if (begin < end && (quickEnd == begin || !filter.quickAt())) readLines();
+  while (block < quickEnd) {
+    const CppQuickMarks m = cppQuickMarks(index.blockAt(block), crBehind);
+    const unsigned len = end - block < 64 ? end - block : 64;
+    bool slow = false;
+    while (pos < len) {
+      const uint64_t here = quick::from(pos);
+      if (at == At::LineComment) {
+        // A splice or a lone CR matters here too.
+        const uint64_t events = (m.lf | m.hard) & here;
+        if (!events) {
+          pos = len;
+          break;
+        }
+        if (m.hard & events & -events) {
+          slow = true;
+          break;
+        }
+        pos = std::countr_zero(events) + 1;
+        ++quick;
+        at = At::Code;
+        startLine(block + pos);
+        continue;
+      }
+      if (at == At::Block) {
+        const uint64_t events = (m.lf | m.closer | m.hard) & here;
+        if (!events) {
+          pos = len;
+          break;
+        }
+        const unsigned stop = std::countr_zero(events);
+        const uint64_t bit = uint64_t{1} << stop;
+        if (m.hard & bit) {
+          slow = true;
+          break;
+        }
+        if (m.lf & bit) {
+          std::memcpy(out, "\r\n", 2);
+          out += 2;
+          ++quick;
+          pos = stop + 1;
+          startLine(block + pos);
+          continue;
+        }
+        // The standards put one space where the comment was.
+        if (openedHere) *out++ = ' ';
+        pos = stop + 2;  // behind the '/', which may open the next block
+        from = block + pos;
+        at = At::Code;
+        continue;
+      }
+      const uint64_t quotes = m.doubleQuotes | m.singleQuotes;
+      const uint64_t events = (m.lf | m.lineComment | m.opener | quotes | m.hard) & here;
+      if (!events) {
+        pos = len;
+        break;
+      }
+      const unsigned stop = std::countr_zero(events);
+      const uint64_t bit = uint64_t{1} << stop;
+      const char* q = block + stop;
+      if (m.hard & bit) {
+        slow = true;
+        break;
+      }
+      if (m.lf & bit) {
+        keepTo(q);
+        out -= (m.crBeforeLf >> stop) & 1;
+        std::memcpy(out, " \r\n", 3);
+        out += 3;
+        ++quick;
+        pos = stop + 1;
+        startLine(block + pos);
+        continue;
+      }
+      if (m.lineComment & bit) {
+        keepTo(q);
+        std::memcpy(out, "\r\n", 2);
+        out += 2;
+        at = At::LineComment;
+        pos = stop + 2;
+        continue;
+      }
+      if (m.opener & bit) {
+        keepTo(q);
+        at = At::Block;
+        openedHere = true;
+        pos = stop + 2;  // behind the '*', so that "/*/" does not close
+        continue;
+      }
+      // A plain literal: no prefix or number in front (raw strings, digit
+      // separators), closed before the LF in the block, no backslash inside.
+      // A number may end in '.', '+' or '-' ("7.", "1e+") and still go on
+      // behind a digit separator.
+      if (q > lineStart &&
+          (isIdentifierByte(q[-1]) || q[-1] == '.' || q[-1] == '+' || q[-1] == '-')) {
+        slow = true;
+        break;
+      }
+      const uint64_t after = ~uint64_t{0} << stop << 1;
+      const uint64_t same = ((m.doubleQuotes & bit) ? m.doubleQuotes : m.singleQuotes) & after;
+      const uint64_t close = same & -same;
+      const uint64_t lfsAfter = m.lf & after;
+      const uint64_t beforeLf = lfsAfter ? (lfsAfter & -lfsAfter) - 1 : ~uint64_t{0};
+      if (!(close & beforeLf) || ((m.backslashes | m.hard) & (close - 1) & after)) {
+        slow = true;
+        break;
+      }
+      pos = std::countr_zero(close) + 1;
+    }
+    if (slow) {
+      readLines();
+      continue;
+    }
+    if (at == At::Code && from < block + len) {
+      keepTo(block + len);
+      from = block + len;
+    }
+    crBehind = m.crAtEnd;
+    block += 64;
+    pos = pos > 64 ? pos - 64 : 0;
+  }
+  if (lineStart < end) {
+    readLines();
+  } else if (filter.quickAt()) {
+    filter.setInBlock(at == At::Block);
+  }
+  filter.quickLinesDone(quick);
+  return out;
+}
+
+}  // namespace mcuclean
