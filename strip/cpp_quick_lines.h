@@ -1,8 +1,8 @@
 // The bulk scan of the C/C++ literal-aware filter for its usual lines: code
 // and block comments, with "//" comments and plain literals that close on
 // their line, go a 64-byte block at once; a line that holds anything else
-// (a splice, a CR inside it, a NUL, a literal with a prefix, an escape or no
-// end in its block, a marker split by a CR) goes through the filter's own
+// (a splice, a CR inside it, a NUL, a literal with a prefix or with no end
+// on its line, a marker split by a CR) goes through the filter's own
 // reading. Internal to the core.
 #pragma once
 
@@ -60,19 +60,41 @@ CppQuickMarks cppQuickMarks(const Window& w, uint64_t crBehind) {
   return m;
 }
 
+// Where the literal whose text goes on from `from` in the block closes: the
+// position of its closing quote (a double quote for `dual`); 64 when it goes
+// on into the next block; -1 when it meets a hard byte or its LF first. A
+// backslash escapes the byte behind it; one in the last two bytes of the block
+// is hard, so that the byte it escapes lies in the block.
+inline int literalEnd(const CppQuickMarks& m, bool dual, unsigned from) {
+  const uint64_t same = dual ? m.doubleQuotes : m.singleQuotes;
+  const uint64_t after = quick::from(from);
+  const uint64_t lfs = m.lf & after;
+  const uint64_t onLine = after & ((lfs & -lfs) - 1);  // all from `from` on when no LF follows
+  for (uint64_t stops = (same | m.backslashes | m.hard) & onLine; stops;) {
+    const uint64_t at = stops & -stops;
+    if (m.hard & at) return -1;
+    if (same & at) return std::countr_zero(at);
+    const uint64_t escaped = at << 1;
+    if (!(escaped & onLine) || (m.hard & escaped)) return -1;
+    stops &= ~((escaped << 1) - 1);
+  }
+  return lfs ? -1 : 64;
+}
+
 // Runs the scan over [begin, end) into `out`; returns the output's end.
 // Filter provides quickAt(), eventLine() and quickLinesDone() as for
 // quickLines, and inBlock() / setInBlock(bool): whether the state is a block
 // comment, and setting it at a line's start.
 template <class Filter, class Index>
 char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
-  enum class At : unsigned char { Code, Block, LineComment };
+  enum class At : unsigned char { Code, Block, LineComment, Literal };
   size_t quick = 0;
   const char* lineStart = begin;
   char* lineOut = out;
   bool lineInBlock = false;  // the state at the line's start
   At at = At::Code;
   bool openedHere = false;  // the block comment in hand opened on this line
+  bool dual = false;        // the literal in hand is a string, not a character
   const char* from = begin;  // kept text not yet copied starts here
   uint64_t crBehind = 0;
   const char* block = begin;
@@ -137,6 +159,20 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
         ++quick;
         at = At::Code;
         startLine(block + pos);
+        continue;
+      }
+      if (at == At::Literal) {
+        const int close = literalEnd(m, dual, pos);
+        if (close < 0) {
+          slow = true;
+          break;
+        }
+        if (close == 64) {
+          pos = len;
+          break;
+        }
+        pos = close + 1;
+        at = At::Code;
         continue;
       }
       if (at == At::Block) {
@@ -205,7 +241,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
         continue;
       }
       // A plain literal: no prefix or number in front (raw strings, digit
-      // separators), closed before the LF in the block, no backslash inside.
+      // separators), closed before its LF.
       // A number may end in '.', '+' or '-' ("7.", "1e+") and still go on
       // behind a digit separator.
       if (q > lineStart &&
@@ -213,22 +249,24 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
         slow = true;
         break;
       }
-      const uint64_t after = ~uint64_t{0} << stop << 1;
-      const uint64_t same = ((m.doubleQuotes & bit) ? m.doubleQuotes : m.singleQuotes) & after;
-      const uint64_t close = same & -same;
-      const uint64_t lfsAfter = m.lf & after;
-      const uint64_t beforeLf = lfsAfter ? (lfsAfter & -lfsAfter) - 1 : ~uint64_t{0};
-      if (!(close & beforeLf) || ((m.backslashes | m.hard) & (close - 1) & after)) {
+      dual = (m.doubleQuotes & bit) != 0;
+      const int close = literalEnd(m, dual, stop + 1);
+      if (close < 0) {
         slow = true;
         break;
       }
-      pos = std::countr_zero(close) + 1;
+      if (close == 64) {
+        at = At::Literal;
+        pos = len;
+        break;
+      }
+      pos = close + 1;
     }
     if (slow) {
       readLines();
       continue;
     }
-    if (at == At::Code && from < block + len) {
+    if ((at == At::Code || at == At::Literal) && from < block + len) {
       keepTo(block + len);
       from = block + len;
     }

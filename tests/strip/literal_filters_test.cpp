@@ -274,6 +274,26 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanOnEveryTarget) {
   });
 }
 
+// Each piece at every offset from a block's start, so that its quotes,
+// escapes, markers and CR LF meet the block boundary at each of their bytes.
+TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanAtEveryBlockOffset) {
+  static const char* const kPieces[] = {
+      "s = \"a\\\"b\" /* c */ t; // d\r\n", "c = '\\'' + 'x'; /* e\n f */ g\n",
+      "p('//') ; q \"'\" ; r // s\r\n",     "x = \"\\\\\" y /*/ z */ w\n",
+      "s = \"a\\\"//\" + t; '\\'' /* u */\n"};
+  for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
+    for (const char* piece : kPieces) {
+      for (size_t offset = 0; offset < 70; ++offset) {
+        const std::string source = std::string(offset, 'x') + "\n" + piece + piece + "y\n";
+        auto quick = makeLiteralFilter(remover);
+        auto plain = makeLiteralFilter(remover, /*quickLines=*/false);
+        ASSERT_EQ(escaped(inBulk(*quick, source)), escaped(inBulk(*plain, source)))
+            << escaped(source);
+      }
+    }
+  }
+}
+
 struct ColumnRow {
   const char* name;
   std::string source;
