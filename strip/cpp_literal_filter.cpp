@@ -52,12 +52,12 @@ class CppLiteralFilter final : public ScanningFilter {
       nextStop_ = 0;
       asmComment_ = asmPieceSplit_ = pragmaOpensBlock_ = false;
     }
-    if (quickLines_ && !readingComments() && !noting_ && !keepColumns_ && !mayHoldAsm_) {
-      end_ = end;
-      out = cppQuickLines(*this, index, p, end, out);
-    } else {
-      while (p < end) p = scanLine(p, end, out);
-    }
+    end_ = end;
+    out = scanLines(
+        p, end, out, !keepColumns_ && !mayHoldAsm_,
+        [&](char* o) { return cppQuickLines(*this, index, p, end, o); },
+        [&](const char* q, char*& o) { return quickLine(q, end, o); },
+        [&](const char* q, char*& o) { return scanEvents(q, end, o); });
     index_ = nullptr;
     return out;
   }
@@ -226,14 +226,6 @@ class CppLiteralFilter final : public ScanningFilter {
     if (noting_ && ((line.slashes | line.stars) & inside)) return false;
     line.rest &= ~((close << 1) - 1);
     return true;
-  }
-
-  const char* scanLine(const char* p, const char* end, char*& outRef) {
-    if (const char* lf = quickLine(p, end, outRef)) {
-      ++lines_;
-      return lf + 1;
-    }
-    return scanEvents(p, end, outRef);
   }
 
   // The line from p byte event by byte event; returns where the next starts.
@@ -712,7 +704,6 @@ class CppLiteralFilter final : public ScanningFilter {
   bool escapePending_ =
       false;  // a backslash ending the last line's literal escapes this line's first byte
   std::string rawCloser_;  // ")delimiter\"" of the raw string in hand
-  size_t lines_ = 0;
   Index* index_ = nullptr;  // the bulk call's index of the bytes that matter
   const char* end_ = nullptr;  // the bulk call's end
   std::string withoutCrs_;

@@ -137,6 +137,13 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
   };
   at = filter.inBlock() ? At::Block : At::Code;
   startLine(begin);
+  // The line ends at the LF at `lf` in the block; the next starts behind it.
+  const auto endLine = [&](unsigned lf, bool whole) {
+    out = putLineEnd(out, whole);
+    ++quick;
+    pos = lf + 1;
+    startLine(block + pos);
+  };
   if (begin < end && (quickEnd == begin || !filter.quickAt())) readLines();
   while (block < quickEnd) {
     const CppQuickMarks m = cppQuickMarks(index.blockAt(block), crBehind);
@@ -155,9 +162,9 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
           slow = true;
           break;
         }
-        pos = std::countr_zero(events) + 1;
-        ++quick;
         at = At::Code;
+        ++quick;
+        pos = std::countr_zero(events) + 1;
         startLine(block + pos);
         continue;
       }
@@ -188,11 +195,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
           break;
         }
         if (m.lf & bit) {
-          std::memcpy(out, "\r\n", 2);
-          out += 2;
-          ++quick;
-          pos = stop + 1;
-          startLine(block + pos);
+          endLine(stop, false);
           continue;
         }
         // The standards put one space where the comment was.
@@ -218,17 +221,12 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
       if (m.lf & bit) {
         keepTo(q);
         out -= (m.crBeforeLf >> stop) & 1;
-        std::memcpy(out, " \r\n", 3);
-        out += 3;
-        ++quick;
-        pos = stop + 1;
-        startLine(block + pos);
+        endLine(stop, true);
         continue;
       }
       if (m.lineComment & bit) {
         keepTo(q);
-        std::memcpy(out, "\r\n", 2);
-        out += 2;
+        out = putLineEnd(out, false);
         at = At::LineComment;
         pos = stop + 2;
         continue;

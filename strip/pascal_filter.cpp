@@ -46,11 +46,10 @@ class PascalFilter final : public ScanningFilter {
     Index index(p, end);
     index_ = &index;
     end_ = end;
-    if (quickLines_ && !readingComments() && !noting_) {
-      out = quickLines(*this, index, p, end, out);
-    } else {
-      while (p < end) p = scanLine(p, end, out);
-    }
+    out = scanLines(
+        p, end, out, true, [&](char* o) { return quickLines(*this, index, p, end, o); },
+        [&](const char* q, char*& o) { return quickLine(q, end, o); },
+        [&](const char* q, char*& o) { return scanEvents(q, end, o); });
     index_ = nullptr;
     return out;
   }
@@ -145,14 +144,6 @@ class PascalFilter final : public ScanningFilter {
       inside |= (close << 1) - open;
     }
     return inside;
-  }
-
-  const char* scanLine(const char* p, const char* end, char*& outRef) {
-    if (const char* lf = quickLine(p, end, outRef)) {
-      ++lines_;
-      return lf + 1;
-    }
-    return scanEvents(p, end, outRef);
   }
 
   // The line from p byte event by byte event; returns where the next starts.
@@ -400,7 +391,6 @@ class PascalFilter final : public ScanningFilter {
   bool directive_ = false;  // the comment in hand is a directive
   bool macro_ = false;      // the comment in hand is a macro definition
   bool nested_ = false;     // comments nest in the mode in hand
-  size_t lines_ = 0;
   Index* index_ = nullptr;
   const char* end_ = nullptr;  // the bulk call's
 };

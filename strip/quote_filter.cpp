@@ -91,14 +91,13 @@ class QuoteFilter final : public ScanningFilter {
     const char* p = raw.data();
     const char* const end = p + raw.size();
     typename Language::Index index(p, end);
-    if (quickLines_ && !readingComments() && !noting_) {
-      index_ = &index;
-      end_ = end;
-      out = quickLines(*this, index, p, end, out);
-      index_ = nullptr;
-      return out;
-    }
-    while (p < end) p = scanLine(index, p, end, out);
+    index_ = &index;
+    end_ = end;
+    out = scanLines(
+        p, end, out, true, [&](char* o) { return quickLines(*this, index, p, end, o); },
+        [&](const char* q, char*& o) { return quickLine(index, q, end, o); },
+        [&](const char* q, char*& o) { return eventLine(index, q, end, o); });
+    index_ = nullptr;
     return out;
   }
 
@@ -137,15 +136,6 @@ class QuoteFilter final : public ScanningFilter {
     output.keepTo(stop);
     out = putLineEnd(output.out, cuts == 0);
     return p + lf;
-  }
-
-  const char* scanLine(typename Language::Index& index, const char* p, const char* end,
-                       char*& outRef) {
-    if (const char* lf = quickLine(index, p, end, outRef)) {
-      ++lines_;
-      return lf + 1;
-    }
-    return eventLine(index, p, end, outRef);
   }
 
   // The line from p byte event by byte event; returns where the next starts.
@@ -221,7 +211,6 @@ class QuoteFilter final : public ScanningFilter {
     }
   }
 
-  size_t lines_ = 0;
   typename Language::Index* index_ = nullptr;  // the bulk call's, while quickLines runs
   const char* end_ = nullptr;
 };

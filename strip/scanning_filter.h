@@ -111,7 +111,34 @@ class ScanningFilter : public LiteralFilter {
     }
   }
 
+  // A bulk call's lines: all through `blocks`, the scan a block at once, when
+  // the filter reads plainly (no comment pieces, no causes, and `plain` for
+  // what else the filter's own reading needs), else one by one.
+  template <class Blocks, class Quick, class Events>
+  char* scanLines(const char* p, const char* end, char* out, bool plain, Blocks blocks,
+                  Quick quick, Events events) {
+    if (quickLines_ && !readingComments() && !noting_ && plain) return blocks(out);
+    return lineByLine(p, end, out, quick, events);
+  }
+
+  // A bulk call's lines one by one: each through `quick`, the one-step path,
+  // which returns the line's LF or null for a line it does not take, else
+  // through `events`, which returns where the next line starts.
+  template <class Quick, class Events>
+  char* lineByLine(const char* p, const char* end, char* out, Quick quick, Events events) {
+    while (p < end) {
+      if (const char* lf = quick(p, out)) {
+        ++lines_;
+        p = lf + 1;
+      } else {
+        p = events(p, out);
+      }
+    }
+    return out;
+  }
+
   const bool quickLines_;
+  size_t lines_ = 0;  // the lines finished since the last reset
 
  private:
   size_t columnLine_ = 0;
