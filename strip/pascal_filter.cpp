@@ -56,20 +56,44 @@ class PascalFilter final : public ScanningFilter {
 
   // What quickLines asks of the filter.
   bool quickAt() const { return comment_ == Comment::None; }
-  // A '/' or '(' followed by a CR may still start a marker or a comment: the
-  // reading decides.
+  // A '/', '(', '*' or '{' followed by a CR may still start or end a marker
+  // or a comment: the reading decides, as it does for directives, IDE markers
+  // and, with --all-comments, for every comment. A comment kept as text goes
+  // the usual way when it closes on its line in the block.
   template <class Window>
-  static QuickMarks marks(const Window& w) {
+  QuickMarks marks(const Window& w) const {
+    const auto next = [](uint64_t bits, bool beyond) { return bits >> 1 | uint64_t{beyond} << 63; };
     const uint64_t lfs = w.template bits<'\n'>();
     const uint64_t crs = w.template bits<'\r'>();
     const uint64_t slashes = w.template bits<'/'>();
     const uint64_t parens = w.template bits<'('>();
-    const uint64_t beforeSlash = slashes >> 1 | uint64_t{w.template beyond<'/'>()} << 63;
-    const uint64_t beforeStar = w.template bits<'*'>() >> 1 | uint64_t{w.template beyond<'*'>()} << 63;
-    const uint64_t beforeCr = crs >> 1 | uint64_t{w.template beyond<'\r'>()} << 63;
-    const uint64_t hard = layoutBytesToRead(w, lfs, crs) | w.template bits<'{'>() |
-                          (parens & beforeStar) | ((slashes | parens) & beforeCr);
-    return {lfs, crs, slashes & beforeSlash, hard, w.template bits<'\''>(), 0};
+    const uint64_t stars = w.template bits<'*'>();
+    const uint64_t braces = w.template bits<'{'>();
+    const uint64_t dollars = w.template bits<'$'>();
+    const uint64_t beforeCr = next(crs, w.template beyond<'\r'>());
+    const uint64_t parenOpeners = parens & next(stars, w.template beyond<'*'>());
+    // "{$", "{%" and "(*$"; the '$' of an opener in the block's last two bytes
+    // lies behind it.
+    const uint64_t special =
+        (braces & next(dollars | w.template bits<'%'>(),
+                       w.template beyond<'$'>() || w.template beyond<'%'>())) |
+        (parenOpeners & (dollars >> 2 | uint64_t{3} << 62));
+    QuickMarks m{lfs,
+                 crs,
+                 slashes & next(slashes, w.template beyond<'/'>()),
+                 layoutBytesToRead(w, lfs, crs) | ((slashes | parens | stars | braces) & beforeCr),
+                 w.template bits<'\''>(),
+                 0};
+    if (reading_.removeComments) {
+      m.hard |= braces | parenOpeners;
+    } else {
+      m.hard |= special;
+      m.braces = braces & ~special;
+      m.braceEnds = w.template bits<'}'>();
+      m.parens = parenOpeners & ~special;
+      m.parenEnds = w.template bits<')'>() & stars << 1;
+    }
+    return m;
   }
   const char* eventLine(const char* p, char*& out) { return scanEvents(p, end_, out); }
   void quickLinesDone(size_t count) { lines_ += count; }
@@ -77,7 +101,8 @@ class PascalFilter final : public ScanningFilter {
  private:
   // Only the code's stops: every class costs each block that is loaded, and
   // most bytes are code. Comments are searched with findAny.
-  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '(', '*'>;
+  using Index =
+      search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '(', '*', '$', '%', '}', ')'>;
 
   // What one line's scan keeps track of besides the filter's state.
   struct Line {

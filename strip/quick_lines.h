@@ -22,6 +22,9 @@ struct QuickMarks {
   uint64_t hard;    // a byte that only the filter's own reading can take
   uint64_t single;  // a quote whose string, closed before the LF, holds plain text
   uint64_t dual;    // the other such quote, if the language has one
+  // Comments kept as text, when the language has them: their openers (the
+  // '(' of a two-byte one) and the last bytes of their closers.
+  uint64_t braces = 0, braceEnds = 0, parens = 0, parenEnds = 0;
 };
 
 // CRs are no part of a line: one right before its LF ends the line's text,
@@ -38,23 +41,39 @@ namespace quick {
 inline uint64_t from(unsigned pos) { return pos < 64 ? ~uint64_t{0} << pos : 0; }
 inline uint64_t below(unsigned len) { return len < 64 ? (uint64_t{1} << len) - 1 : ~uint64_t{0}; }
 
+// The bytes that open a string or a kept comment.
+inline uint64_t spanOpeners(const QuickMarks& m) {
+  return m.single | m.dual | m.braces | m.parens;
+}
+
 // The piece of a line in [pos, to) of a block, cut at its first marker
-// outside strings: `cuts` comes in as the markers of the piece and leaves as
-// those outside its strings. False when the piece needs the filter's own
-// reading: a hard byte before the cut, or a string that does not close in it.
+// outside strings and kept comments: `cuts` comes in as the markers of the
+// piece and leaves as those outside them. False when the piece needs the
+// filter's own reading: a hard byte before the cut, a string or comment that
+// does not close in the piece, or a comment that holds an opener of its kind.
 inline bool passStrings(const QuickMarks& m, unsigned pos, unsigned to, uint64_t& cuts) {
   const uint64_t piece = from(pos) & below(to);
   for (uint64_t rest = piece;;) {
     const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
     if (m.hard & rest & beforeCut) return false;
-    const uint64_t quotes = (m.single | m.dual) & rest & beforeCut;
-    if (!quotes) return true;
-    const uint64_t open = quotes & -quotes;
+    const uint64_t opens = spanOpeners(m) & rest & beforeCut;
+    if (!opens) return true;
+    const uint64_t open = opens & -opens;
     const uint64_t after = piece & ~((open << 1) - 1);
-    const uint64_t closers = ((m.single & open) ? m.single : m.dual) & after;
+    uint64_t closers = 0;
+    uint64_t inner = 0;  // openers that would nest
+    if (m.braces & open) {
+      closers = m.braceEnds & after;
+      inner = m.braces;
+    } else if (m.parens & open) {
+      closers = m.parenEnds & after & ~(open << 2);  // "(*)" does not close
+      inner = m.parens;
+    } else {
+      closers = ((m.single & open) ? m.single : m.dual) & after;
+    }
     if (!closers) return false;
     const uint64_t close = closers & -closers;
-    if (m.hard & (close - 1) & after) return false;
+    if ((m.hard | inner) & (close - 1) & after) return false;
     rest = after & ~((close << 1) - 1);
     cuts &= rest;
   }
@@ -124,7 +143,7 @@ char* quickLines(Filter& filter, Index& index, const char* begin, const char* en
       const unsigned to = lfs ? __builtin_ctzll(lfs) : len;
       uint64_t cuts = m.cut & quick::from(pos) & quick::below(to);
       const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
-      if (((m.hard | m.single | m.dual) & quick::from(pos) & quick::below(to) & beforeCut) &&
+      if (((m.hard | quick::spanOpeners(m)) & quick::from(pos) & quick::below(to) & beforeCut) &&
           !quick::passStrings(m, pos, to, cuts)) {
         slow = true;
         break;

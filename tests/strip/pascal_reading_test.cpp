@@ -294,6 +294,24 @@ TEST(PascalReading, OneStepLinesAgreeWithTheByteEventScan) {
   }
 }
 
+// Comments closed on their line, nested or not, around markers.
+TEST(PascalReading, OneStepLinesAgreeWithTheByteEventScanOnCommentsWithinALine) {
+  static const char* const kLines[] = {
+      "a { b { c } d // e } f",   "(* a (* b *) c // d *) e", "x (*) y // z *) w",
+      "{$mode objfpc} { a { b } // c } d", "p := '{' ; q // r { s }", "{ a } (* b *) // c"};
+  for (const PascalReading& reading : everyReading()) {
+    for (const char* line : kLines) {
+      const std::string source = std::string(line) + "\n" + line + " // g\r\nh := 1;\n";
+      auto quick = makePascalFilter(reading);
+      PascalReading byteEvents = reading;
+      byteEvents.quickLines = false;
+      auto plain = makePascalFilter(byteEvents);
+      ASSERT_EQ(escaped(filterBulk(*quick, source)), escaped(filterBulk(*plain, source)))
+          << escaped(source);
+    }
+  }
+}
+
 TEST(PascalReading, ResetReturnsToTheStartMode) {
   auto filter = makePascalFilter(kAllComments);
   filterPerLine(*filter, "{$mode objfpc}\n{ open");
