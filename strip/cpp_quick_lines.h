@@ -33,15 +33,12 @@ struct CppQuickMarks {
 // block before ended in a CR.
 template <class Window>
 CppQuickMarks cppQuickMarks(const Window& w, uint64_t crBehind) {
-  const auto next = [&w](uint64_t bits, bool beyond) { return bits >> 1 | uint64_t{beyond} << 63; };
   const uint64_t lfs = w.template bits<'\n'>();
   const uint64_t crs = w.template bits<'\r'>();
   const uint64_t slashes = w.template bits<'/'>();
   const uint64_t stars = w.template bits<'*'>();
   const uint64_t backslashes = w.template bits<'\\'>();
-  const uint64_t beforeSlash = next(slashes, w.template beyond<'/'>());
-  const uint64_t beforeCr = next(crs, w.template beyond<'\r'>());
-  const uint64_t beforeLf = next(lfs, w.template beyond<'\n'>());
+  const uint64_t beforeSlash = beforeAny<'/'>(w);
   // A backslash that ends its line's text splices; one of the last two bytes
   // of the block may, too.
   const uint64_t splices =
@@ -50,9 +47,9 @@ CppQuickMarks cppQuickMarks(const Window& w, uint64_t crBehind) {
   m.lf = lfs;
   m.crBeforeLf = lfs & (crs << 1 | crBehind);
   m.lineComment = slashes & beforeSlash;
-  m.opener = slashes & next(stars, w.template beyond<'*'>());
+  m.opener = slashes & beforeAny<'*'>(w);
   m.closer = stars & beforeSlash;
-  m.hard = (crs & ~beforeLf) | w.template bits<'\0'>() | ((slashes | stars) & beforeCr) | splices;
+  m.hard = layoutBytesToRead(w, crs) | ((slashes | stars) & beforeAny<'\r'>(w)) | splices;
   m.doubleQuotes = w.template bits<'"'>();
   m.singleQuotes = w.template bits<'\''>();
   m.backslashes = backslashes;

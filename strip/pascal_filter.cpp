@@ -62,28 +62,20 @@ class PascalFilter final : public ScanningFilter {
   // the usual way when it closes on its line in the block.
   template <class Window>
   QuickMarks marks(const Window& w) const {
-    const auto next = [](uint64_t bits, bool beyond) { return bits >> 1 | uint64_t{beyond} << 63; };
-    const uint64_t lfs = w.template bits<'\n'>();
     const uint64_t crs = w.template bits<'\r'>();
     const uint64_t slashes = w.template bits<'/'>();
     const uint64_t parens = w.template bits<'('>();
     const uint64_t stars = w.template bits<'*'>();
     const uint64_t braces = w.template bits<'{'>();
-    const uint64_t dollars = w.template bits<'$'>();
-    const uint64_t beforeCr = next(crs, w.template beyond<'\r'>());
-    const uint64_t parenOpeners = parens & next(stars, w.template beyond<'*'>());
+    const uint64_t parenOpeners = parens & beforeAny<'*'>(w);
     // "{$", "{%" and "(*$"; the '$' of an opener in the block's last two bytes
     // lies behind it.
-    const uint64_t special =
-        (braces & next(dollars | w.template bits<'%'>(),
-                       w.template beyond<'$'>() || w.template beyond<'%'>())) |
-        (parenOpeners & (dollars >> 2 | uint64_t{3} << 62));
-    QuickMarks m{lfs,
-                 crs,
-                 slashes & next(slashes, w.template beyond<'/'>()),
-                 layoutBytesToRead(w, lfs, crs) | ((slashes | parens | stars | braces) & beforeCr),
-                 w.template bits<'\''>(),
-                 0};
+    const uint64_t special = (braces & beforeAny<'$', '%'>(w)) |
+                             (parenOpeners & (w.template bits<'$'>() >> 2 | uint64_t{3} << 62));
+    const uint64_t layout =
+        layoutBytesToRead(w, crs) | ((slashes | parens | stars | braces) & beforeAny<'\r'>(w));
+    QuickMarks m{w.template bits<'\n'>(),  crs, slashes & beforeAny<'/'>(w), layout,
+                 w.template bits<'\''>(), 0};
     if (reading_.removeComments) {
       m.hard |= braces | parenOpeners;
     } else {

@@ -27,12 +27,17 @@ struct QuickMarks {
   uint64_t braces = 0, braceEnds = 0, parens = 0, parenEnds = 0;
 };
 
+// The bytes of the window's 64 that come right before one of Bytes.
+template <char... Bytes, class Window>
+uint64_t beforeAny(const Window& w) {
+  return w.template bits<Bytes...>() >> 1 | uint64_t{w.template beyond<Bytes...>()} << 63;
+}
+
 // CRs are no part of a line: one right before its LF ends the line's text,
 // any other one is left to the filter's own reading, as is a NUL.
 template <class Window>
-uint64_t layoutBytesToRead(const Window& w, uint64_t lfs, uint64_t crs) {
-  const uint64_t beforeLf = lfs >> 1 | uint64_t{w.template beyond<'\n'>()} << 63;
-  return (crs & ~beforeLf) | w.template bits<'\0'>();
+uint64_t layoutBytesToRead(const Window& w, uint64_t crs) {
+  return (crs & ~beforeAny<'\n'>(w)) | w.template bits<'\0'>();
 }
 
 namespace quick {

@@ -30,7 +30,7 @@ struct A51Language : A51Marker {
   static QuickMarks quickMarks(const Index::Window& w) {
     const uint64_t lfs = w.bits<'\n'>();
     const uint64_t crs = w.bits<'\r'>();
-    return {lfs, crs, w.bits<';'>(), layoutBytesToRead(w, lfs, crs), w.bits<'\''>(),
+    return {lfs, crs, w.bits<';'>(), layoutBytesToRead(w, crs), w.bits<'\''>(),
             w.bits<'"'>()};
   }
 };
@@ -53,10 +53,9 @@ struct DelphiLanguage : DelphiMarker {
   static QuickMarks quickMarks(const Index::Window& w) {
     const uint64_t lfs = w.bits<'\n'>();
     const uint64_t slashes = w.bits<'/'>();
-    const uint64_t beforeSlash = slashes >> 1 | uint64_t{w.beyond<'/'>()} << 63;
     const uint64_t crs = w.bits<'\r'>();
-    const uint64_t beforeCr = crs >> 1 | uint64_t{w.beyond<'\r'>()} << 63;
-    return {lfs, crs, slashes & beforeSlash, layoutBytesToRead(w, lfs, crs) | (slashes & beforeCr),
+    return {lfs, crs, slashes & beforeAny<'/'>(w),
+            layoutBytesToRead(w, crs) | (slashes & beforeAny<'\r'>(w)),
             w.bits<'\''>(), 0};
   }
 };
