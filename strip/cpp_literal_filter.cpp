@@ -42,7 +42,6 @@ class CppLiteralFilter final : public ScanningFilter {
     const char* const end = p + raw.size();
     Index index(p, end);
     index_ = &index;
-    loneCr_ = LoneCr::Unknown;
     // Most bytes in hand hold no assembler: one search over them spares
     // every line its own.
     mayHoldAsm_ =
@@ -230,10 +229,6 @@ class CppLiteralFilter final : public ScanningFilter {
 
   // The line from p byte event by byte event; returns where the next starts.
   const char* scanEvents(const char* p, const char* end, char*& outRef) {
-    // Looked for once a line needs it: the usual lines hold none.
-    if (loneCr_ == LoneCr::Unknown)
-      loneCr_ = search::holdsCrNotBeforeLf(p, end) ? LoneCr::Maybe : LoneCr::None;
-    if (loneCr_ == LoneCr::None) return scanInPlace(p, end, outRef);
     // memchr leaves the index on the block the scan goes on with.
     const void* found = std::memchr(p, '\n', end - p);
     const char* lf = found ? static_cast<const char*>(found) : end;
@@ -707,10 +702,6 @@ class CppLiteralFilter final : public ScanningFilter {
   Index* index_ = nullptr;  // the bulk call's index of the bytes that matter
   const char* end_ = nullptr;  // the bulk call's end
   std::string withoutCrs_;
-  // Whether the bulk call's bytes from the first line that needed to know
-  // hold a CR not right before an LF.
-  enum class LoneCr : unsigned char { Unknown, None, Maybe };
-  LoneCr loneCr_ = LoneCr::Unknown;
   const bool keepColumns_;
   const bool asmComments_;
   bool mayHoldAsm_ = false;  // the bulk call's bytes may hold a block or its start

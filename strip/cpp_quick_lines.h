@@ -32,7 +32,7 @@ struct CppQuickMarks {
 // The marks of the block the window starts; crBehind (bit 0) says that the
 // block before ended in a CR.
 template <class Window>
-CppQuickMarks cppQuickMarks(const Window& w, uint64_t crBehind) {
+MCUCLEAN_SHAPE_INLINE CppQuickMarks cppQuickMarks(const Window& w, uint64_t crBehind) {
   const uint64_t lfs = w.template bits<'\n'>();
   const uint64_t crs = w.template bits<'\r'>();
   const uint64_t slashes = w.template bits<'/'>();
