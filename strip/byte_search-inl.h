@@ -21,20 +21,7 @@ HWY_BEFORE_NAMESPACE();
 namespace mcuclean::HWY_NAMESPACE {
 
 struct Search {
-  // masks[c] gets bit i set where block[i] == classes[c], for i in 0..63.
-  static HWY_INLINE void classMasks(const char* block, const char* classes, size_t count,
-                                    uint64_t* masks) {
-    const BlockTag d;
-    const size_t lanes = hn::Lanes(d);
-    for (size_t c = 0; c < count; ++c) masks[c] = 0;
-    for (size_t i = 0; i < 64; i += lanes) {
-      const auto bytes = hn::LoadU(d, asBytes(block) + i);
-      for (size_t c = 0; c < count; ++c)
-        masks[c] |= maskBits(d, hn::Eq(bytes, hn::Set(d, static_cast<uint8_t>(classes[c])))) << i;
-    }
-  }
-
-  // classMasks for each of `blocks` blocks from p, block b's at masks[b * count].
+  // masks[b * count + c] gets bit i set where p[64 * b + i] == classes[c].
   // Each mask is found whole and stored once: the blocks are many.
   static HWY_INLINE void classMasksOfBlocks(const char* p, size_t blocks, const char* classes,
                                             size_t count, uint64_t* masks) {
@@ -68,21 +55,6 @@ struct Search {
       p += lanes;
     }
     return p;
-  }
-
-  // Where the vector search for a CR not right before an LF stops: at such a
-  // CR's vector (true), or where fewer than a vector and one byte remain.
-  static HWY_INLINE bool skipToLoneCr(const char*& p, const char* end) {
-    const BlockTag d;
-    const size_t lanes = hn::Lanes(d);
-    const auto cr = hn::Set(d, static_cast<uint8_t>('\r'));
-    const auto lf = hn::Set(d, static_cast<uint8_t>('\n'));
-    for (; static_cast<size_t>(end - p) > lanes; p += lanes) {
-      const auto here = hn::LoadU(d, asBytes(p));
-      const auto next = hn::LoadU(d, asBytes(p) + 1);
-      if (!hn::AllFalse(d, hn::AndNot(hn::Eq(next, lf), hn::Eq(here, cr)))) return true;
-    }
-    return false;
   }
 };
 

@@ -15,9 +15,6 @@ namespace mcuclean::search::HWY_NAMESPACE {
 
 // A target without vectors takes the plain loops.
 #if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
-void ClassMasks(const char* block, const char* classes, size_t count, uint64_t* masks) {
-  classMasksScalar(block, 64, classes, count, masks);
-}
 void ClassMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_t count,
                         uint64_t* masks) {
   classMasksOfBlocksScalar(p, blocks, classes, count, masks);
@@ -25,22 +22,15 @@ void ClassMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_
 const char* FindAnyOf(const char* p, const char* end, const char* set, size_t count) {
   return findAnyOfScalar(p, end, set, count);
 }
-bool HoldsCrNotBeforeLf(const char* p, const char* end) { return holdsCrNotBeforeLfScalar(p, end); }
 #else
 using Vector = mcuclean::HWY_NAMESPACE::Search;
 
-void ClassMasks(const char* block, const char* classes, size_t count, uint64_t* masks) {
-  Vector::classMasks(block, classes, count, masks);
-}
 void ClassMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_t count,
                         uint64_t* masks) {
   Vector::classMasksOfBlocks(p, blocks, classes, count, masks);
 }
 const char* FindAnyOf(const char* p, const char* end, const char* set, size_t count) {
   return findAnyOfScalar(Vector::skipToAny(p, end, set, count), end, set, count);
-}
-bool HoldsCrNotBeforeLf(const char* p, const char* end) {
-  return Vector::skipToLoneCr(p, end) || holdsCrNotBeforeLfScalar(p, end);
 }
 #endif
 
@@ -51,14 +41,8 @@ HWY_AFTER_NAMESPACE();
 
 namespace mcuclean::search {
 
-HWY_EXPORT(ClassMasks);
 HWY_EXPORT(ClassMasksOfBlocks);
 HWY_EXPORT(FindAnyOf);
-HWY_EXPORT(HoldsCrNotBeforeLf);
-
-void classMasks(const char* block, const char* classes, size_t count, uint64_t* masks) {
-  HWY_DYNAMIC_DISPATCH(ClassMasks)(block, classes, count, masks);
-}
 
 void classMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_t count,
                         uint64_t* masks) {
@@ -67,10 +51,6 @@ void classMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_
 
 const char* findAnyOf(const char* p, const char* end, const char* set, size_t count) {
   return HWY_DYNAMIC_DISPATCH(FindAnyOf)(p, end, set, count);
-}
-
-bool holdsCrNotBeforeLf(const char* p, const char* end) {
-  return HWY_DYNAMIC_DISPATCH(HoldsCrNotBeforeLf)(p, end);
 }
 
 }  // namespace mcuclean::search

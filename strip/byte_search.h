@@ -29,13 +29,6 @@ inline const char* findAnyScalar(const char* p, const char* end) {
   return end;
 }
 
-// The plain rule: whether [p, end) holds a CR that is not right before an LF.
-inline bool holdsCrNotBeforeLfScalar(const char* p, const char* end) {
-  for (; p < end; ++p)
-    if (*p == '\r' && (p + 1 == end || p[1] != '\n')) return true;
-  return false;
-}
-
 // The plain rule: masks[c] gets bit i set where block[i] == classes[c], for i
 // below size (at most 64).
 inline void classMasksScalar(const char* block, size_t size, const char* classes, size_t count,
@@ -48,11 +41,8 @@ inline void classMasksScalar(const char* block, size_t size, const char* classes
   }
 }
 
-// The same results on the best vector target. They never read outside
-// [p, end) or the 64 bytes of the block.
+// The same result on the best vector target. It never reads outside [p, end).
 const char* findAnyOf(const char* p, const char* end, const char* set, size_t count);
-bool holdsCrNotBeforeLf(const char* p, const char* end);
-void classMasks(const char* block, const char* classes, size_t count, uint64_t* masks);
 
 template <char... Bytes>
 inline const char* findAny(const char* p, const char* end) {

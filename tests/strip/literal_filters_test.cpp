@@ -380,33 +380,10 @@ TEST(ByteSearch, FindAnyAgreesWithItsScalarRule) {
   });
 }
 
-TEST(ByteSearch, LoneCrTestAgreesWithItsScalarRule) {
-  testing::forEachBulkTarget([] {
-    std::mt19937 random(13);
-    for (int round = 0; round < 3000; ++round) {
-      std::string text(random() % 200, 'x');
-      for (int k = random() % 4; k > 0 && !text.empty(); --k)
-        text[random() % text.size()] = random() % 2 ? '\r' : '\n';
-      const char* end = text.data() + text.size();
-      ASSERT_EQ(search::holdsCrNotBeforeLf(text.data(), end),
-                search::holdsCrNotBeforeLfScalar(text.data(), end))
-          << escaped(text);
-    }
-  });
-}
-
 TEST(ByteSearch, ClassMasksAgreeWithTheirScalarRule) {
   static constexpr char kClasses[] = {'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*'};
   testing::forEachBulkTarget([] {
     std::mt19937 random(5);
-    for (int round = 0; round < 2000; ++round) {
-      const std::string block = randomSource(random, 64) + std::string(64, '\n');
-      uint64_t vector[std::size(kClasses)], plain[std::size(kClasses)];
-      search::classMasks(block.data(), kClasses, std::size(kClasses), vector);
-      search::classMasksScalar(block.data(), 64, kClasses, std::size(kClasses), plain);
-      for (size_t c = 0; c < std::size(kClasses); ++c)
-        ASSERT_EQ(vector[c], plain[c]) << escaped(block.substr(0, 64)) << " class " << c;
-    }
     for (int round = 0; round < 200; ++round) {
       const size_t blocks = 1 + random() % 5;
       const std::string text = randomSource(random, 64 * blocks);

@@ -36,8 +36,9 @@ class LineFilter {
 
 // Room filterLines() needs: an output line is at most its raw line (with its
 // LF) plus two bytes, a last piece without LF at most itself plus three, and
-// the filters may store up to kBulkSlack bytes past the end of what they report
-// written.
+// the filters may store bytes past the end of what they report written: up to
+// kBulkSlack, and what they wrote of a line before reading it again from its
+// start, which stays within that line's own room.
 inline constexpr size_t kBulkSlack = 64;
 inline constexpr size_t maxBulkOutput(size_t rawSize) { return 3 * rawSize + 1 + kBulkSlack; }
 
