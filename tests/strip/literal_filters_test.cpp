@@ -22,6 +22,7 @@ namespace {
 
 using testing::escaped;
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 // The lines of a source as a run passes them to filterLine: cut at LF, CRs
 // dropped, one space appended; the piece behind the last LF counts when it
@@ -277,14 +278,18 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanOnEveryTarget) {
 // Each piece at every offset from a block's start, so that its quotes,
 // escapes, markers and CR LF meet the block boundary at each of their bytes.
 TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanAtEveryBlockOffset) {
-  static const char* const kPieces[] = {
-      "s = \"a\\\"b\" /* c */ t; // d\r\n", "c = '\\'' + 'x'; /* e\n f */ g\n",
-      "p('//') ; q \"'\" ; r // s\r\n",     "x = \"\\\\\" y /*/ z */ w\n",
-      "s = \"a\\\"//\" + t; '\\'' /* u */\n"};
+  // The last two escape a NUL and a lone CR, which only the byte-event
+  // reading takes.
+  static const std::string_view kPieces[] = {
+      "s = \"a\\\"b\" /* c */ t; // d\r\n"sv, "c = '\\'' + 'x'; /* e\n f */ g\n"sv,
+      "p('//') ; q \"'\" ; r // s\r\n"sv,     "x = \"\\\\\" y /*/ z */ w\n"sv,
+      "s = \"a\\\"//\" + t; '\\'' /* u */\n"sv, "s = \"a\\\0b\"; // c\n"sv,
+      "t = \"a\\\rb\"; // c\n"sv};
   for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
-    for (const char* piece : kPieces) {
+    for (const std::string_view piece : kPieces) {
       for (size_t offset = 0; offset < 70; ++offset) {
-        const std::string source = std::string(offset, 'x') + "\n" + piece + piece + "y\n";
+        const std::string source =
+            std::string(offset, 'x') + "\n" + std::string(piece) + std::string(piece) + "y\n";
         auto quick = makeLiteralFilter(remover);
         auto plain = makeLiteralFilter(remover, /*quickLines=*/false);
         ASSERT_EQ(escaped(inBulk(*quick, source)), escaped(inBulk(*plain, source)))
