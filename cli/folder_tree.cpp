@@ -35,30 +35,36 @@ std::string FolderTree::displayPath(const std::string& relative) const {
   return quotedName(path);
 }
 
-std::variant<UniqueFd, FileFailure> FolderTree::open(size_t index) const {
-  std::vector<size_t> chain;  // from `index` up to, not including, the root
+std::variant<int, FileFailure> FolderTree::open(size_t index, FolderCursor& cursor) const {
+  std::vector<std::pair<size_t, UniqueFd>>& held = cursor.held_;
+  if (!held.empty() && held.back().first == index) return held.back().second.get();
+  std::vector<size_t> chain;  // from `index` up to the root
   for (size_t at = index; at != 0; at = entries_[at].parent) chain.push_back(at);
-  UniqueFd folder(fs_, openFolderAt(fs_, root_, "."));
-  int err = errno;
-  size_t reached = 0;
-  for (auto step = chain.rbegin();; ++step) {
-    if (!folder) {
-      if (isReplacedError(err)) return failureSaying(kReplacedText);
-      return failureAt(err);
-    }
-    struct stat st {};
-    if (fs_.fstat(folder.get(), &st) != 0) {
+  chain.push_back(0);
+  size_t shared = 0;
+  while (shared < held.size() && shared < chain.size() &&
+         held[shared].first == chain[chain.size() - 1 - shared]) {
+    ++shared;
+  }
+  held.erase(held.begin() + static_cast<std::ptrdiff_t>(shared), held.end());
+  for (size_t depth = shared; depth < chain.size(); ++depth) {
+    const size_t at = chain[chain.size() - 1 - depth];
+    const int fd = held.empty()
+                       ? openFolderAt(fs_, root_, ".")
+                       : openFolderAt(fs_, held.back().second.get(), entries_[at].name.c_str());
+    if (fd < 0) {
+      if (isReplacedError(errno)) return failureSaying(kReplacedText);
       return failureAt(errno);
     }
-    if (!identities_[reached] || *identities_[reached] != identityOf(st)) {
+    UniqueFd folder(fs_, fd);
+    struct stat st {};
+    if (fs_.fstat(folder.get(), &st) != 0) return failureAt(errno);
+    if (!identities_[at] || *identities_[at] != identityOf(st)) {
       return failureSaying(kReplacedText);
     }
-    if (step == chain.rend()) return folder;
-    reached = *step;
-    const int next = openFolderAt(fs_, folder.get(), entries_[reached].name.c_str());
-    err = errno;
-    folder = UniqueFd(fs_, next);
+    held.emplace_back(at, std::move(folder));
   }
+  return held.back().second.get();
 }
 
 }  // namespace mcuclean::tree

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,17 @@ namespace mcuclean::tree {
 // The text for an entry that is not what the run listed or made.
 inline constexpr const char* kReplacedText = "changed while the run went on; left out";
 
+// The folders from a side's root down to the one opened last, held open:
+// the next folder is opened from the deepest one the two share, so the files
+// of one folder, which the walk lists together, cost no lookups but their
+// own. Each folder was checked when it was opened, and its descriptor stays
+// bound to that folder whatever becomes of its name.
+class FolderCursor {
+ private:
+  friend class FolderTree;
+  std::vector<std::pair<size_t, UniqueFd>> held_;  // (entry index, folder), the root first
+};
+
 class FolderTree {
  public:
   // `root` stays owned by the caller and open while this lives. `displayRoot`
@@ -27,8 +39,9 @@ class FolderTree {
   void expect(size_t index, FileIdentity identity) { identities_[index] = identity; }
   bool known(size_t index) const { return identities_[index].has_value(); }
 
-  // Opens folder `index` (0 the root) for reading, or says why not.
-  std::variant<UniqueFd, FileFailure> open(size_t index) const;
+  // Opens folder `index` (0 the root) for reading, or says why not. The
+  // descriptor belongs to `cursor` and stays open until the cursor moves on.
+  std::variant<int, FileFailure> open(size_t index, FolderCursor& cursor) const;
 
   // The path shown in messages for `relative` on this side.
   std::string displayPath(const std::string& relative) const;

@@ -96,6 +96,7 @@ class TreeRun {
   // written. Folders are made for this run's user alone for now; their own
   // bits come last.
   void makeFoldersAndLinks() {
+    FolderCursor cursor;
     for (size_t i = 1; i < entries_.size(); ++i) {
       const Entry& entry = entries_[i];
       if (entry.kind == Kind::Special) {
@@ -109,12 +110,12 @@ class TreeRun {
         ++summary_.failed;  // below a folder that failed, which said so
         continue;
       }
-      std::variant<UniqueFd, FileFailure> parent = targets_.open(entry.parent);
+      std::variant<int, FileFailure> parent = targets_.open(entry.parent, cursor);
       if (const FileFailure* failure = std::get_if<FileFailure>(&parent)) {
         fail(sources_.displayPath(entry.relative), *failure);
         continue;
       }
-      const int folder = std::get<UniqueFd>(parent).get();
+      const int folder = std::get<int>(parent);
       if (entry.kind == Kind::Folder) {
         makeFolder(folder, i);
       } else if (fs_.symlinkat(entry.linkText.c_str(), folder, entry.name.c_str()) == 0) {
@@ -164,7 +165,8 @@ class TreeRun {
     if (request_.progress) progress_.emplace(messages_, files.size(), totalBytes);
     const int jobs = static_cast<int>(std::max(1u, request_.jobs));
     if (jobs == 1) {
-      for (size_t n = 0; n < files.size(); ++n) writeOne(n, files[n]);
+      Cursors cursors;
+      for (size_t n = 0; n < files.size(); ++n) writeOne(n, files[n], cursors);
     } else {
       // Without this, oneTBB caps its workers at the processor count and says so.
       tbb::global_control workers(tbb::global_control::max_allowed_parallelism,
@@ -173,8 +175,9 @@ class TreeRun {
       arena.execute([&] {
         tbb::parallel_for(tbb::blocked_range<size_t>(0, files.size(), 1),
                           [&](const tbb::blocked_range<size_t>& range) {
+                            Cursors cursors;
                             for (size_t n = range.begin(); n != range.end(); ++n) {
-                              writeOne(n, files[n]);
+                              writeOne(n, files[n], cursors);
                             }
                           });
       });
@@ -188,8 +191,14 @@ class TreeRun {
     return diskFull_.load(std::memory_order_relaxed) || (request_.stop && *request_.stop != 0);
   }
 
+  // Where one worker is in the source and in the target.
+  struct Cursors {
+    FolderCursor source;
+    FolderCursor target;
+  };
+
   // File `n` of the walk's files, entry `index`.
-  void writeOne(size_t n, size_t index) {
+  void writeOne(size_t n, size_t index, Cursors& cursors) {
     const Entry& entry = entries_[index];
     size_t warnings = 0;
     size_t keptComments = 0;
@@ -213,7 +222,7 @@ class TreeRun {
                                     std::to_string(warning.column) + ": warning: " + warning.text);
         };
       }
-      result = writeIn(entry, sourcePath, onWarning, keptComments);
+      result = writeIn(entry, sourcePath, onWarning, keptComments, cursors);
       if (const FileFailure* failure = std::get_if<FileFailure>(&result)) {
         messages_.fileLine(n, sourcePath + ": " + failure->text);
         if (failure->code == io_code::kDiskFull) diskFull_ = true;
@@ -237,29 +246,27 @@ class TreeRun {
 
   std::variant<uint64_t, FileFailure> writeIn(const Entry& entry, const std::string& sourcePath,
                                               const std::function<void(const Warning&)>& onWarning,
-                                              size_t& keptComments) {
-    std::variant<UniqueFd, FileFailure> sourceFolder = sources_.open(entry.parent);
+                                              size_t& keptComments, Cursors& cursors) {
+    std::variant<int, FileFailure> sourceFolder = sources_.open(entry.parent, cursors.source);
     if (FileFailure* failure = std::get_if<FileFailure>(&sourceFolder)) return *failure;
-    std::variant<UniqueFd, FileFailure> targetFolder = targets_.open(entry.parent);
+    std::variant<int, FileFailure> targetFolder = targets_.open(entry.parent, cursors.target);
     if (FileFailure* failure = std::get_if<FileFailure>(&targetFolder)) return *failure;
-    const FileJob job{
-        entry,      std::get<UniqueFd>(sourceFolder).get(), std::get<UniqueFd>(targetFolder).get(),
-        sourcePath, targets_.displayPath(entry.relative),   &keptComments};
+    const FileJob job{entry,      std::get<int>(sourceFolder),          std::get<int>(targetFolder),
+                      sourcePath, targets_.displayPath(entry.relative), &keptComments};
     return writeFile(job, writer_, onWarning);
   }
 
   // Deepest first, so that a read-only folder is closed after what it holds.
   void setFolderBits() {
+    FolderCursor cursor;
     for (size_t i = entries_.size(); i-- > 0;) {
       const Entry& entry = entries_[i];
       if (entry.kind != Kind::Folder || !targets_.known(i)) continue;
-      std::variant<UniqueFd, FileFailure> folder = targets_.open(i);
+      std::variant<int, FileFailure> folder = targets_.open(i, cursor);
       if (const FileFailure* failure = std::get_if<FileFailure>(&folder)) {
         fail(targets_.displayPath(entry.relative), *failure);
-      } else if (fs_.fchmod(std::get<UniqueFd>(folder).get(), entry.mode & 0777 & ~writer_.umask) !=
-                 0) {
-        fail(targets_.displayPath(entry.relative),
-             failureAt(errno));
+      } else if (fs_.fchmod(std::get<int>(folder), entry.mode & 0777 & ~writer_.umask) != 0) {
+        fail(targets_.displayPath(entry.relative), failureAt(errno));
       }
     }
   }

@@ -293,6 +293,52 @@ TEST_F(TreeHostileTest, FolderReplacedRightAfterItWasMadeIsNotEntered) {
       << outcome.err;
 }
 
+// A worker holds the folders it is in open. One that someone moves away and
+// replaces with a link after the worker entered it still gets the rest of its
+// files; the link is never written through.
+TEST_F(TreeHostileTest, TargetFolderSwappedForALinkBetweenItsFilesIsNotWrittenThrough) {
+  file("d/a.c", "a; // x\n");
+  file("d/b.c", "b; // x\n");
+  fs::create_directories(dir_ / "private");
+  fs_.hook = [&](const Call& call) {
+    if (opensSource(call, "b.c") && !fs::is_symlink(dst() / "d")) {
+      fs::rename(dst() / "d", dir_ / "d.moved");
+      fs::create_directory_symlink(dir_ / "private", dst() / "d");
+    }
+    return 0;
+  };
+  const InProcess outcome = run();
+  EXPECT_TRUE(fs::is_empty(dir_ / "private"));
+  EXPECT_EQ(slurp(dir_ / "d.moved/a.c"), "a; \r\n");
+  EXPECT_EQ(slurp(dir_ / "d.moved/b.c"), "b; \r\n");
+  EXPECT_TRUE(temporariesLeft().empty());
+}
+
+// Each file is opened in a folder the run already holds open: the folders
+// are looked up about once each, not once for every file below them, so a
+// deep tree costs no more lookups per file than a flat one.
+TEST_F(TreeHostileTest, FolderLookupsGrowWithTheFoldersNotWithTheFiles) {
+  constexpr size_t kDepth = 30;
+  constexpr size_t kFilesAtTheBottom = 40;
+  std::string deep;
+  for (size_t level = 0; level < kDepth; ++level) {
+    deep += "d" + std::to_string(level) + "/";
+    file(deep + "f.c", "f;\n");
+  }
+  for (size_t n = 0; n < kFilesAtTheBottom; ++n)
+    file(deep + "g" + std::to_string(n) + ".c", "g;\n");
+  size_t folderLookups = 0;
+  fs_.hook = [&](const Call& call) {
+    if (call.op == "openat" && (call.flags & O_DIRECTORY) != 0) ++folderLookups;
+    return 0;
+  };
+  const InProcess outcome = run();
+  ASSERT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 0) << outcome.err;
+  EXPECT_EQ(outcome.summary.cleaned, kDepth + kFilesAtTheBottom);
+  // Listing, making, writing into and closing each folder: a few each.
+  EXPECT_LE(folderLookups, 8 * (kDepth + 1));
+}
+
 // The mode bits a created entry gets, for a source mode and a umask.
 struct ModeRow {
   const char* name;
