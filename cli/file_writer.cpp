@@ -18,18 +18,42 @@ namespace {
 
 constexpr int kTemporaryAttempts = 100;
 
+constexpr size_t kNameRandomBytes = 16;
+
+// The kernel's random bytes, fetched for many names at once: a tree of small
+// files would otherwise make one more call per file. Each byte is used once.
+class RandomBytes {
+ public:
+  const unsigned char* take(size_t count) {
+    if (used_ + count > sizeof bytes_) refill();
+    const unsigned char* taken = bytes_ + used_;
+    used_ += count;
+    return taken;
+  }
+
+ private:
+  void refill() {
+    size_t got = 0;
+    while (got < sizeof bytes_) {
+      const ssize_t n = ::getrandom(bytes_ + got, sizeof bytes_ - got, 0);
+      if (n > 0) got += static_cast<size_t>(n);
+    }
+    used_ = 0;
+  }
+
+  unsigned char bytes_[kNameRandomBytes * 32];
+  size_t used_ = sizeof bytes_;
+};
+
 // Random enough that nobody can plant a link under it beforehand.
 std::string randomTemporaryName() {
   static constexpr char kAlphabet[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[16];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<size_t>(n);
-  }
+  thread_local RandomBytes random;
+  const unsigned char* bytes = random.take(kNameRandomBytes);
   std::string name = ".mcuclean-tmp-";
-  for (const unsigned char byte : bytes) name += kAlphabet[byte % (sizeof kAlphabet - 1)];
+  for (size_t i = 0; i < kNameRandomBytes; ++i)
+    name += kAlphabet[bytes[i] % (sizeof kAlphabet - 1)];
   return name;
 }
 
@@ -112,7 +136,8 @@ class OneFile {
   std::optional<FileFailure> convertSource() {
     OpenedFiles opened(fs_);
     opened.add(job_.sourcePath, source_.get());
-    opened.add(job_.targetPath, temporary_.get());
+    // The temporary is new and empty: nothing in it to cut off.
+    opened.add(job_.targetPath, temporary_.get(), /*keepContents=*/true);
     Options options;
     options.checkFileKind = false;
     options.literals = settings_.literals;

@@ -1,9 +1,5 @@
 #include "opened_files.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
-
 namespace mcuclean {
 
 void OpenedFiles::add(std::string name, int fd, bool keepContents) {
@@ -12,21 +8,26 @@ void OpenedFiles::add(std::string name, int fd, bool keepContents) {
 
 int OpenedFiles::open(const char* path, int flags, mode_t mode) {
   for (const Named& named : named_) {
-    if (named.name != path) continue;
-    const int copy = ::fcntl(named.fd, F_DUPFD_CLOEXEC, 0);
-    if (copy >= 0 && named.keepContents) keptCopies_.insert(copy);
-    return copy;
+    if (named.name == path) return named.fd;
   }
   return inner_.open(path, flags, mode);
 }
 
+const OpenedFiles::Named* OpenedFiles::handedOut(int fd) const {
+  for (const Named& named : named_) {
+    if (named.fd == fd) return &named;
+  }
+  return nullptr;
+}
+
 int OpenedFiles::close(int fd) {
-  keptCopies_.erase(fd);
+  if (handedOut(fd) != nullptr) return 0;
   return inner_.close(fd);
 }
 
 int OpenedFiles::ftruncate(int fd, off_t length) {
-  if (keptCopies_.count(fd) != 0) return 0;
+  const Named* named = handedOut(fd);
+  if (named != nullptr && named->keepContents) return 0;
   return inner_.ftruncate(fd, length);
 }
 

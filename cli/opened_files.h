@@ -1,10 +1,10 @@
 // A file system for one conversion whose files the caller has already opened
-// and checked: the conversion opens them by name, and gets a copy of the
-// caller's descriptor instead of a new lookup of the name, which someone may
-// have changed in between. Every other call goes to the file system below.
+// and checked: the conversion opens them by name, and gets the caller's
+// descriptor instead of a new lookup of the name, which someone may have
+// changed in between. Closing it is left to the caller. Every other call goes
+// to the file system below.
 #pragma once
 
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,10 +17,10 @@ class OpenedFiles : public FileSystem {
  public:
   explicit OpenedFiles(FileSystem& inner) : inner_(inner) {}
 
-  // open(`name`) hands out a copy of `fd`, which stays the caller's. With
-  // `keepContents`, ftruncate on the copy does nothing, so that the output
-  // goes on at the descriptor's offset (standard output redirected to a
-  // file that already holds lines).
+  // open(`name`) hands out `fd`, which stays the caller's: close() on it
+  // does nothing. With `keepContents`, ftruncate on it does nothing, so that
+  // the output goes on at the descriptor's offset (standard output
+  // redirected to a file that already holds lines, or a file just made).
   void add(std::string name, int fd, bool keepContents = false);
 
   int open(const char* path, int flags, mode_t mode) override;
@@ -41,8 +41,9 @@ class OpenedFiles : public FileSystem {
     bool keepContents;
   };
   FileSystem& inner_;
+  const Named* handedOut(int fd) const;
+
   std::vector<Named> named_;
-  std::set<int> keptCopies_;
 };
 
 }  // namespace mcuclean
