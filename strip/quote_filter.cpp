@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "strip/byte_search.h"
+#include "strip/filters.h"
 #include "strip/line_shape.h"
 #include "strip/quick_lines.h"
 #include "strip/scanning_filter.h"
@@ -20,7 +21,11 @@ struct A51Language : A51Marker {
   // An assembler that runs the C preprocessor joins the next line to a
   // comment ending in a backslash.
   static constexpr bool kSpliceMatters = true;
+  static constexpr Remover kRemover = Remover::A51;
   using Index = search::BlockIndex<'\n', '\r', '\0', ';', '\'', '"'>;
+  static const char* findQuote(const char* p, const char* end) {
+    return search::findAny<'\'', '"'>(p, end);
+  }
   static const char* findInCode(Index& index, const char* p) {
     return index.find<'\n', '\r', '\0', ';', '\'', '"'>(p);
   }
@@ -30,13 +35,16 @@ struct A51Language : A51Marker {
   static QuickMarks quickMarks(const Index::Window& w) {
     const uint64_t lfs = w.bits<'\n'>();
     const uint64_t crs = w.bits<'\r'>();
-    return {lfs, crs, w.bits<';'>(), layoutBytesToRead(w, crs), w.bits<'\''>(),
-            w.bits<'"'>()};
+    return {lfs, crs, w.bits<';'>(), layoutBytesToRead(w, crs), w.bits<'\''>(), w.bits<'"'>()};
   }
 };
 
 struct DelphiLanguage : DelphiMarker {
   static constexpr bool kSpliceMatters = false;
+  static constexpr Remover kRemover = Remover::Delphi;
+  static const char* findQuote(const char* p, const char* end) {
+    return search::findAny<'\''>(p, end);
+  }
   using Index =
       search::BlockIndex<'\n', '\r', '\0', '/', '\'', '"'>;  // '"' only for the shared quote search
   static const char* findInCode(Index& index, const char* p) {
@@ -54,9 +62,12 @@ struct DelphiLanguage : DelphiMarker {
     const uint64_t lfs = w.bits<'\n'>();
     const uint64_t slashes = w.bits<'/'>();
     const uint64_t crs = w.bits<'\r'>();
-    return {lfs, crs, slashes & beforeAny<'/'>(w),
+    return {lfs,
+            crs,
+            slashes & beforeAny<'/'>(w),
             layoutBytesToRead(w, crs) | (slashes & beforeAny<'\r'>(w)),
-            w.bits<'\''>(), 0};
+            w.bits<'\''>(),
+            0};
   }
 };
 
@@ -81,7 +92,8 @@ const char* markerAt(const char* at, const char* end) {
 template <class Language>
 class QuoteFilter final : public ScanningFilter {
  public:
-  explicit QuoteFilter(bool quickLines) : ScanningFilter(quickLines) {}
+  explicit QuoteFilter(bool quickLines)
+      : ScanningFilter(quickLines), default_(makeLineFilter(Language::kRemover)) {}
 
   void reset() override { lines_ = 0; }
 
@@ -89,15 +101,8 @@ class QuoteFilter final : public ScanningFilter {
     forgetColumns();
     const char* p = raw.data();
     const char* const end = p + raw.size();
-    typename Language::Index index(p, end);
-    index_ = &index;
-    end_ = end;
-    out = scanLines(
-        p, end, out, true, [&](char* o) { return quickLines(*this, index, p, end, o); },
-        [&](const char* q, char*& o) { return quickLine(index, q, end, o); },
-        [&](const char* q, char*& o) { return eventLine(index, q, end, o); });
-    index_ = nullptr;
-    return out;
+    if (quickLines_ && !readingComments() && !noting_) return byStretches(p, end, out);
+    return read(p, end, out);
   }
 
   // What quickLines asks of the filter.
@@ -111,6 +116,59 @@ class QuoteFilter final : public ScanningFilter {
   void quickLinesDone(size_t count) { lines_ += count; }
 
  private:
+  // Shorter stretches without quotes go through the reading with the quotes
+  // around them: each switch of scans costs a call and a new index.
+  static constexpr size_t kShortestStretch = 4096;
+
+  // A line without a quote holds nothing but what the default filter cuts at,
+  // and is cut the same way: the stretches of such lines go through the
+  // default filter's scan, which need not look for quotes, and the lines
+  // with quotes through this reading. No line number is noted while this
+  // runs, so none is counted.
+  char* byStretches(const char* p, const char* end, char* out) {
+    while (p < end) {
+      const char* quote = Language::findQuote(p, end);
+      const char* const readFrom = quote == end ? end : lineStartOf(p, quote);
+      if (readFrom != p) {
+        out = default_->filterLines({p, static_cast<size_t>(readFrom - p)}, out);
+      }
+      if (quote == end) break;
+      const char* readTo = lineAfter(quote, end);
+      while (readTo < end) {
+        const char* limit =
+            static_cast<size_t>(end - readTo) > kShortestStretch ? readTo + kShortestStretch : end;
+        const char* next = Language::findQuote(readTo, limit);
+        if (next == limit) break;
+        readTo = lineAfter(next, end);
+      }
+      out = read(readFrom, readTo, out);
+      p = readTo;
+    }
+    return out;
+  }
+
+  static const char* lineStartOf(const char* from, const char* at) {
+    const void* lf = memrchr(from, '\n', at - from);
+    return lf ? static_cast<const char*>(lf) + 1 : from;
+  }
+  static const char* lineAfter(const char* at, const char* end) {
+    const void* lf = std::memchr(at, '\n', end - at);
+    return lf ? static_cast<const char*>(lf) + 1 : end;
+  }
+
+  // The lines of [p, end) through this reading.
+  char* read(const char* p, const char* end, char* out) {
+    typename Language::Index index(p, end);
+    index_ = &index;
+    end_ = end;
+    out = scanLines(
+        p, end, out, true, [&](char* o) { return quickLines(*this, index, p, end, o); },
+        [&](const char* q, char*& o) { return quickLine(index, q, end, o); },
+        [&](const char* q, char*& o) { return eventLine(index, q, end, o); });
+    index_ = nullptr;
+    return out;
+  }
+
   // The usual line in one step: its LF lies within 64 bytes, it holds no CR but the one
   // before its LF, no NUL, and no quote before its first marker, so it comes
   // out as the default filter gives it. Returns its end, or null for any
@@ -210,6 +268,7 @@ class QuoteFilter final : public ScanningFilter {
     }
   }
 
+  const std::unique_ptr<LineFilter> default_;
   typename Language::Index* index_ = nullptr;  // the bulk call's, while quickLines runs
   const char* end_ = nullptr;
 };

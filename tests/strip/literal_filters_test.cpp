@@ -275,16 +275,52 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanOnEveryTarget) {
   });
 }
 
+// Long stretches without quotes, where the A51 reading leaves the lines to the
+// default filter's scan, between lines with quotes, which it reads itself: the
+// stretches hold every other byte that matters (CRs alone and before LFs,
+// NULs, markers, backslashes), and end at every kind of line.
+TEST(LiteralFilters, StretchesWithoutQuotesAgreeWithTheByteEventScanOnEveryTarget) {
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(4244);
+    const auto withoutQuotes = [&](size_t bytes) {
+      std::string text;
+      while (text.size() < bytes) {
+        std::string lines = randomCode(random, 1);
+        std::erase_if(lines, [](char c) { return c == '\'' || c == '"'; });
+        if (random() % 16 == 0) lines.insert(random() % lines.size(), 1, '\0');
+        text += lines;
+      }
+      return text;
+    };
+    for (int round = 0; round < 12; ++round) {
+      std::string source;
+      for (int piece = random() % 4; piece >= 0; --piece) {
+        source += withoutQuotes(random() % 3 ? 4096 + random() % 6000 : random() % 200);
+        for (int quoted = random() % 3; quoted > 0; --quoted) source += randomCode(random, 1);
+        source += "DB 'a;b' ; c\r\n"s.substr(0, 2 + random() % 14);
+      }
+      if (random() % 2) source += withoutQuotes(100);
+      if (random() % 2) source.pop_back();  // a last line without LF
+      auto quick = makeLiteralFilter(Remover::A51);
+      auto plain = makeLiteralFilter(Remover::A51, /*quickLines=*/false);
+      ASSERT_EQ(escaped(inBulk(*quick, source)), escaped(inBulk(*plain, source)))
+          << escaped(source);
+    }
+  });
+}
+
 // Each piece at every offset from a block's start, so that its quotes,
 // escapes, markers and CR LF meet the block boundary at each of their bytes.
 TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanAtEveryBlockOffset) {
   // The last two escape a NUL and a lone CR, which only the byte-event
   // reading takes.
-  static const std::string_view kPieces[] = {
-      "s = \"a\\\"b\" /* c */ t; // d\r\n"sv, "c = '\\'' + 'x'; /* e\n f */ g\n"sv,
-      "p('//') ; q \"'\" ; r // s\r\n"sv,     "x = \"\\\\\" y /*/ z */ w\n"sv,
-      "s = \"a\\\"//\" + t; '\\'' /* u */\n"sv, "s = \"a\\\0b\"; // c\n"sv,
-      "t = \"a\\\rb\"; // c\n"sv};
+  static const std::string_view kPieces[] = {"s = \"a\\\"b\" /* c */ t; // d\r\n"sv,
+                                             "c = '\\'' + 'x'; /* e\n f */ g\n"sv,
+                                             "p('//') ; q \"'\" ; r // s\r\n"sv,
+                                             "x = \"\\\\\" y /*/ z */ w\n"sv,
+                                             "s = \"a\\\"//\" + t; '\\'' /* u */\n"sv,
+                                             "s = \"a\\\0b\"; // c\n"sv,
+                                             "t = \"a\\\rb\"; // c\n"sv};
   for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
     for (const std::string_view piece : kPieces) {
       for (size_t offset = 0; offset < 70; ++offset) {
