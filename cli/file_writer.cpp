@@ -135,9 +135,9 @@ class OneFile {
 
   std::optional<FileFailure> convertSource() {
     OpenedFiles opened(fs_);
-    opened.add(job_.sourcePath, source_.get());
-    // The temporary is new and empty: nothing in it to cut off.
-    opened.add(job_.targetPath, temporary_.get(), /*keepContents=*/true);
+    opened.add(job_.sourcePath, source_.get(), {.known = &sourceStat_});
+    // The temporary is new, empty and under a name nobody could guess.
+    opened.add(job_.targetPath, temporary_.get(), {.keepContents = true, .unshared = true});
     Options options;
     options.checkFileKind = false;
     options.literals = settings_.literals;

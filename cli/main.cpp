@@ -323,7 +323,7 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   // the message after it, and ">> log" appends.
   mcuclean::OpenedFiles standardOutput(mcuclean::hostFileSystem());
   if (namesStandardOutput(request.target)) {
-    standardOutput.add(request.target, STDOUT_FILENO, true);
+    standardOutput.add(request.target, STDOUT_FILENO, {.keepContents = true});
     options.fileSystem = &standardOutput;
   }
   mcuclean::Outcome outcome;

@@ -2,8 +2,8 @@
 
 namespace mcuclean {
 
-void OpenedFiles::add(std::string name, int fd, bool keepContents) {
-  named_.push_back({std::move(name), fd, keepContents});
+void OpenedFiles::add(std::string name, int fd, Handling handling) {
+  named_.push_back({std::move(name), fd, handling});
 }
 
 int OpenedFiles::open(const char* path, int flags, mode_t mode) {
@@ -27,8 +27,23 @@ int OpenedFiles::close(int fd) {
 
 int OpenedFiles::ftruncate(int fd, off_t length) {
   const Named* named = handedOut(fd);
-  if (named != nullptr && named->keepContents) return 0;
+  if (named != nullptr && named->handling.keepContents) return 0;
   return inner_.ftruncate(fd, length);
+}
+
+int OpenedFiles::fstat(int fd, struct stat* st) {
+  const Named* named = handedOut(fd);
+  if (named != nullptr && named->handling.known != nullptr) {
+    *st = *named->handling.known;
+    return 0;
+  }
+  return inner_.fstat(fd, st);
+}
+
+int OpenedFiles::lockWholeFile(int fd, short type) {
+  const Named* named = handedOut(fd);
+  if (named != nullptr && named->handling.unshared) return 0;
+  return inner_.lockWholeFile(fd, type);
 }
 
 }  // namespace mcuclean
