@@ -68,7 +68,11 @@ class CppLiteralFilter final : public ScanningFilter {
   }
   bool inBlock() const { return state_ == State::Block; }
   void setInBlock(bool block) { state_ = block ? State::Block : State::Code; }
-  const char* eventLine(const char* p, char*& out) { return scanEvents(p, end_, out); }
+  // Out of line, so that the block scan around its call keeps its state in
+  // registers.
+  __attribute__((noinline)) const char* eventLine(const char* p, char*& out) {
+    return scanEvents(p, end_, out);
+  }
   void quickLinesDone(size_t count) { lines_ += count; }
 
  private:
@@ -698,8 +702,8 @@ class CppLiteralFilter final : public ScanningFilter {
   bool pendingStar_ = false;   // the last line ended in '*' and a splice, in a block comment
   bool escapePending_ =
       false;  // a backslash ending the last line's literal escapes this line's first byte
-  std::string rawCloser_;  // ")delimiter\"" of the raw string in hand
-  Index* index_ = nullptr;  // the bulk call's index of the bytes that matter
+  std::string rawCloser_;      // ")delimiter\"" of the raw string in hand
+  Index* index_ = nullptr;     // the bulk call's index of the bytes that matter
   const char* end_ = nullptr;  // the bulk call's end
   std::string withoutCrs_;
   const bool keepColumns_;

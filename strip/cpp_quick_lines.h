@@ -20,7 +20,7 @@ namespace mcuclean {
 // The bytes of a 64-byte block that matter to a usual C/C++ line.
 struct CppQuickMarks {
   uint64_t lf;
-  uint64_t crBeforeLf;  // LFs that have a CR right before them in the block
+  uint64_t crBeforeLf;   // LFs that have a CR right before them in the block
   uint64_t lineComment;  // the first '/' of "//"
   uint64_t opener;       // the '/' of "/*"
   uint64_t closer;       // the '*' of "*/"
@@ -41,8 +41,7 @@ MCUCLEAN_SHAPE_INLINE CppQuickMarks cppQuickMarks(const Window& w, uint64_t crBe
   const uint64_t beforeSlash = beforeAny<'/'>(w);
   // A backslash that ends its line's text splices; one of the last two bytes
   // of the block may, too.
-  const uint64_t splices =
-      backslashes & (lfs >> 1 | (crs >> 1 & lfs >> 2) | uint64_t{3} << 62);
+  const uint64_t splices = backslashes & (lfs >> 1 | (crs >> 1 & lfs >> 2) | uint64_t{3} << 62);
   CppQuickMarks m;
   m.lf = lfs;
   m.crBeforeLf = lfs & (crs << 1 | crBehind);
@@ -78,6 +77,22 @@ inline int literalEnd(const CppQuickMarks& m, bool dual, unsigned from) {
   return lfs ? -1 : 64;
 }
 
+// std::popcount for a build without the instruction, where it is a library
+// call that costs more than these few steps.
+MCUCLEAN_SHAPE_INLINE unsigned bitCount(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0f;
+  return (x * 0x0101010101010101) >> 56;
+}
+
+// Stores `count` CR LF pairs, and up to 14 bytes of more such pairs behind
+// them: the output has room behind what is written (kBulkSlack).
+MCUCLEAN_SHAPE_INLINE void putEmptyLines(char* out, unsigned count) {
+  static constexpr char kPairs[] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+  for (unsigned i = 0; i < 2 * count; i += 16) std::memcpy(out + i, kPairs, 16);
+}
+
 // Runs the scan over [begin, end) into `out`; returns the output's end.
 // Filter provides quickAt(), eventLine() and quickLinesDone() as for
 // quickLines, and inBlock() / setInBlock(bool): whether the state is a block
@@ -90,8 +105,8 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
   char* lineOut = out;
   bool lineInBlock = false;  // the state at the line's start
   At at = At::Code;
-  bool openedHere = false;  // the block comment in hand opened on this line
-  bool dual = false;        // the literal in hand is a string, not a character
+  bool openedHere = false;   // the block comment in hand opened on this line
+  bool dual = false;         // the literal in hand is a string, not a character
   const char* from = begin;  // kept text not yet copied starts here
   uint64_t crBehind = 0;
   const char* block = begin;
@@ -131,6 +146,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
       std::memcpy(out, from, to - from);
     }
     out += to - from;
+    return to;
   };
   at = filter.inBlock() ? At::Block : At::Code;
   startLine(begin);
@@ -141,6 +157,74 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
     pos = lf + 1;
     startLine(block + pos);
   };
+  // The line in code from pos up to its LF, its "//", a block comment that
+  // does not close on it, or a literal that goes on into the next block, with
+  // its plain literals and the block comments that close on it in between:
+  // whether a line holds a comment is as good as random, so no branch asks.
+  // False for a line that needs the filter's own reading: one with a hard
+  // byte, or a literal with a prefix or without its end on the line.
+  const auto passCodeLine = [&](const CppQuickMarks& m, uint64_t here, uint64_t quotes,
+                                unsigned len) {
+    const uint64_t lfs = m.lf & here;
+    const uint64_t lfBit = lfs & -lfs;
+    const uint64_t line = here & (lfBit - 1);  // to the block's end when the line goes on
+    if (m.hard & line) return false;
+    uint64_t cuts = m.lineComment & line;
+    for (uint64_t rest = line;;) {
+      const uint64_t spans = (m.opener | quotes) & rest & ((cuts & -cuts) - 1);
+      if (!spans) break;
+      const unsigned open = std::countr_zero(spans);
+      unsigned behind = 0;  // the first byte behind the span
+      if (m.opener & spans & -spans) {
+        // Behind the '*', so that "/*/" does not close.
+        const uint64_t closers = m.closer & line & quick::from(open + 2);
+        keepTo(block + open);
+        if (!closers) {
+          at = At::Block;
+          openedHere = true;
+          pos = open + 2;
+          return true;
+        }
+        *out++ = ' ';  // the standards put one space where the comment was
+        behind = std::countr_zero(closers) + 2;  // behind the '/', which may lie in the next block
+        from = block + behind;
+      } else {
+        const char* q = block + open;
+        // As the event steps read a literal: see there.
+        if (q > lineStart &&
+            (isIdentifierByte(q[-1]) || q[-1] == '.' || q[-1] == '+' || q[-1] == '-'))
+          return false;
+        const bool isString = (m.doubleQuotes >> open) & 1;
+        const int close = literalEnd(m, isString, open + 1);
+        if (close < 0) return false;
+        if (close == 64) {
+          at = At::Literal;
+          dual = isString;
+          pos = len;
+          return true;
+        }
+        behind = close + 1;
+      }
+      pos = behind;
+      rest &= quick::from(behind);
+      cuts &= rest;
+      if (behind >= 64) return true;
+    }
+    const unsigned to = lfBit ? std::countr_zero(lfBit) : len;
+    const unsigned cut = std::countr_zero(cuts);  // 64 for none
+    from = keepTo(block + (cut < to ? cut : to));
+    if (!lfBit) {
+      if (cuts) {
+        out = putLineEnd(out, false);
+        at = At::LineComment;
+      }
+      pos = len;
+      return true;
+    }
+    out -= (cuts == 0) & ((m.crBeforeLf >> to) & 1);
+    endLine(to, cuts == 0);
+    return true;
+  };
   if (begin < end && (quickEnd == begin || !filter.quickAt())) readLines();
   while (block < quickEnd) {
     const CppQuickMarks m = cppQuickMarks(index.blockAt(block), crBehind);
@@ -148,6 +232,11 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
     bool slow = false;
     while (pos < len) {
       const uint64_t here = quick::from(pos);
+      if (at == At::Code) [[likely]] {
+        if (passCodeLine(m, here, m.doubleQuotes | m.singleQuotes, len)) continue;
+        slow = true;
+        break;
+      }
       if (at == At::LineComment) {
         // A splice or a lone CR matters here too.
         const uint64_t events = (m.lf | m.hard) & here;
@@ -180,7 +269,17 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
         continue;
       }
       if (at == At::Block) {
-        const uint64_t events = (m.lf | m.closer | m.hard) & here;
+        // The lines that end before the next closer are comment through and
+        // through: all of them come out empty at once.
+        const uint64_t events = (m.closer | m.hard) & here;
+        if (const uint64_t lfs = m.lf & here & ((events & -events) - 1)) {
+          const unsigned count = bitCount(lfs);
+          putEmptyLines(out, count);
+          out += 2 * count;
+          quick += count;
+          pos = 64 - std::countl_zero(lfs);
+          startLine(block + pos);
+        }
         if (!events) {
           pos = len;
           break;
@@ -191,10 +290,6 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
           slow = true;
           break;
         }
-        if (m.lf & bit) {
-          endLine(stop, false);
-          continue;
-        }
         // The standards put one space where the comment was.
         if (openedHere) *out++ = ' ';
         pos = stop + 2;  // behind the '/', which may open the next block
@@ -202,60 +297,6 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
         at = At::Code;
         continue;
       }
-      const uint64_t quotes = m.doubleQuotes | m.singleQuotes;
-      const uint64_t events = (m.lf | m.lineComment | m.opener | quotes | m.hard) & here;
-      if (!events) {
-        pos = len;
-        break;
-      }
-      const unsigned stop = std::countr_zero(events);
-      const uint64_t bit = uint64_t{1} << stop;
-      const char* q = block + stop;
-      if (m.hard & bit) {
-        slow = true;
-        break;
-      }
-      if (m.lf & bit) {
-        keepTo(q);
-        out -= (m.crBeforeLf >> stop) & 1;
-        endLine(stop, true);
-        continue;
-      }
-      if (m.lineComment & bit) {
-        keepTo(q);
-        out = putLineEnd(out, false);
-        at = At::LineComment;
-        pos = stop + 2;
-        continue;
-      }
-      if (m.opener & bit) {
-        keepTo(q);
-        at = At::Block;
-        openedHere = true;
-        pos = stop + 2;  // behind the '*', so that "/*/" does not close
-        continue;
-      }
-      // A plain literal: no prefix or number in front (raw strings, digit
-      // separators), closed before its LF.
-      // A number may end in '.', '+' or '-' ("7.", "1e+") and still go on
-      // behind a digit separator.
-      if (q > lineStart &&
-          (isIdentifierByte(q[-1]) || q[-1] == '.' || q[-1] == '+' || q[-1] == '-')) {
-        slow = true;
-        break;
-      }
-      dual = (m.doubleQuotes & bit) != 0;
-      const int close = literalEnd(m, dual, stop + 1);
-      if (close < 0) {
-        slow = true;
-        break;
-      }
-      if (close == 64) {
-        at = At::Literal;
-        pos = len;
-        break;
-      }
-      pos = close + 1;
     }
     if (slow) {
       readLines();

@@ -319,6 +319,9 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanAtEveryBlockOffset) {
                                              "p('//') ; q \"'\" ; r // s\r\n"sv,
                                              "x = \"\\\\\" y /*/ z */ w\n"sv,
                                              "s = \"a\\\"//\" + t; '\\'' /* u */\n"sv,
+                                             "a /* b */ \"c\" /**/ d/* e */\"\" // f\n"sv,
+                                             "/*\n a\n\n b */ c /* d\n\r\n*/\n"sv,
+                                             "/*\n\n\n\n\n\n\n\n\n*/ x\n"sv,
                                              "s = \"a\\\0b\"; // c\n"sv,
                                              "t = \"a\\\rb\"; // c\n"sv};
   for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
