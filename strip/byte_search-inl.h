@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "strip/byte_blocks-inl.h"
 
@@ -25,6 +26,11 @@ struct Search {
   // Each mask is found whole and stored once: the blocks are many.
   static HWY_INLINE void classMasksOfBlocks(const char* p, size_t blocks, const char* classes,
                                             size_t count, uint64_t* masks) {
+#if !HWY_HAVE_SCALABLE
+    if (classMasksOfBlocksByCount(p, blocks, classes, count, masks,
+                                  std::make_index_sequence<kMostUnrolledClasses>()))
+      return;
+#endif
     const BlockTag d;
     const size_t lanes = hn::Lanes(d);
     for (size_t b = 0; b < blocks; ++b, p += 64, masks += count) {
@@ -37,6 +43,40 @@ struct Search {
       }
     }
   }
+
+#if !HWY_HAVE_SCALABLE
+  // The filters' class counts: with the count known, each needle is set once
+  // for all blocks and stays in a register, and each vector of a block is
+  // loaded once for all classes.
+  static constexpr size_t kMostUnrolledClasses = 12;
+
+  template <size_t... Counts>
+  static HWY_INLINE bool classMasksOfBlocksByCount(const char* p, size_t blocks,
+                                                   const char* classes, size_t count,
+                                                   uint64_t* masks,
+                                                   std::index_sequence<Counts...>) {
+    return ((count == Counts + 1 &&
+             (classMasksOfBlocksOf<Counts + 1>(p, blocks, classes, masks), true)) ||
+            ...);
+  }
+
+  template <size_t kCount>
+  static HWY_INLINE void classMasksOfBlocksOf(const char* p, size_t blocks, const char* classes,
+                                              uint64_t* masks) {
+    const BlockTag d;
+    constexpr size_t kLanes = hn::MaxLanes(BlockTag());
+    hn::Vec<BlockTag> needles[kCount];
+    for (size_t c = 0; c < kCount; ++c) needles[c] = hn::Set(d, static_cast<uint8_t>(classes[c]));
+    for (size_t b = 0; b < blocks; ++b, p += 64, masks += kCount) {
+      uint64_t found[kCount] = {};
+      for (size_t i = 0; i < 64; i += kLanes) {
+        const auto bytes = hn::LoadU(d, asBytes(p) + i);
+        for (size_t c = 0; c < kCount; ++c) found[c] |= maskBits(d, hn::Eq(bytes, needles[c])) << i;
+      }
+      for (size_t c = 0; c < kCount; ++c) masks[c] = found[c];
+    }
+  }
+#endif
 
   // How many bytes from p, taken a vector at a time, hold none of set[0..count);
   // stops at the first vector that holds one and at the last whole vector

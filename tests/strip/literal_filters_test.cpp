@@ -424,19 +424,27 @@ TEST(ByteSearch, FindAnyAgreesWithItsScalarRule) {
   });
 }
 
+// The filters' class sets, and sets as small and larger than any of them:
+// the common counts are unrolled, the others take the general loop.
 TEST(ByteSearch, ClassMasksAgreeWithTheirScalarRule) {
-  static constexpr char kClasses[] = {'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*'};
+  static const std::string_view kClassSets[] = {"\n"sv, "\n\r\0;'\""sv, "\n\r\0/\"'\\)*"sv,
+                                                "\n\r\0/'{(*$%})"sv, "\n\r\0/'{(*$%})\"\\;"sv};
   testing::forEachBulkTarget([] {
     std::mt19937 random(5);
-    for (int round = 0; round < 200; ++round) {
-      const size_t blocks = 1 + random() % 5;
-      const std::string text = randomSource(random, 64 * blocks);
-      std::vector<uint64_t> vector(blocks * std::size(kClasses));
-      std::vector<uint64_t> plain(vector.size());
-      search::classMasksOfBlocks(text.data(), blocks, kClasses, std::size(kClasses), vector.data());
-      search::classMasksOfBlocksScalar(text.data(), blocks, kClasses, std::size(kClasses),
-                                       plain.data());
-      ASSERT_EQ(vector, plain) << escaped(text);
+    for (const std::string_view classes : kClassSets) {
+      for (int round = 0; round < 200; ++round) {
+        const size_t blocks = 1 + random() % 5;
+        std::string text = randomSource(random, 64 * blocks);
+        for (char& byte : text)
+          if (random() % 3 == 0) byte = classes[random() % classes.size()];
+        std::vector<uint64_t> vector(blocks * classes.size());
+        std::vector<uint64_t> plain(vector.size());
+        search::classMasksOfBlocks(text.data(), blocks, classes.data(), classes.size(),
+                                   vector.data());
+        search::classMasksOfBlocksScalar(text.data(), blocks, classes.data(), classes.size(),
+                                         plain.data());
+        ASSERT_EQ(vector, plain) << escaped(text) << " classes " << escaped(std::string(classes));
+      }
     }
   });
 }
