@@ -74,7 +74,7 @@ class PascalFilter final : public ScanningFilter {
                              (parenOpeners & (w.template bits<'$'>() >> 2 | uint64_t{3} << 62));
     const uint64_t layout =
         layoutBytesToRead(w, crs) | ((slashes | parens | stars | braces) & beforeAny<'\r'>(w));
-    QuickMarks m{w.template bits<'\n'>(),  crs, slashes & beforeAny<'/'>(w), layout,
+    QuickMarks m{w.template bits<'\n'>(), crs, slashes & beforeAny<'/'>(w), layout,
                  w.template bits<'\''>(), 0};
     if (reading_.removeComments) {
       m.hard |= braces | parenOpeners;
@@ -91,10 +91,11 @@ class PascalFilter final : public ScanningFilter {
   void quickLinesDone(size_t count) { lines_ += count; }
 
  private:
-  // Only the code's stops: every class costs each block that is loaded, and
-  // most bytes are code. Comments are searched with findAny.
-  using Index =
-      search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '(', '*', '$', '%', '}', ')'>;
+  // Every class costs each block that is loaded, so there are only the
+  // bytes the code's stops and the block marks need; those hold the stops of
+  // comments too, which are searched here as well: most are short, and a
+  // search of its own would cost a call each.
+  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '(', '*', '$', '%', '}', ')'>;
 
   // What one line's scan keeps track of besides the filter's state.
   struct Line {
@@ -321,8 +322,8 @@ class PascalFilter final : public ScanningFilter {
   const char* stepBrace(Line& line, const char*& p, const char* end) {
     const bool nested = nested_ || macro_;
     for (;;) {
-      const char* q = nested ? search::findAny<'\n', '\r', '\0', '{', '}'>(p, end)
-                             : search::findAny<'\n', '\r', '\0', '}'>(p, end);
+      const char* q = nested ? index_->find<'\n', '\r', '\0', '{', '}'>(p)
+                             : index_->find<'\n', '\r', '\0', '}'>(p);
       if (q == end || *q == '\n') return endLine(line, q, end);
       p = q + 1;
       if (!removing() && line.output.keepLayoutByte(q)) continue;
@@ -341,8 +342,8 @@ class PascalFilter final : public ScanningFilter {
 
   const char* stepParen(Line& line, const char*& p, const char* end) {
     for (;;) {
-      const char* q = nested_ ? search::findAny<'\n', '\r', '\0', '(', '*'>(p, end)
-                              : search::findAny<'\n', '\r', '\0', '*'>(p, end);
+      const char* q = nested_ ? index_->find<'\n', '\r', '\0', '(', '*'>(p)
+                              : index_->find<'\n', '\r', '\0', '*'>(p);
       if (q == end || *q == '\n') return endLine(line, q, end);
       p = q + 1;
       if (!removing() && line.output.keepLayoutByte(q)) continue;
