@@ -47,9 +47,7 @@ inline uint64_t from(unsigned pos) { return pos < 64 ? ~uint64_t{0} << pos : 0; 
 inline uint64_t below(unsigned len) { return len < 64 ? (uint64_t{1} << len) - 1 : ~uint64_t{0}; }
 
 // The bytes that open a string or a kept comment.
-inline uint64_t spanOpeners(const QuickMarks& m) {
-  return m.single | m.dual | m.braces | m.parens;
-}
+inline uint64_t spanOpeners(const QuickMarks& m) { return m.single | m.dual | m.braces | m.parens; }
 
 // The piece of a line in [pos, to) of a block, cut at its first marker
 // outside strings and kept comments: `cuts` comes in as the markers of the
@@ -84,6 +82,49 @@ inline bool passStrings(const QuickMarks& m, unsigned pos, unsigned to, uint64_t
   }
 }
 
+// Whether the piece of a line in [pos, to) of a block goes the usual way;
+// `cuts` as for passStrings.
+inline bool usualPiece(const QuickMarks& m, unsigned pos, unsigned to, uint64_t& cuts) {
+  const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
+  return !((m.hard | spanOpeners(m)) & from(pos) & below(to) & beforeCut) ||
+         passStrings(m, pos, to, cuts);
+}
+
+// Copies a line's piece from `src`, at `pos` in its block, up to its first
+// cut (64 for none) or `to`, whichever comes first; returns the output's end.
+// Without branches: whether a line holds a comment is as good as random.
+inline char* copyPiece(char* out, const char* src, const char* end, unsigned pos, unsigned firstCut,
+                       unsigned to) {
+  const unsigned stop = firstCut < to ? firstCut : to;
+  if (end - src >= 64) {
+    std::memcpy(out, src, 64);
+  } else {
+    std::memcpy(out, src, stop - pos);
+  }
+  return out + (stop - pos);
+}
+
+// A line that a string or comment carries over its block's end is usual all
+// the same when they close before its LF: seen from the line's start, a line
+// of up to 63 bytes lies in one window. Writes the line's output at `out` and
+// returns where the next line starts; null for any other line. Not inlined:
+// the block loop, which spells out the same steps, keeps its registers.
+template <class Filter, class Index>
+__attribute__((noinline)) const char* usualLineFromItsStart(const Filter& filter, Index& index,
+                                                            const char* lineStart, const char* end,
+                                                            char*& out) {
+  const QuickMarks m = filter.marks(index.windowAt(lineStart));
+  if (!m.lf) return nullptr;
+  const unsigned to = std::countr_zero(m.lf);
+  uint64_t cuts = m.cut & below(to);
+  if (!usualPiece(m, 0, to, cuts)) return nullptr;
+  out = copyPiece(out, lineStart, end, 0, std::countr_zero(cuts), to);
+  const bool crBeforeLf = (m.cr << 1 >> to) & 1;
+  out -= (cuts == 0) & crBeforeLf;
+  out = putLineEnd(out, !cuts);
+  return lineStart + to + 1;
+}
+
 }  // namespace quick
 
 // Runs the scan over [begin, end), whole lines as the bulk path gets them,
@@ -102,23 +143,27 @@ template <class Filter, class Index>
 char* quickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
   const char* lineStart = begin;
   char* lineOut = out;
-  bool copying = true;  // the line in hand has met no marker yet
+  bool copying = true;    // the line in hand has met no marker yet
   uint64_t crBehind = 0;  // bit 0: the last block ended in a CR
   size_t quick = 0;
   const char* block = begin;  // blocks lie 64 bytes apart from begin
   unsigned pos = 0;
-  // The line from lineStart through the filter's own reading, over what was
-  // copied of it; the scan goes on where the next line starts.
-  const auto readLine = [&] {
-    char* written = lineOut;  // out itself stays in a register
-    const char* next = filter.eventLine(lineStart, written);
-    out = written;
+  // The scan goes on with the line that starts at `next`.
+  const auto goOnAt = [&](const char* next) {
     lineStart = next;
     lineOut = out;
     copying = true;
     crBehind = 0;
     block = begin + ((next - begin) & ~ptrdiff_t{63});
     pos = next - block;
+  };
+  // The line from lineStart through the filter's own reading, over what was
+  // copied of it; the scan goes on where the next line starts.
+  const auto readLine = [&] {
+    char* written = lineOut;  // out itself stays in a register
+    const char* next = filter.eventLine(lineStart, written);
+    out = written;
+    goOnAt(next);
   };
   while (block < end) {
     if (lineStart == block + pos && lineStart < end && !filter.quickAt()) {
@@ -177,7 +222,14 @@ char* quickLines(Filter& filter, Index& index, const char* begin, const char* en
       lineOut = out;
     }
     if (slow) {
-      readLine();
+      char* written = lineOut;  // out itself stays in a register
+      if (const char* next = quick::usualLineFromItsStart(filter, index, lineStart, end, written)) {
+        out = written;
+        ++quick;
+        goOnAt(next);
+      } else {
+        readLine();
+      }
       continue;
     }
     block += 64;

@@ -294,20 +294,29 @@ TEST(PascalReading, OneStepLinesAgreeWithTheByteEventScan) {
   }
 }
 
-// Comments closed on their line, nested or not, around markers.
+// Comments closed on their line, nested or not, around markers, at every
+// offset from a block's start: a string or comment that runs over the block's
+// end is seen again from its line's start.
 TEST(PascalReading, OneStepLinesAgreeWithTheByteEventScanOnCommentsWithinALine) {
-  static const char* const kLines[] = {
-      "a { b { c } d // e } f",   "(* a (* b *) c // d *) e", "x (*) y // z *) w",
-      "{$mode objfpc} { a { b } // c } d", "p := '{' ; q // r { s }", "{ a } (* b *) // c"};
+  static const char* const kLines[] = {"a { b { c } d // e } f",
+                                       "(* a (* b *) c // d *) e",
+                                       "x (*) y // z *) w",
+                                       "{$mode objfpc} { a { b } // c } d",
+                                       "p := '{' ; q // r { s }",
+                                       "{ a } (* b *) // c",
+                                       "s := 'a // b' + 'c''d' { e } (* f *) // g"};
   for (const PascalReading& reading : everyReading()) {
     for (const char* line : kLines) {
-      const std::string source = std::string(line) + "\n" + line + " // g\r\nh := 1;\n";
-      auto quick = makePascalFilter(reading);
-      PascalReading byteEvents = reading;
-      byteEvents.quickLines = false;
-      auto plain = makePascalFilter(byteEvents);
-      ASSERT_EQ(escaped(filterBulk(*quick, source)), escaped(filterBulk(*plain, source)))
-          << escaped(source);
+      for (size_t offset = 0; offset < 70; ++offset) {
+        const std::string source =
+            std::string(offset, 'x') + "\n" + line + "\n" + line + " // g\r\nh := 1;\n";
+        auto quick = makePascalFilter(reading);
+        PascalReading byteEvents = reading;
+        byteEvents.quickLines = false;
+        auto plain = makePascalFilter(byteEvents);
+        ASSERT_EQ(escaped(filterBulk(*quick, source)), escaped(filterBulk(*plain, source)))
+            << escaped(source);
+      }
     }
   }
 }
