@@ -52,11 +52,15 @@ class CppLiteralFilter final : public ScanningFilter {
       asmComment_ = asmPieceSplit_ = pragmaOpensBlock_ = false;
     }
     end_ = end;
-    out = scanLines(
-        p, end, out, !keepColumns_ && !mayHoldAsm_,
-        [&](char* o) { return cppQuickLines(*this, index, p, end, o); },
-        [&](const char* q, char*& o) { return quickLine(q, end, o); },
-        [&](const char* q, char*& o) { return scanEvents(q, end, o); });
+    // The block scan leaves each line with a cause to the byte events, so
+    // it runs while causes are noted too.
+    if (quickLines_ && !readingComments() && !keepColumns_ && !mayHoldAsm_) {
+      out = cppQuickLines(*this, index, p, end, out);
+    } else {
+      out = lineByLine(
+          p, end, out, [&](const char* q, char*& o) { return quickLine(q, end, o); },
+          [&](const char* q, char*& o) { return scanEvents(q, end, o); });
+    }
     index_ = nullptr;
     return out;
   }
@@ -74,6 +78,7 @@ class CppLiteralFilter final : public ScanningFilter {
     return scanEvents(p, end_, out);
   }
   void quickLinesDone(size_t count) { lines_ += count; }
+  bool notesCauses() const { return noting_; }
 
  private:
   using Index = search::BlockIndex<'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*'>;

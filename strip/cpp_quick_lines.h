@@ -93,13 +93,26 @@ MCUCLEAN_SHAPE_INLINE void putEmptyLines(char* out, unsigned count) {
   for (unsigned i = 0; i < 2 * count; i += 16) std::memcpy(out + i, kPairs, 16);
 }
 
+// Whether removing the block comment that opened on its line leaves two
+// non-blank bytes side by side: the output so far (from lineOut to out) ends
+// in one, and the byte behind the comment, at `behind`, is one.
+MCUCLEAN_SHAPE_INLINE bool joinsNonBlanks(const char* lineOut, const char* out, const char* behind,
+                                          const char* end) {
+  const char* next = skipCrs(behind, end);
+  return next < end && *next != '\n' && !isBlank(*next) && out != lineOut && !isBlank(out[-1]);
+}
+
 // Runs the scan over [begin, end) into `out`; returns the output's end.
 // Filter provides quickAt(), eventLine() and quickLinesDone() as for
-// quickLines, and inBlock() / setInBlock(bool): whether the state is a block
-// comment, and setting it at a line's start.
+// quickLines, inBlock() / setInBlock(bool): whether the state is a block
+// comment, and setting it at a line's start, and notesCauses(). The scan
+// notes no cause itself: while causes are noted, a line that has one goes
+// through the filter's own reading (a marker inside a literal, a block
+// comment between two non-blank bytes), and lines_ is kept up to date for it.
 template <class Filter, class Index>
 char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
   enum class At : unsigned char { Code, Block, LineComment, Literal };
+  const bool noting = filter.notesCauses();
   size_t quick = 0;
   const char* lineStart = begin;
   char* lineOut = out;
@@ -127,6 +140,8 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
     // Usual lines run only from a state they take: while the state is one of
     // the others, it is the filter's own.
     if (filter.quickAt()) filter.setInBlock(lineInBlock);
+    filter.quickLinesDone(quick);  // the causes it notes count the lines before
+    quick = 0;
     out = lineOut;
     do {
       char* written = out;
@@ -179,6 +194,8 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
         // Behind the '*', so that "/*/" does not close.
         const uint64_t closers = m.closer & line & quick::from(open + 2);
         keepTo(block + open);
+        behind = std::countr_zero(closers) + 2;  // behind the '/', which may lie in the next block
+        if (noting && closers && joinsNonBlanks(lineOut, out, block + behind, end)) return false;
         if (!closers) {
           at = At::Block;
           openedHere = true;
@@ -186,7 +203,6 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
           return true;
         }
         *out++ = ' ';  // the standards put one space where the comment was
-        behind = std::countr_zero(closers) + 2;  // behind the '/', which may lie in the next block
         from = block + behind;
       } else {
         const char* q = block + open;
@@ -197,6 +213,9 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
         const bool isString = (m.doubleQuotes >> open) & 1;
         const int close = literalEnd(m, isString, open + 1);
         if (close < 0) return false;
+        if (noting && (close == 64 || ((m.lineComment | m.opener | m.closer) &
+                                       quick::from(open + 1) & quick::below(close - 1))))
+          return false;
         if (close == 64) {
           at = At::Literal;
           dual = isString;
@@ -287,6 +306,10 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
         const unsigned stop = std::countr_zero(events);
         const uint64_t bit = uint64_t{1} << stop;
         if (m.hard & bit) {
+          slow = true;
+          break;
+        }
+        if (noting && openedHere && joinsNonBlanks(lineOut, out, block + stop + 2, end)) {
           slow = true;
           break;
         }

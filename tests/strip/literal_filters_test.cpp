@@ -82,6 +82,19 @@ std::string mixed(LineFilter& filter, std::string_view source, std::mt19937& ran
   return target;
 }
 
+// The source through the bulk path of a fresh filter, with the block scan or
+// byte event by byte event: its output and the causes it noted, as one text.
+std::string readInBulk(Remover remover, bool quickLines, bool noting, std::string_view source) {
+  auto filter = makeLiteralFilter(remover, quickLines);
+  filter->noteCauses(noting);
+  std::string text = escaped(inBulk(*filter, source));
+  for (const Cause& cause : filter->takeCauses()) {
+    text += "\n" + std::to_string(cause.line) + ":" + std::to_string(cause.column) +
+            (cause.standsAlone ? " alone: " : ": ") + cause.text;
+  }
+  return text;
+}
+
 struct Row {
   const char* name;
   Remover remover;
@@ -243,11 +256,11 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScan) {
   for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
     for (int round = 0; round < 300; ++round) {
       const std::string source = randomCode(random, 1 + random() % 40);
-      auto quick = makeLiteralFilter(remover);
-      const std::string fast = inBulk(*quick, source);
-      auto plain = makeLiteralFilter(remover, /*quickLines=*/false);
-      const std::string byEvents = inBulk(*plain, source);
-      ASSERT_EQ(escaped(fast), escaped(byEvents)) << escaped(source);
+      for (const bool noting : {false, true}) {
+        ASSERT_EQ(readInBulk(remover, true, noting, source),
+                  readInBulk(remover, false, noting, source))
+            << escaped(source);
+      }
     }
   }
 }
@@ -266,10 +279,11 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanOnEveryTarget) {
                                  : randomCode(random, 1);
         }
         if (random() % 2) source.pop_back();  // a last line without LF
-        auto quick = makeLiteralFilter(remover);
-        auto plain = makeLiteralFilter(remover, /*quickLines=*/false);
-        ASSERT_EQ(escaped(inBulk(*quick, source)), escaped(inBulk(*plain, source)))
-            << escaped(source);
+        for (const bool noting : {false, true}) {
+          ASSERT_EQ(readInBulk(remover, true, noting, source),
+                    readInBulk(remover, false, noting, source))
+              << escaped(source);
+        }
       }
     }
   });
@@ -329,10 +343,11 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanAtEveryBlockOffset) {
       for (size_t offset = 0; offset < 70; ++offset) {
         const std::string source =
             std::string(offset, 'x') + "\n" + std::string(piece) + std::string(piece) + "y\n";
-        auto quick = makeLiteralFilter(remover);
-        auto plain = makeLiteralFilter(remover, /*quickLines=*/false);
-        ASSERT_EQ(escaped(inBulk(*quick, source)), escaped(inBulk(*plain, source)))
-            << escaped(source);
+        for (const bool noting : {false, true}) {
+          ASSERT_EQ(readInBulk(remover, true, noting, source),
+                    readInBulk(remover, false, noting, source))
+              << escaped(source);
+        }
       }
     }
   }
