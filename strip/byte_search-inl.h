@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "strip/byte_blocks-inl.h"
+#include "strip/byte_search.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace mcuclean::HWY_NAMESPACE {
@@ -68,6 +69,9 @@ struct Search {
     hn::Vec<BlockTag> needles[kCount];
     for (size_t c = 0; c < kCount; ++c) needles[c] = hn::Set(d, static_cast<uint8_t>(classes[c]));
     for (size_t b = 0; b < blocks; ++b, p += 64, masks += kCount) {
+      // The index finds a run of blocks at once, then reads them; the next
+      // run's bytes are asked for while this one is found.
+      __builtin_prefetch(p + 64 * search::kRunBlocks);
       uint64_t found[kCount] = {};
       for (size_t i = 0; i < 64; i += kLanes) {
         const auto bytes = hn::LoadU(d, asBytes(p) + i);

@@ -54,11 +54,15 @@ inline const char* findAny(const char* p, const char* end) {
 // from p, block b's masks at masks[b * count].
 inline void classMasksOfBlocksScalar(const char* p, size_t blocks, const char* classes,
                                      size_t count, uint64_t* masks) {
-  for (size_t b = 0; b < blocks; ++b) classMasksScalar(p + 64 * b, 64, classes, count, masks + b * count);
+  for (size_t b = 0; b < blocks; ++b)
+    classMasksScalar(p + 64 * b, 64, classes, count, masks + b * count);
 }
 
 void classMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_t count,
                         uint64_t* masks);
+
+// The blocks whose masks a BlockIndex finds in one go.
+inline constexpr size_t kRunBlocks = 32;
 
 // The same search over one buffer with many stops: the positions of every
 // byte of Classes are found at once for a run of 64-byte blocks, so that each
@@ -70,7 +74,7 @@ class BlockIndex {
   static constexpr size_t kCount = sizeof...(Classes);
   // Blocks whose masks are found in one go; one more is found behind them, so
   // that the 64 bytes from any byte of the run are at hand.
-  static constexpr size_t kRun = 32;
+  static constexpr size_t kRun = kRunBlocks;
 
  public:
   BlockIndex(const char* begin, const char* end) : begin_(begin), end_(end) {}
