@@ -293,6 +293,23 @@ TEST_F(TreeHostileTest, FolderReplacedRightAfterItWasMadeIsNotEntered) {
       << outcome.err;
 }
 
+// A source someone holds a write lock on is left out as in use, as the
+// single-file form refuses it, and the rest of the tree is written.
+TEST_F(TreeHostileTest, SourceLockedForWritingElsewhereIsLeftOut) {
+  file("busy.c", "b; // x\n");
+  file("free.c", "f; // x\n");
+  const int other = ::open((src() / "busy.c").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(mcuclean::hostFileSystem().lockWholeFile(other, F_WRLCK), 0);
+  const InProcess outcome = run();
+  ::close(other);
+  EXPECT_EQ(outcome.summary.failed, 1u);
+  EXPECT_EQ(outcome.err.rfind((src() / "busy.c").string() + ": ", 0), 0u) << outcome.err;
+  EXPECT_FALSE(fs::exists(dst() / "busy.c"));
+  EXPECT_EQ(slurp(dst() / "free.c"), "f; \r\n");
+  EXPECT_TRUE(temporariesLeft().empty());
+}
+
 // A worker holds the folders it is in open. One that someone moves away and
 // replaces with a link after the worker entered it still gets the rest of its
 // files; the link is never written through.
