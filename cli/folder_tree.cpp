@@ -41,14 +41,16 @@ std::variant<int, FileFailure> FolderTree::open(size_t index, FolderCursor& curs
   std::vector<size_t> chain;  // from `index` up to the root
   for (size_t at = index; at != 0; at = entries_[at].parent) chain.push_back(at);
   chain.push_back(0);
-  size_t shared = 0;
-  while (shared < held.size() && shared < chain.size() &&
-         held[shared].first == chain[chain.size() - 1 - shared]) {
+  const auto atDepth = [&](size_t depth) { return chain[chain.size() - 1 - depth]; };
+  size_t shared = 0;  // the held folders on the way to `index`
+  while (shared < held.size() && cursor.base_ + shared < chain.size() &&
+         held[shared].first == atDepth(cursor.base_ + shared)) {
     ++shared;
   }
   held.erase(held.begin() + static_cast<std::ptrdiff_t>(shared), held.end());
-  for (size_t depth = shared; depth < chain.size(); ++depth) {
-    const size_t at = chain[chain.size() - 1 - depth];
+  if (held.empty()) cursor.base_ = 0;
+  for (size_t depth = cursor.base_ + held.size(); depth < chain.size(); ++depth) {
+    const size_t at = atDepth(depth);
     const int fd = held.empty()
                        ? openFolderAt(fs_, root_, ".")
                        : openFolderAt(fs_, held.back().second.get(), entries_[at].name.c_str());
@@ -63,6 +65,10 @@ std::variant<int, FileFailure> FolderTree::open(size_t index, FolderCursor& curs
       return failureSaying(kReplacedText);
     }
     held.emplace_back(at, std::move(folder));
+    if (held.size() > FolderCursor::kMostHeld) {
+      held.erase(held.begin());
+      ++cursor.base_;
+    }
   }
   return held.back().second.get();
 }

@@ -23,10 +23,15 @@ inline constexpr const char* kReplacedText = "changed while the run went on; lef
 // of one folder, which the walk lists together, cost no lookups but their
 // own. Each folder was checked when it was opened, and its descriptor stays
 // bound to that folder whatever becomes of its name.
+// A deep tree holds only its deepest kMostHeld folders and opens from the
+// root again when it climbs above them, so that a worker holds a bounded
+// number of descriptors however deep the tree goes.
 class FolderCursor {
  private:
   friend class FolderTree;
-  std::vector<std::pair<size_t, UniqueFd>> held_;  // (entry index, folder), the root first
+  static constexpr size_t kMostHeld = 16;
+  size_t base_ = 0;                                // the depth of held_.front()
+  std::vector<std::pair<size_t, UniqueFd>> held_;  // (entry index, folder), the shallowest first
 };
 
 class FolderTree {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -354,6 +355,27 @@ TEST_F(TreeHostileTest, FolderLookupsGrowWithTheFoldersNotWithTheFiles) {
   EXPECT_EQ(outcome.summary.cleaned, kDepth + kFilesAtTheBottom);
   // Listing, making, writing into and closing each folder: a few each.
   EXPECT_LE(folderLookups, 8 * (kDepth + 1));
+}
+
+// Holding a deep tree's folders open costs no descriptor per level: a
+// tree deeper than a worker may hold is written in full under a limit on
+// open descriptors that its depth on both sides would overrun.
+TEST_F(TreeHostileTest, ADeepTreeIsWrittenUnderALowLimitOnOpenFiles) {
+  constexpr size_t kDepth = 100;
+  std::string deep;
+  for (size_t level = 0; level < kDepth; ++level) {
+    deep += "d/";
+    file(deep + "f.c", "f; // x\n");
+  }
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const rlimit lowered{kDepth + 60, limit.rlim_max};  // the walk holds one a level
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  const InProcess outcome = run();
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 0) << outcome.err;
+  EXPECT_EQ(outcome.summary.cleaned, kDepth);
+  EXPECT_EQ(slurp(dst() / deep / "f.c"), "f; \r\n");
 }
 
 // The mode bits a created entry gets, for a source mode and a umask.
