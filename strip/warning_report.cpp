@@ -1,7 +1,10 @@
 #include "strip/warning_report.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,7 +26,7 @@ class ReportingFilter final : public LineFilter {
         writeLiterals_(writeLiterals),
         comparer_(std::move(onWarning),
                   "the line reads differently when quotes are taken into account"),
-        side_(twoThreads, [this] { sideEnd_ = textual_->filterLines(sideRaw_, sideOut_); }) {
+        side_(twoThreads, [this] { sideTask(); }) {
     literal_->noteCauses(true);
   }
 
@@ -48,29 +51,121 @@ class ReportingFilter final : public LineFilter {
     if (other_.size() < room) other_.resize(room);
     char* const textual = writeLiterals_ ? other_.data() : out;
     char* const literal = writeLiterals_ ? out : other_.data();
-    sideRaw_ = raw;
-    sideOut_ = textual;
+    cutIntoSections(raw);
+    sideTextual_ = textual;
+    sideLiteral_ = literal;
+    callerThread_ = std::this_thread::get_id();
+    comparedBeside_ = true;  // the task clears it when it runs on this thread
     const char* literalEnd = nullptr;
-    side_.run(raw.size() >= kWorthASideThread,
-              [&] { literalEnd = literal_->filterLines(raw, literal); });
+    side_.run(raw.size() >= kWorthASideThread, [&] { literalEnd = readLiteralSections(raw); });
     const char* textualEnd = sideEnd_;
-    comparer_.compareLines(std::string_view(textual, textualEnd - textual),
-                           std::string_view(literal, literalEnd - literal), literal_->takeCauses());
+    if (!comparedBeside_) {
+      comparer_.compareLines(std::string_view(textual, textualEnd - textual),
+                             std::string_view(literal, literalEnd - literal),
+                             literal_->takeCauses());
+    }
     releaseIfLarge(other_);
     return writeLiterals_ ? out + (literalEnd - literal) : out + (textualEnd - textual);
   }
 
  private:
+  // Beside the caller, the side thread reads the default way and compares:
+  // the piece goes in sections, so that a section is compared while the
+  // literal-aware reading, the slower one, goes on with the next. On the
+  // caller's thread, each reading takes the piece whole and the caller
+  // compares after.
+  void sideTask() {
+    if (std::this_thread::get_id() == callerThread_) {
+      comparedBeside_ = false;
+      sideEnd_ = textual_->filterLines(sideRaw_, sideTextual_);
+      return;
+    }
+    char* textual = sideTextual_;
+    const char* literal = sideLiteral_;
+    for (size_t k = 0; k < sections_.size(); ++k) {
+      char* const textualEnd = textual_->filterLines(sections_[k], textual);
+      if (!waitForLiteralSection(k)) return;
+      comparer_.compareLines(std::string_view(textual, textualEnd - textual),
+                             std::string_view(literal, literalEnds_[k] - literal), causes_[k]);
+      textual = textualEnd;
+      literal = literalEnds_[k];
+    }
+    sideEnd_ = textual;
+  }
+
+  // The piece's sections: whole lines, about kSection bytes each.
+  void cutIntoSections(std::string_view raw) {
+    sideRaw_ = raw;
+    sections_.clear();
+    while (!raw.empty()) {
+      size_t cut = raw.size();
+      if (raw.size() > kSection) {
+        const void* lf = memrchr(raw.data(), '\n', kSection);
+        if (!lf) lf = std::memchr(raw.data() + kSection, '\n', raw.size() - kSection);
+        if (lf) cut = static_cast<const char*>(lf) - raw.data() + 1;
+      }
+      sections_.push_back(raw.substr(0, cut));
+      raw.remove_prefix(cut);
+    }
+    literalEnds_.assign(sections_.size(), nullptr);
+    causes_.resize(sections_.size());
+    literalDone_.store(0, std::memory_order_relaxed);
+  }
+
+  // On the caller's thread: the literal-aware reading, a section at a time
+  // when the side thread compares, each section handed over once read.
+  const char* readLiteralSections(std::string_view raw) {
+    if (!comparedBeside_) return literal_->filterLines(raw, sideLiteral_);
+    char* literal = sideLiteral_;
+    try {
+      for (size_t k = 0; k < sections_.size(); ++k) {
+        literal = literal_->filterLines(sections_[k], literal);
+        literalEnds_[k] = literal;
+        causes_[k] = literal_->takeCauses();
+        literalDone_.store(k + 1, std::memory_order_release);
+        literalDone_.notify_one();
+      }
+    } catch (...) {
+      // The side thread waits for no section that will not come.
+      literalDone_.store(kAbandoned, std::memory_order_release);
+      literalDone_.notify_one();
+      throw;
+    }
+    return literal;
+  }
+
+  // False when the caller gave up before section k was read.
+  bool waitForLiteralSection(size_t k) {
+    for (;;) {
+      const size_t done = literalDone_.load(std::memory_order_acquire);
+      if (done == kAbandoned) return false;
+      if (done > k) return true;
+      literalDone_.wait(done, std::memory_order_acquire);
+    }
+  }
+
+  static constexpr size_t kSection = 32 * 1024;
+  static constexpr size_t kAbandoned = ~size_t{0};
+
   std::unique_ptr<LineFilter> textual_;
   std::unique_ptr<LiteralFilter> literal_;
   const bool writeLiterals_;
   LineComparer comparer_;
   std::string textualLine_, literalLine_;
   std::vector<char> other_;
-  // What textual_ reads in bulk, on the side thread where there is one.
+  // A bulk call's piece, its sections and where the two readings write it.
   std::string_view sideRaw_;
-  char* sideOut_ = nullptr;
-  const char* sideEnd_ = nullptr;
+  std::vector<std::string_view> sections_;
+  char* sideTextual_ = nullptr;
+  char* sideLiteral_ = nullptr;
+  const char* sideEnd_ = nullptr;  // the end of the default reading's output
+  std::thread::id callerThread_;
+  bool comparedBeside_ = false;  // the side thread compared the sections as they came
+  // Sections the literal-aware reading has done, their output's ends and
+  // causes; kAbandoned once it failed.
+  std::atomic<size_t> literalDone_{0};
+  std::vector<const char*> literalEnds_;
+  std::vector<std::vector<Cause>> causes_;
   SideThread side_;  // last: stopped before the rest goes
 };
 
