@@ -134,17 +134,30 @@ class ReportingFilter final : public LineFilter {
     return literal;
   }
 
-  // False when the caller gave up before section k was read.
+  // False when the caller gave up before section k was read. A section
+  // comes a few microseconds after the side thread is ready for it as a
+  // rule: a short spin spares most waits a sleep and a wake-up.
   bool waitForLiteralSection(size_t k) {
-    for (;;) {
+    for (int spins = 0;; ++spins) {
       const size_t done = literalDone_.load(std::memory_order_acquire);
       if (done == kAbandoned) return false;
       if (done > k) return true;
-      literalDone_.wait(done, std::memory_order_acquire);
+      if (spins < kSpins) {
+        pause();
+      } else {
+        literalDone_.wait(done, std::memory_order_acquire);
+      }
     }
   }
 
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
   static constexpr size_t kSection = 32 * 1024;
+  static constexpr int kSpins = 64;
   static constexpr size_t kAbandoned = ~size_t{0};
 
   std::unique_ptr<LineFilter> textual_;
