@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -734,6 +735,42 @@ TEST(Warnings, TwoThreadsWriteAndReportAsOne) {
       EXPECT_FALSE(reported[0].empty());
       EXPECT_TRUE(reported[0] == reported[1]) << static_cast<int>(remover) << literals;
     }
+  }
+}
+
+// A literal-aware reading that fails on its n-th bulk call, and else gives
+// each line it is handed as an empty one.
+class FailingReading final : public LiteralFilter {
+ public:
+  explicit FailingReading(int failingCall) : failingCall_(failingCall) {}
+  void filterLine(std::string_view, std::string& output) override { output.clear(); }
+  char* filterLines(std::string_view raw, char* out) override {
+    if (++calls_ == failingCall_) throw std::runtime_error("reading failed");
+    for (char c : raw) {
+      if (c != '\n') continue;
+      *out++ = '\r';
+      *out++ = '\n';
+    }
+    return out;
+  }
+
+ private:
+  const int failingCall_;
+  int calls_ = 0;
+};
+
+// On two threads a large piece is read a section at a time: a reading that
+// fails at any section ends the report with its failure, no thread left
+// waiting for the sections that do not come.
+TEST(Warnings, TwoThreadsEndWithTheFailureOfTheLiteralReading) {
+  std::string piece;
+  while (piece.size() < (size_t{1} << 18)) piece += "int x; /* y */ int z;\n";
+  for (int failingCall : {1, 2, 5}) {
+    auto report = makeReportingFilter(
+        makeLineFilter(Remover::Cpp), std::make_unique<FailingReading>(failingCall), false,
+        [](const Warning&) {}, true);
+    std::vector<char> out(tightBulkOutput(piece));
+    EXPECT_THROW(report->filterLines(piece, out.data()), std::runtime_error) << failingCall;
   }
 }
 
