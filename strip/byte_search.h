@@ -72,12 +72,19 @@ inline constexpr size_t kRunBlocks = 32;
 template <char... Classes>
 class BlockIndex {
   static constexpr size_t kCount = sizeof...(Classes);
-  // Blocks whose masks are found in one go; one more is found behind them, so
-  // that the 64 bytes from any byte of the run are at hand.
+  // The most blocks whose masks are found in one go; one more is found behind
+  // them, so that the 64 bytes from any byte of the run are at hand.
   static constexpr size_t kRun = kRunBlocks;
 
  public:
-  BlockIndex(const char* begin, const char* end) : begin_(begin), end_(end) {}
+  // runBlocks (1 to kRunBlocks): the blocks found in one go. Fewer suit an
+  // index that only a few scattered stops ask.
+  BlockIndex(const char* begin, const char* end, size_t runBlocks = kRunBlocks)
+      : begin_(begin),
+        end_(end),
+        runBlocks_(runBlocks < 1      ? 1
+                   : runBlocks < kRun ? runBlocks
+                                      : kRun) {}
 
   // The 64 bytes from a position, one bit per byte: bit i stands for p[i].
   // Bytes at or behind the end give no bits.
@@ -145,23 +152,24 @@ class BlockIndex {
   // Finds the masks of the run whose first block holds p, unless the run in
   // hand holds it.
   void reach(const char* p) {
-    if (!run_ || p < run_ || static_cast<size_t>(p - run_) >= kRun * 64)
+    if (!run_ || p < run_ || static_cast<size_t>(p - run_) >= runBlocks_ * 64)
       load(begin_ + ((p - begin_) & ~size_t{63}));
   }
 
   void load(const char* run) {
     run_ = run;
     const size_t remaining = end_ - run;
-    const size_t whole = remaining / 64 < kRun + 1 ? remaining / 64 : kRun + 1;
+    const size_t whole = remaining / 64 < runBlocks_ + 1 ? remaining / 64 : runBlocks_ + 1;
     classMasksOfBlocks(run, whole, kClasses, kCount, masks_);
-    if (whole == kRun + 1) return;
+    if (whole == runBlocks_ + 1) return;
     classMasksScalar(run + 64 * whole, remaining - 64 * whole, kClasses, kCount,
                      masks_ + whole * kCount);
-    for (size_t i = (whole + 1) * kCount; i < (kRun + 1) * kCount; ++i) masks_[i] = 0;
+    for (size_t i = (whole + 1) * kCount; i < (runBlocks_ + 1) * kCount; ++i) masks_[i] = 0;
   }
 
   const char* const begin_;
   const char* const end_;
+  const size_t runBlocks_;
   const char* run_ = nullptr;
   uint64_t masks_[(kRun + 1) * kCount] = {};
 };

@@ -4,8 +4,8 @@
 
 #include "strip/byte_search.h"
 #include "strip/line_shape.h"
+#include "strip/pascal_quick_lines.h"
 #include "strip/pascal_reading.h"
-#include "strip/quick_lines.h"
 #include "strip/scanning_filter.h"
 
 namespace mcuclean {
@@ -24,7 +24,7 @@ const char* findLineMarker(const char* from, const char* to, const char* end) {
 
 enum class Comment : unsigned char { None, Brace, Paren };
 
-class PascalFilter final : public ScanningFilter {
+class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost {
  public:
   explicit PascalFilter(const PascalReading& reading)
       : ScanningFilter(reading.quickLines), reading_(reading) {
@@ -47,48 +47,24 @@ class PascalFilter final : public ScanningFilter {
     index_ = &index;
     end_ = end;
     out = scanLines(
-        p, end, out, true, [&](char* o) { return quickLines(*this, index, p, end, o); },
+        p, end, out, true,
+        [&](char* o) {
+          // The scan finds its own marks: the index serves only the few lines
+          // it leaves to the filter's reading, which short runs suit.
+          Index events(p, end, kEventRunBlocks);
+          index_ = &events;
+          return pascal::quickLines(*this, p, end, o, reading_.removeComments, lines_);
+        },
         [&](const char* q, char*& o) { return quickLine(q, end, o); },
         [&](const char* q, char*& o) { return scanEvents(q, end, o); });
     index_ = nullptr;
     return out;
   }
 
-  // What quickLines asks of the filter.
-  bool quickAt() const { return comment_ == Comment::None; }
-  // A '/', '(', '*' or '{' followed by a CR may still start or end a marker
-  // or a comment: the reading decides, as it does for directives, IDE markers
-  // and, with --all-comments, for every comment. A comment kept as text goes
-  // the usual way when it closes on its line in the block.
-  template <class Window>
-  QuickMarks marks(const Window& w) const {
-    const uint64_t crs = w.template bits<'\r'>();
-    const uint64_t slashes = w.template bits<'/'>();
-    const uint64_t parens = w.template bits<'('>();
-    const uint64_t stars = w.template bits<'*'>();
-    const uint64_t braces = w.template bits<'{'>();
-    const uint64_t parenOpeners = parens & beforeAny<'*'>(w);
-    // "{$", "{%" and "(*$"; the '$' of an opener in the block's last two bytes
-    // lies behind it.
-    const uint64_t special = (braces & beforeAny<'$', '%'>(w)) |
-                             (parenOpeners & (w.template bits<'$'>() >> 2 | uint64_t{3} << 62));
-    const uint64_t layout =
-        layoutBytesToRead(w, crs) | ((slashes | parens | stars | braces) & beforeAny<'\r'>(w));
-    QuickMarks m{w.template bits<'\n'>(), crs, slashes & beforeAny<'/'>(w), layout,
-                 w.template bits<'\''>(), 0};
-    if (reading_.removeComments) {
-      m.hard |= braces | parenOpeners;
-    } else {
-      m.hard |= special;
-      m.braces = braces & ~special;
-      m.braceEnds = w.template bits<'}'>();
-      m.parens = parenOpeners & ~special;
-      m.parenEnds = w.template bits<')'>() & stars << 1;
-    }
-    return m;
-  }
-  const char* eventLine(const char* p, char*& out) { return scanEvents(p, end_, out); }
-  void quickLinesDone(size_t count) { lines_ += count; }
+  // What the bulk scan asks of the filter; a line that needs its own reading
+  // takes the index.
+  bool quickAt() const override { return comment_ == Comment::None; }
+  const char* eventLine(const char* p, char*& out) override { return scanEvents(p, end_, out); }
 
  private:
   // Every class costs each block that is loaded, so there are only the
@@ -96,6 +72,7 @@ class PascalFilter final : public ScanningFilter {
   // comments too, which are searched here as well: most are short, and a
   // search of its own would cost a call each.
   using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '(', '*', '$', '%', '}', ')'>;
+  static constexpr size_t kEventRunBlocks = 2;
 
   // What one line's scan keeps track of besides the filter's state.
   struct Line {

@@ -11,6 +11,7 @@
 #include "raw_lines.h"
 #include "strip/convert.h"
 #include "strip/filter_choice.h"
+#include "strip/pascal_quick_lines.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -275,23 +276,26 @@ TEST(PascalReading, KeepColumnsKeepsEveryByteInItsColumn) {
   }
 }
 
+// On every vector target: the scan reads its blocks' marks itself.
 TEST(PascalReading, OneStepLinesAgreeWithTheByteEventScan) {
-  std::mt19937 random(1602);
-  for (const PascalReading& reading : everyReading()) {
-    for (int round = 0; round < 200; ++round) {
-      std::string source;
-      // Long usual lines between the rare ones, so that lines cross blocks.
-      for (int line = random() % 30; line > 0; --line)
-        source += random() % 3 ? "  x := y + 'abc'; // c\r\n"s : randomPascal(random, 6) + "\n";
-      auto quick = makePascalFilter(reading);
-      const std::string fast = filterBulk(*quick, source);
-      PascalReading byteEvents = reading;
-      byteEvents.quickLines = false;
-      auto plain = makePascalFilter(byteEvents);
-      const std::string byEvents = filterBulk(*plain, source);
-      ASSERT_EQ(escaped(fast), escaped(byEvents)) << escaped(source);
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(1602);
+    for (const PascalReading& reading : everyReading()) {
+      for (int round = 0; round < 200; ++round) {
+        std::string source;
+        // Long usual lines between the rare ones, so that lines cross blocks.
+        for (int line = random() % 30; line > 0; --line)
+          source += random() % 3 ? "  x := y + 'abc'; // c\r\n"s : randomPascal(random, 6) + "\n";
+        auto quick = makePascalFilter(reading);
+        const std::string fast = filterBulk(*quick, source);
+        PascalReading byteEvents = reading;
+        byteEvents.quickLines = false;
+        auto plain = makePascalFilter(byteEvents);
+        const std::string byEvents = filterBulk(*plain, source);
+        ASSERT_EQ(escaped(fast), escaped(byEvents)) << escaped(source);
+      }
     }
-  }
+  });
 }
 
 // Comments closed on their line, nested or not, around markers, at every
@@ -305,20 +309,68 @@ TEST(PascalReading, OneStepLinesAgreeWithTheByteEventScanOnCommentsWithinALine) 
                                        "p := '{' ; q // r { s }",
                                        "{ a } (* b *) // c",
                                        "s := 'a // b' + 'c''d' { e } (* f *) // g"};
-  for (const PascalReading& reading : everyReading()) {
-    for (const char* line : kLines) {
-      for (size_t offset = 0; offset < 70; ++offset) {
-        const std::string source =
-            std::string(offset, 'x') + "\n" + line + "\n" + line + " // g\r\nh := 1;\n";
-        auto quick = makePascalFilter(reading);
-        PascalReading byteEvents = reading;
-        byteEvents.quickLines = false;
-        auto plain = makePascalFilter(byteEvents);
-        ASSERT_EQ(escaped(filterBulk(*quick, source)), escaped(filterBulk(*plain, source)))
-            << escaped(source);
+  testing::forEachBulkTarget([] {
+    for (const PascalReading& reading : everyReading()) {
+      for (const char* line : kLines) {
+        for (size_t offset = 0; offset < 70; ++offset) {
+          const std::string source =
+              std::string(offset, 'x') + "\n" + line + "\n" + line + " // g\r\nh := 1;\n";
+          auto quick = makePascalFilter(reading);
+          PascalReading byteEvents = reading;
+          byteEvents.quickLines = false;
+          auto plain = makePascalFilter(byteEvents);
+          ASSERT_EQ(escaped(filterBulk(*quick, source)), escaped(filterBulk(*plain, source)))
+              << escaped(source);
+        }
       }
     }
-  }
+  });
+}
+
+std::string marksText(const QuickMarks& m) {
+  std::string text;
+  const auto field = [&](const char* name, uint64_t bits) {
+    text += std::string(name) + '=' + std::to_string(bits) + ' ';
+  };
+  field("lf", m.lf);
+  field("cr", m.cr);
+  field("cut", m.cut);
+  field("hard", m.hard);
+  field("single", m.single);
+  field("dual", m.dual);
+  field("braces", m.braces);
+  field("braceEnds", m.braceEnds);
+  field("parens", m.parens);
+  field("parenEnds", m.parenEnds);
+  return text;
+}
+
+// Every window position of the openers, closers and CRs that the marks look
+// behind, up to and over the 64 bytes and the input's end, on every target.
+TEST(PascalQuickLines, MarksAgreeWithTheirPlainRule) {
+  static const std::string_view kTexts[] = {
+      "(*$R+*){$I x}{%H-}(*)a*)b}c{ d }//e/\r/f(\r*g{\r$\r\nh\0i'j''k'\r\r\n(*\r$"sv,
+      "x(* y *) {z} (*$ {$ {% (*\n\n\r\r//\0\0}})*)"sv};
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(1611);
+    std::vector<std::string> texts;
+    for (std::string_view text : kTexts) texts.emplace_back(std::string(text) + std::string(text));
+    for (int round = 0; round < 20; ++round) texts.push_back(randomPascal(random, 40));
+    for (const std::string& text : texts) {
+      const char* const begin = text.data();
+      for (size_t from = 0; from < text.size(); ++from) {
+        for (size_t size : {size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, size_t{66},
+                            text.size() - from}) {
+          const char* end = begin + (from + size < text.size() ? from + size : text.size());
+          for (bool removeComments : {false, true}) {
+            ASSERT_EQ(marksText(pascal::marksAt(begin + from, end, removeComments)),
+                      marksText(pascal::marksScalar(begin + from, end, removeComments)))
+                << escaped(std::string(begin + from, end)) << " removeComments " << removeComments;
+          }
+        }
+      }
+    }
+  });
 }
 
 TEST(PascalReading, ResetReturnsToTheStartMode) {

@@ -1,0 +1,325 @@
+// The Pascal bulk scan, compiled once per target: <hwy/foreach_target.h>
+// includes this file again for each, and HWY_ONCE marks the part compiled
+// only once, which picks the target at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "strip/pascal_quick_lines.cpp"
+#include "strip/pascal_quick_lines.h"
+
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <bit>
+#include <cstring>
+
+#include "strip/byte_blocks-inl.h"
+#include "strip/byte_blocks.h"
+#include "strip/line_shape.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace mcuclean::pascal::HWY_NAMESPACE {
+
+// A target without vectors takes the plain rule.
+#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
+HWY_INLINE QuickMarks blockMarks(const char* p, const char* end, bool removeComments) {
+  return marksScalar(p, end, removeComments);
+}
+#else
+namespace hn = hwy::HWY_NAMESPACE;
+using mcuclean::HWY_NAMESPACE::asBytes;
+using mcuclean::HWY_NAMESPACE::BlockTag;
+using mcuclean::HWY_NAMESPACE::maskBits;
+
+// The bytes of one class in a block, one bit each; `next` is the byte behind
+// the block.
+struct Classes {
+  uint64_t lf = 0, cr = 0, nul = 0, slash = 0, quote = 0, brace = 0, paren = 0, star = 0,
+           dollar = 0, percent = 0, braceEnd = 0, parenEnd = 0;
+};
+
+// The bits of the bytes right before one of Bytes, the block's last byte
+// before the one behind it.
+template <char... Bytes>
+HWY_INLINE uint64_t beforeOne(uint64_t bits, char next) {
+  return bits >> 1 | uint64_t{((next == Bytes) || ...)} << 63;
+}
+
+// Each vector of the block is loaded once for all classes; p[0, 65) must be
+// readable: the byte behind the block counts for its last byte's marks.
+HWY_INLINE void marksOfBlock(const char* p, bool removeComments, QuickMarks& m) {
+  const BlockTag d;
+  const size_t lanes = hn::Lanes(d);
+  Classes c;
+  for (size_t i = 0; i < 64; i += lanes) {
+    const auto bytes = hn::LoadU(d, asBytes(p) + i);
+    const auto bitsOf = [&](char byte) {
+      return maskBits(d, hn::Eq(bytes, hn::Set(d, static_cast<uint8_t>(byte)))) << i;
+    };
+    c.lf |= bitsOf('\n');
+    c.cr |= bitsOf('\r');
+    c.nul |= bitsOf('\0');
+    c.slash |= bitsOf('/');
+    c.quote |= bitsOf('\'');
+    c.brace |= bitsOf('{');
+    c.paren |= bitsOf('(');
+    c.star |= bitsOf('*');
+    c.dollar |= bitsOf('$');
+    c.percent |= bitsOf('%');
+    c.braceEnd |= bitsOf('}');
+    c.parenEnd |= bitsOf(')');
+  }
+  const char next = p[64];
+  const uint64_t parenOpeners = c.paren & beforeOne<'*'>(c.star, next);
+  const uint64_t layout = (c.cr & ~beforeOne<'\n'>(c.lf, next)) | c.nul |
+                          ((c.slash | c.paren | c.star | c.brace) & beforeOne<'\r'>(c.cr, next));
+  m.lf = c.lf;
+  m.cr = c.cr;
+  m.cut = c.slash & beforeOne<'/'>(c.slash, next);
+  m.single = c.quote;
+  m.dual = 0;
+  if (removeComments) {
+    m.hard = layout | c.brace | parenOpeners;
+    m.braces = m.braceEnds = m.parens = m.parenEnds = 0;
+    return;
+  }
+  // As the plain rule has it, a "(*" in the last two bytes counts as special.
+  const uint64_t special = (c.brace & beforeOne<'$', '%'>(c.dollar | c.percent, next)) |
+                           (parenOpeners & (c.dollar >> 2 | uint64_t{3} << 62));
+  m.hard = layout | special;
+  m.braces = c.brace & ~special;
+  m.braceEnds = c.braceEnd;
+  m.parens = parenOpeners & ~special;
+  m.parenEnds = c.parenEnd & c.star << 1;
+}
+
+HWY_INLINE QuickMarks blockMarks(const char* p, const char* end, bool removeComments) {
+  const size_t remaining = end - p;
+  QuickMarks m;
+  if (remaining >= 65) {
+    marksOfBlock(p, removeComments, m);
+    return m;
+  }
+  // NULs behind the end: no byte behind another that a mark asks for is a
+  // NUL, and the bits the NULs give themselves are dropped.
+  alignas(64) char padded[128] = {};
+  std::memcpy(padded, p, remaining);
+  marksOfBlock(padded, removeComments, m);
+  const uint64_t valid = blocks::below(remaining < 64 ? remaining : 64);
+  for (uint64_t* bits :
+       {&m.lf, &m.cr, &m.cut, &m.hard, &m.single, &m.braces, &m.braceEnds, &m.parens, &m.parenEnds})
+    *bits &= valid;
+  return m;
+}
+
+#endif
+
+QuickMarks MarksAt(const char* p, const char* end, bool removeComments) {
+  return blockMarks(p, end, removeComments);
+}
+
+// What quick::usualLineFromItsStart asks for: the marks of the window from a
+// line's start. Not inlined, as that function is not.
+struct Windows {
+  const char* end;
+  bool removeComments;
+  HWY_NOINLINE QuickMarks windowAt(const char* p) const {
+    return blockMarks(p, end, removeComments);
+  }
+};
+struct WindowMarks {
+  static const QuickMarks& marks(const QuickMarks& m) { return m; }
+};
+
+// Where the scan stands: the line in hand, and the block and position in it.
+struct Scan {
+  const char* lineStart;
+  char* lineOut;  // where the line's output begins
+  char* out;
+  bool copying;       // the line in hand has met no marker yet
+  uint64_t crBehind;  // bit 0: the last block ended in a CR
+  size_t quick;       // the usual lines taken
+  const char* block;  // blocks lie 64 bytes apart from the scan's start
+  unsigned pos;
+};
+
+// The blocks from s.block on, the usual lines of quickLines ("strip/quick_lines.h")
+// step for step, each block's marks found where the scan reads them. kFar:
+// only the blocks that lie 128 bytes or more before end, so that every block
+// is read and every piece copied 64 bytes at once and nothing is called: the
+// compares' needles stay in registers. True when the line in hand needs more
+// than its block, at s.lineStart; false when the blocks ran out.
+template <bool kFar>
+HWY_INLINE bool scanBlocks(Scan& s, const char* end, bool removeComments) {
+  const char* lineStart = s.lineStart;
+  char* lineOut = s.lineOut;
+  char* out = s.out;
+  bool copying = s.copying;
+  uint64_t crBehind = s.crBehind;
+  size_t quick = s.quick;
+  const char* block = s.block;
+  unsigned pos = s.pos;
+  bool slow = false;
+  while (kFar ? end - block >= 128 : block < end) {
+    QuickMarks m;
+    if constexpr (kFar) {
+#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
+      m = marksScalar(block, end, removeComments);
+#else
+      marksOfBlock(block, removeComments, m);
+#endif
+    } else {
+      m = blockMarks(block, end, removeComments);
+    }
+    const unsigned len = kFar || end - block >= 64 ? 64 : end - block;
+    const uint64_t lfAfterCr = m.lf & (m.cr << 1 | crBehind);
+    crBehind = m.cr >> 63;
+    if (!copying) {
+      const uint64_t lfs = m.lf & quick::from(pos);
+      if (!lfs) {
+        block += 64;
+        pos = 0;
+        continue;
+      }
+      pos = __builtin_ctzll(lfs) + 1;
+      ++quick;
+      lineStart = block + pos;
+      lineOut = out;
+      copying = true;
+    }
+    while (pos < len) {
+      const uint64_t lfs = m.lf & quick::from(pos);
+      const unsigned to = lfs ? __builtin_ctzll(lfs) : len;
+      uint64_t cuts = m.cut & quick::from(pos) & quick::below(to);
+      const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
+      if (((m.hard | quick::spanOpeners(m)) & quick::from(pos) & quick::below(to) & beforeCut) &&
+          !quick::passStrings(m, pos, to, cuts)) {
+        slow = true;
+        break;
+      }
+      // Without branches: whether a line holds a comment is as good as random.
+      const unsigned firstCut = std::countr_zero(cuts);  // 64 for none
+      const unsigned stop = firstCut < to ? firstCut : to;
+      if (kFar) {
+        std::memcpy(out, block + pos, 64);
+        out += stop - pos;
+      } else {
+        out = quick::copyPiece(out, block + pos, end, pos, firstCut, to);
+      }
+      if (!lfs) {
+        if (cuts) out = putLineEnd(out, false);
+        copying = !cuts;
+        pos = len;
+        break;
+      }
+      out -= (cuts == 0) & ((lfAfterCr >> to) & 1);
+      out = putLineEnd(out, !cuts);
+      ++quick;
+      pos = to + 1;
+      lineStart = block + pos;
+      lineOut = out;
+    }
+    if (slow) break;
+    block += 64;
+    pos = 0;
+  }
+  s = Scan{lineStart, lineOut, out, copying, crBehind, quick, block, pos};
+  return slow;
+}
+
+// quickLines of "strip/quick_lines.h" over [begin, end).
+char* QuickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
+                 bool removeComments, size_t& lines) {
+  Scan s{begin, out, out, true, 0, 0, begin, 0};
+  Windows windows{end, removeComments};
+  // The scan goes on with the line that starts at `next`.
+  const auto goOnAt = [&](const char* next) {
+    s.lineStart = next;
+    s.lineOut = s.out;
+    s.copying = true;
+    s.crBehind = 0;
+    s.block = begin + ((next - begin) & ~ptrdiff_t{63});
+    s.pos = next - s.block;
+  };
+  const auto readLine = [&] {
+    char* written = s.lineOut;
+    const char* next = host.eventLine(s.lineStart, written);
+    s.out = written;
+    goOnAt(next);
+  };
+  for (;;) {
+    // A usual line leaves the filter's state as it is: only its own reading
+    // may leave it in a comment.
+    while (s.lineStart < end && s.lineStart == s.block + s.pos && !host.quickAt()) readLine();
+    if (s.block >= end) break;
+    if (!scanBlocks<true>(s, end, removeComments) && !scanBlocks<false>(s, end, removeComments))
+      break;
+    char* written = s.lineOut;
+    if (const char* next =
+            quick::usualLineFromItsStart(WindowMarks(), windows, s.lineStart, end, written)) {
+      s.out = written;
+      ++s.quick;
+      goOnAt(next);
+    } else {
+      readLine();
+    }
+  }
+  if (s.lineStart < end) {
+    // A last piece without LF is a line all the same.
+    if (s.copying) s.out = putLineEnd(s.out, true);
+    ++s.quick;
+  }
+  lines += s.quick;
+  return s.out;
+}
+
+}  // namespace mcuclean::pascal::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace mcuclean::pascal {
+
+HWY_EXPORT(MarksAt);
+HWY_EXPORT(QuickLines);
+
+QuickMarks marksScalar(const char* p, const char* end, bool removeComments) {
+  const size_t size = end - p < 64 ? end - p : 64;
+  const auto is = [p, end](size_t i, char c) { return p + i < end && p[i] == c; };
+  QuickMarks m{0, 0, 0, 0, 0, 0};
+  for (size_t i = 0; i < size; ++i) {
+    const uint64_t bit = uint64_t{1} << i;
+    const char c = p[i];
+    const bool parenOpener = c == '(' && is(i + 1, '*');
+    const bool special = (c == '{' && (is(i + 1, '$') || is(i + 1, '%'))) ||
+                         (parenOpener && (i >= 62 || is(i + 2, '$')));
+    bool hard = (c == '\r' && !is(i + 1, '\n')) || c == '\0' ||
+                ((c == '/' || c == '(' || c == '*' || c == '{') && is(i + 1, '\r'));
+    if (c == '\n') m.lf |= bit;
+    if (c == '\r') m.cr |= bit;
+    if (c == '\'') m.single |= bit;
+    if (c == '/' && is(i + 1, '/')) m.cut |= bit;
+    if (removeComments) {
+      hard = hard || c == '{' || parenOpener;
+    } else {
+      hard = hard || special;
+      if (c == '{' && !special) m.braces |= bit;
+      if (parenOpener && !special) m.parens |= bit;
+      if (c == '}') m.braceEnds |= bit;
+      if (c == ')' && i > 0 && p[i - 1] == '*') m.parenEnds |= bit;
+    }
+    if (hard) m.hard |= bit;
+  }
+  return m;
+}
+
+QuickMarks marksAt(const char* p, const char* end, bool removeComments) {
+  return HWY_DYNAMIC_DISPATCH(MarksAt)(p, end, removeComments);
+}
+
+char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
+                 bool removeComments, size_t& lines) {
+  return HWY_DYNAMIC_DISPATCH(QuickLines)(host, begin, end, out, removeComments, lines);
+}
+
+}  // namespace mcuclean::pascal
+
+#endif  // HWY_ONCE
