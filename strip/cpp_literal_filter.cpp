@@ -79,6 +79,7 @@ class CppLiteralFilter final : public ScanningFilter {
   }
   void quickLinesDone(size_t count) { lines_ += count; }
   bool notesCauses() const { return noting_; }
+  bool leavesOutIdleSpaces() const { return idleSpacesOut_; }
 
  private:
   using Index = search::BlockIndex<'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*'>;
@@ -551,11 +552,13 @@ class CppLiteralFilter final : public ScanningFilter {
       p = slash + 1;
       if (line.blockOpener) {
         // The standards put one space where the comment was.
-        if (noting_ && removedBetweenNonBlanks(line, p, end)) {
+        const bool joins = noting_ && removedBetweenNonBlanks(line, p, end);
+        if (joins) {
           note(lines_, line.start, line.blockOpener,
                "block comment between two non-blank bytes removed without a space");
         }
-        if (!keepColumns_) line.output.put(' ');
+        const bool idle = noting_ && idleSpacesOut_ && !joins;
+        if (!keepColumns_ && !idle) line.output.put(' ');
       }
       if (keepColumns_)
         putBlanksFor(line.output, line.blockOpener ? line.blockOpener : line.start, p);

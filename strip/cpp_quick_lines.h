@@ -105,7 +105,8 @@ MCUCLEAN_SHAPE_INLINE bool joinsNonBlanks(const char* lineOut, const char* out, 
 // Runs the scan over [begin, end) into `out`; returns the output's end.
 // Filter provides quickAt(), eventLine() and quickLinesDone() as for
 // quickLines, inBlock() / setInBlock(bool): whether the state is a block
-// comment, and setting it at a line's start, and notesCauses(). The scan
+// comment, and setting it at a line's start, notesCauses() and
+// leavesOutIdleSpaces(). The scan
 // notes no cause itself: while causes are noted, a line that has one goes
 // through the filter's own reading (a marker inside a literal, a block
 // comment between two non-blank bytes), and lines_ is kept up to date for it.
@@ -113,6 +114,9 @@ template <class Filter, class Index>
 char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
   enum class At : unsigned char { Code, Block, LineComment, Literal };
   const bool noting = filter.notesCauses();
+  // While causes are noted, a comment that joins two non-blank bytes goes
+  // through the filter's own reading: the space put for any other is idle.
+  const bool putSpaces = !(noting && filter.leavesOutIdleSpaces());
   size_t quick = 0;
   const char* lineStart = begin;
   char* lineOut = out;
@@ -202,7 +206,8 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
           pos = open + 2;
           return true;
         }
-        *out++ = ' ';  // the standards put one space where the comment was
+        *out = ' ';  // the standards put one space where the comment was
+        out += putSpaces;
         from = block + behind;
       } else {
         const char* q = block + open;
@@ -314,7 +319,8 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
           break;
         }
         // The standards put one space where the comment was.
-        if (openedHere) *out++ = ' ';
+        *out = ' ';
+        out += openedHere & putSpaces;
         pos = stop + 2;  // behind the '/', which may open the next block
         from = block + pos;
         at = At::Code;

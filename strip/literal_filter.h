@@ -67,6 +67,11 @@ class LiteralFilter : public LineFilter, public CommentReader {
   // The causes noted since the last call, in line order: of a line with
   // more than two, its first and its last.
   std::vector<Cause> takeCauses() { return std::move(causes_); }
+  // When on while causes are noted, the output is only held against the
+  // default reading's and never written: a filter may leave out a space it
+  // puts where a comment was removed wherever, once blanks are collapsed, the
+  // space changes nothing (next to a blank, or at either end of the line).
+  void leaveOutIdleSpaces(bool on) { idleSpacesOut_ = on; }
 
  protected:
   // While readLine runs, the scan notes each comment it meets. Positions
@@ -117,6 +122,7 @@ class LiteralFilter : public LineFilter, public CommentReader {
   virtual size_t keptLineEnd(std::string_view extended) const { return extended.size(); }
 
   bool noting_ = false;
+  bool idleSpacesOut_ = false;
   std::vector<Cause> causes_;
 
  private:

@@ -28,6 +28,7 @@ class ReportingFilter final : public LineFilter {
                   "the line reads differently when quotes are taken into account"),
         side_(twoThreads, [this] { sideTask(); }) {
     literal_->noteCauses(true);
+    literal_->leaveOutIdleSpaces(!writeLiterals);
   }
 
   void reset() override {

@@ -354,6 +354,72 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanAtEveryBlockOffset) {
   }
 }
 
+// A C/C++ reading for a report, through the bulk path of a fresh filter with
+// the block scan or byte event by byte event: each line's output, and the
+// causes noted, as one text.
+struct ReportReading {
+  std::vector<std::string> lines;
+  std::string causes;
+};
+
+ReportReading readForReport(bool quickLines, bool idleSpacesOut, std::string_view source) {
+  auto filter = makeLiteralFilter(Remover::Cpp, quickLines);
+  filter->noteCauses(true);
+  filter->leaveOutIdleSpaces(idleSpacesOut);
+  ReportReading reading;
+  const std::string output = inBulk(*filter, source);
+  for (size_t at = 0; at < output.size();) {
+    const size_t end = output.find("\r\n", at);
+    reading.lines.push_back(output.substr(at, end - at));
+    at = end + 2;
+  }
+  for (const Cause& cause : filter->takeCauses())
+    reading.causes +=
+        std::to_string(cause.line) + ":" + std::to_string(cause.column) + ": " + cause.text + "\n";
+  return reading;
+}
+
+// A report leaves out the space put for a removed block comment where it is
+// idle: each line stays what it is once blanks are collapsed, the causes stay
+// the same, and the block scan and the byte events leave out the same spaces.
+TEST(LiteralFilters, IdleSpacesLeftOutChangeNoLineOnceBlanksAreCollapsed) {
+  static const std::string_view kPieces[] = {"a /* b */ c\n"sv,
+                                             "a/* b */ c\n"sv,
+                                             "a /* b */c\n"sv,
+                                             "a/* b */c\n"sv,
+                                             "/* a */b /* c */\n"sv,
+                                             "\ta/* b */\r\n"sv,
+                                             "a\v/* b */\t/* c */d/* e */\f\n"sv,
+                                             "a/* b *//* c */d\n"sv,
+                                             "a /* b\n c */d /* e */ f\n"sv,
+                                             "a/* b\n c */d\n"sv,
+                                             "x = \"/*\" /* y */z; // w\n"sv,
+                                             "a/* b */\\\nc\n"sv,
+                                             "a/* b */\0c /* d */ e\n"sv,
+                                             "a/* b */\rc\n"sv};
+  bool anyLeftOut = false;
+  for (const std::string_view piece : kPieces) {
+    for (size_t offset = 0; offset < 70; ++offset) {
+      const std::string source =
+          std::string(offset, 'x') + "\n" + std::string(piece) + std::string(piece) + "y\n";
+      const ReportReading idleOut = readForReport(true, true, source);
+      const ReportReading byEvents = readForReport(false, true, source);
+      const ReportReading spaced = readForReport(true, false, source);
+      ASSERT_EQ(idleOut.lines, byEvents.lines) << escaped(source);
+      ASSERT_EQ(idleOut.causes, byEvents.causes) << escaped(source);
+      ASSERT_EQ(idleOut.causes, spaced.causes) << escaped(source);
+      ASSERT_EQ(idleOut.lines.size(), spaced.lines.size()) << escaped(source);
+      for (size_t i = 0; i < spaced.lines.size(); ++i) {
+        EXPECT_TRUE(sameOnceBlanksCollapsed(idleOut.lines[i], spaced.lines[i]))
+            << escaped(source) << " line " << i << ": " << escaped(idleOut.lines[i]) << " against "
+            << escaped(spaced.lines[i]);
+        anyLeftOut = anyLeftOut || idleOut.lines[i] != spaced.lines[i];
+      }
+    }
+  }
+  EXPECT_TRUE(anyLeftOut);
+}
+
 struct ColumnRow {
   const char* name;
   std::string source;
