@@ -8,6 +8,7 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -129,6 +130,27 @@ struct WindowMarks {
   static const QuickMarks& marks(const QuickMarks& m) { return m; }
 };
 
+// quick::usualLineFromItsStart for a line whose 65 bytes from its start lie
+// before end; `out` is where its output begins, and moves to its end.
+HWY_INLINE const char* usualLineFromItsStart(const char* lineStart, const char* end,
+                                             bool removeComments, char*& out) {
+#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
+  const QuickMarks m = marksScalar(lineStart, end, removeComments);
+#else
+  QuickMarks m;
+  marksOfBlock(lineStart, removeComments, m);
+#endif
+  if (!m.lf) return nullptr;
+  const unsigned to = std::countr_zero(m.lf);
+  uint64_t cuts = m.cut & quick::below(to);
+  if (!quick::usualPiece(m, 0, to, cuts)) return nullptr;
+  std::memcpy(out, lineStart, 64);
+  out += std::min(static_cast<unsigned>(std::countr_zero(cuts)), to);
+  out -= (cuts == 0) & ((m.cr << 1 >> to) & 1);
+  out = putLineEnd(out, !cuts);
+  return lineStart + to + 1;
+}
+
 // Where the scan stands: the line in hand, and the block and position in it.
 struct Scan {
   const char* lineStart;
@@ -217,7 +239,25 @@ HWY_INLINE bool scanBlocks(Scan& s, const char* end, bool removeComments) {
       lineStart = block + pos;
       lineOut = out;
     }
-    if (slow) break;
+    if (slow) {
+      if constexpr (kFar) {
+        // A string or comment carried over the block's end: the line seen
+        // from its start, as quick::usualLineFromItsStart sees it, without a
+        // call. The 65 bytes from the line's start lie before end.
+        if (const char* next = usualLineFromItsStart(lineStart, end, removeComments, lineOut)) {
+          out = lineOut;
+          ++quick;
+          lineStart = next;
+          copying = true;
+          crBehind = 0;
+          block += (next - block) & ~ptrdiff_t{63};
+          pos = next - block;
+          slow = false;
+          continue;
+        }
+      }
+      break;
+    }
     block += 64;
     pos = 0;
   }

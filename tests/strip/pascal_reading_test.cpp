@@ -313,8 +313,10 @@ TEST(PascalReading, OneStepLinesAgreeWithTheByteEventScanOnCommentsWithinALine) 
     for (const PascalReading& reading : everyReading()) {
       for (const char* line : kLines) {
         for (size_t offset = 0; offset < 70; ++offset) {
-          const std::string source =
-              std::string(offset, 'x') + "\n" + line + "\n" + line + " // g\r\nh := 1;\n";
+          // With and without a CR before the LF, and far enough from the
+          // end for the scan's fastest blocks.
+          const std::string source = std::string(offset, 'x') + "\n" + line + "\n" + line + "\r\n" +
+                                     line + " // g\r\nh := 1;\n" + std::string(130, 'y') + "\n";
           auto quick = makePascalFilter(reading);
           PascalReading byteEvents = reading;
           byteEvents.quickLines = false;
