@@ -102,6 +102,16 @@ MCUCLEAN_SHAPE_INLINE bool joinsNonBlanks(const char* lineOut, const char* out, 
   return next < end && *next != '\n' && !isBlank(*next) && out != lineOut && !isBlank(out[-1]);
 }
 
+// Whether a marker ("//", "/*", "*/") lies wholly inside the literal whose
+// text in the block runs from `from` up to its closing quote at `close` (64
+// when it goes on into the next block): a marker's first byte is flagged when
+// its second byte follows, in the block or as the next one's first.
+MCUCLEAN_SHAPE_INLINE bool markersInLiteral(const CppQuickMarks& m, unsigned from, int close) {
+  const uint64_t inside =
+      close == 64 ? quick::from(from) : quick::from(from) & quick::below(close < 1 ? 0 : close - 1);
+  return ((m.lineComment | m.opener | m.closer) & inside) != 0;
+}
+
 // Runs the scan over [begin, end) into `out`; returns the output's end.
 // Filter provides quickAt(), eventLine() and quickLinesDone() as for
 // quickLines, inBlock() / setInBlock(bool): whether the state is a block
@@ -218,9 +228,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
         const bool isString = (m.doubleQuotes >> open) & 1;
         const int close = literalEnd(m, isString, open + 1);
         if (close < 0) return false;
-        if (noting && (close == 64 || ((m.lineComment | m.opener | m.closer) &
-                                       quick::from(open + 1) & quick::below(close - 1))))
-          return false;
+        if (noting && markersInLiteral(m, open + 1, close)) return false;
         if (close == 64) {
           at = At::Literal;
           dual = isString;
@@ -280,7 +288,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
       }
       if (at == At::Literal) {
         const int close = literalEnd(m, dual, pos);
-        if (close < 0) {
+        if (close < 0 || (noting && markersInLiteral(m, pos, close))) {
           slow = true;
           break;
         }
