@@ -140,150 +140,66 @@ HWY_INLINE const char* usualLineFromItsStart(const char* lineStart, const char* 
   QuickMarks m;
   marksOfBlock(lineStart, removeComments, m);
 #endif
-  if (!m.lf) return nullptr;
-  const unsigned to = std::countr_zero(m.lf);
-  uint64_t cuts = m.cut & quick::below(to);
-  if (!quick::usualPiece(m, 0, to, cuts)) return nullptr;
-  std::memcpy(out, lineStart, 64);
-  out += std::min(static_cast<unsigned>(std::countr_zero(cuts)), to);
-  out -= (cuts == 0) & ((m.cr << 1 >> to) & 1);
-  out = putLineEnd(out, !cuts);
-  return lineStart + to + 1;
+  return quick::usualLineOfWindow<true>(m, lineStart, end, out);
 }
 
-// Where the scan stands: the line in hand, and the block and position in it.
-struct Scan {
-  const char* lineStart;
-  char* lineOut;  // where the line's output begins
-  char* out;
-  bool copying;       // the line in hand has met no marker yet
-  uint64_t crBehind;  // bit 0: the last block ended in a CR
-  size_t quick;       // the usual lines taken
-  const char* block;  // blocks lie 64 bytes apart from the scan's start
-  unsigned pos;
-};
-
-// The blocks from s.block on, the usual lines of quickLines ("strip/quick_lines.h")
-// step for step, each block's marks found where the scan reads them. kFar:
-// only the blocks that lie 128 bytes or more before end, so that every block
-// is read and every piece copied 64 bytes at once and nothing is called: the
-// compares' needles stay in registers. True when the line in hand needs more
-// than its block, at s.lineStart; false when the blocks ran out.
+// The blocks from s.block on through quick::usualLinesOfBlock, each block's
+// marks found where the scan reads them. kFar: only the blocks that lie 128
+// bytes or more before end, so that every block is read and every piece
+// copied 64 bytes at once and nothing is called: the compares' needles stay in
+// registers. True when the line in hand needs more than its block, at
+// s.lineStart; false when the blocks ran out.
 template <bool kFar>
-HWY_INLINE bool scanBlocks(Scan& s, const char* end, bool removeComments) {
-  const char* lineStart = s.lineStart;
-  char* lineOut = s.lineOut;
-  char* out = s.out;
-  bool copying = s.copying;
-  uint64_t crBehind = s.crBehind;
-  size_t quick = s.quick;
-  const char* block = s.block;
-  unsigned pos = s.pos;
+HWY_INLINE bool scanBlocks(quick::Scan& scan, const char* end, bool removeComments) {
+  quick::Scan s = scan;  // in registers while the blocks go by
   bool slow = false;
-  while (kFar ? end - block >= 128 : block < end) {
+  while (kFar ? end - s.block >= 128 : s.block < end) {
     QuickMarks m;
     if constexpr (kFar) {
 #if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
-      m = marksScalar(block, end, removeComments);
+      m = marksScalar(s.block, end, removeComments);
 #else
-      marksOfBlock(block, removeComments, m);
+      marksOfBlock(s.block, removeComments, m);
 #endif
     } else {
-      m = blockMarks(block, end, removeComments);
+      m = blockMarks(s.block, end, removeComments);
     }
-    const unsigned len = kFar || end - block >= 64 ? 64 : end - block;
-    const uint64_t lfAfterCr = m.lf & (m.cr << 1 | crBehind);
-    crBehind = m.cr >> 63;
-    if (!copying) {
-      const uint64_t lfs = m.lf & quick::from(pos);
-      if (!lfs) {
-        block += 64;
-        pos = 0;
-        continue;
-      }
-      pos = __builtin_ctzll(lfs) + 1;
-      ++quick;
-      lineStart = block + pos;
-      lineOut = out;
-      copying = true;
-    }
-    while (pos < len) {
-      const uint64_t lfs = m.lf & quick::from(pos);
-      const unsigned to = lfs ? __builtin_ctzll(lfs) : len;
-      uint64_t cuts = m.cut & quick::from(pos) & quick::below(to);
-      const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
-      if (((m.hard | quick::spanOpeners(m)) & quick::from(pos) & quick::below(to) & beforeCut) &&
-          !quick::passStrings(m, pos, to, cuts)) {
-        slow = true;
-        break;
-      }
-      // Without branches: whether a line holds a comment is as good as random.
-      const unsigned firstCut = std::countr_zero(cuts);  // 64 for none
-      const unsigned stop = firstCut < to ? firstCut : to;
-      if (kFar) {
-        std::memcpy(out, block + pos, 64);
-        out += stop - pos;
-      } else {
-        out = quick::copyPiece(out, block + pos, end, pos, firstCut, to);
-      }
-      if (!lfs) {
-        if (cuts) out = putLineEnd(out, false);
-        copying = !cuts;
-        pos = len;
-        break;
-      }
-      out -= (cuts == 0) & ((lfAfterCr >> to) & 1);
-      out = putLineEnd(out, !cuts);
-      ++quick;
-      pos = to + 1;
-      lineStart = block + pos;
-      lineOut = out;
-    }
-    if (slow) {
+    if (quick::usualLinesOfBlock<kFar>(m, end, s)) {
       if constexpr (kFar) {
         // A string or comment carried over the block's end: the line seen
         // from its start, as quick::usualLineFromItsStart sees it, without a
         // call. The 65 bytes from the line's start lie before end.
-        if (const char* next = usualLineFromItsStart(lineStart, end, removeComments, lineOut)) {
-          out = lineOut;
-          ++quick;
-          lineStart = next;
-          copying = true;
-          crBehind = 0;
-          block += (next - block) & ~ptrdiff_t{63};
-          pos = next - block;
-          slow = false;
+        if (const char* next = usualLineFromItsStart(s.lineStart, end, removeComments, s.lineOut)) {
+          s.out = s.lineOut;
+          ++s.quick;
+          s.lineStart = next;
+          s.copying = true;
+          s.crBehind = 0;
+          s.block += (next - s.block) & ~ptrdiff_t{63};
+          s.pos = next - s.block;
           continue;
         }
       }
+      slow = true;
       break;
     }
-    block += 64;
-    pos = 0;
+    s.block += 64;
+    s.pos = 0;
   }
-  s = Scan{lineStart, lineOut, out, copying, crBehind, quick, block, pos};
+  scan = s;
   return slow;
 }
 
 // quickLines of "strip/quick_lines.h" over [begin, end).
 char* QuickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
                  bool removeComments, size_t& lines) {
-  Scan s{begin, out, out, true, 0, 0, begin, 0};
+  quick::Scan s{begin, out, out, true, 0, 0, begin, 0};
   Windows windows{end, removeComments};
-  // The scan goes on with the line that starts at `next`.
-  const auto goOnAt = [&](const char* next) {
-    s.lineStart = next;
-    s.lineOut = s.out;
-    s.copying = true;
-    s.crBehind = 0;
-    s.block = begin + ((next - begin) & ~ptrdiff_t{63});
-    s.pos = next - s.block;
-  };
   const auto readLine = [&] {
     char* written = s.lineOut;
     const char* next = host.eventLine(s.lineStart, written);
     s.out = written;
-    goOnAt(next);
+    quick::goOnAt(s, begin, next);
   };
   for (;;) {
     // A usual line leaves the filter's state as it is: only its own reading
@@ -297,16 +213,12 @@ char* QuickLines(QuickLinesHost& host, const char* begin, const char* end, char*
             quick::usualLineFromItsStart(WindowMarks(), windows, s.lineStart, end, written)) {
       s.out = written;
       ++s.quick;
-      goOnAt(next);
+      quick::goOnAt(s, begin, next);
     } else {
       readLine();
     }
   }
-  if (s.lineStart < end) {
-    // A last piece without LF is a line all the same.
-    if (s.copying) s.out = putLineEnd(s.out, true);
-    ++s.quick;
-  }
+  quick::endLastLine(s, end);
   lines += s.quick;
   return s.out;
 }

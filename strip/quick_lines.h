@@ -104,25 +104,137 @@ inline char* copyPiece(char* out, const char* src, const char* end, unsigned pos
   return out + (stop - pos);
 }
 
-// A line that a string or comment carries over its block's end is usual all
-// the same when they close before its LF: seen from the line's start, a line
-// of up to 63 bytes lies in one window. Writes the line's output at `out` and
-// returns where the next line starts; null for any other line. Not inlined:
-// the block loop, which spells out the same steps, keeps its registers.
-template <class Filter, class Index>
-__attribute__((noinline)) const char* usualLineFromItsStart(const Filter& filter, Index& index,
+// The line that starts a window, with the window's marks m, when it is usual:
+// writes its output at `out`, moves `out` to its end and returns where the
+// next line starts; null when its LF lies behind the window or the line needs
+// the filter's own reading. kWide: 64 bytes are readable from the line's start.
+template <bool kWide>
+[[gnu::always_inline]] inline const char* usualLineOfWindow(const QuickMarks& m,
                                                             const char* lineStart, const char* end,
                                                             char*& out) {
-  const QuickMarks m = filter.marks(index.windowAt(lineStart));
   if (!m.lf) return nullptr;
   const unsigned to = std::countr_zero(m.lf);
   uint64_t cuts = m.cut & below(to);
   if (!usualPiece(m, 0, to, cuts)) return nullptr;
-  out = copyPiece(out, lineStart, end, 0, std::countr_zero(cuts), to);
-  const bool crBeforeLf = (m.cr << 1 >> to) & 1;
-  out -= (cuts == 0) & crBeforeLf;
+  const unsigned firstCut = std::countr_zero(cuts);
+  if (kWide) {
+    std::memcpy(out, lineStart, 64);
+    out += firstCut < to ? firstCut : to;
+  } else {
+    out = copyPiece(out, lineStart, end, 0, firstCut, to);
+  }
+  out -= (cuts == 0) & ((m.cr << 1 >> to) & 1);
   out = putLineEnd(out, !cuts);
   return lineStart + to + 1;
+}
+
+// A line that a string or comment carries over its block's end is usual all
+// the same when they close before its LF: seen from the line's start, a line
+// of up to 63 bytes lies in one window. Writes the line's output at `out` and
+// returns where the next line starts; null for any other line. Not inlined:
+// the block loop keeps its registers.
+template <class Filter, class Index>
+__attribute__((noinline)) const char* usualLineFromItsStart(const Filter& filter, Index& index,
+                                                            const char* lineStart, const char* end,
+                                                            char*& out) {
+  return usualLineOfWindow<false>(filter.marks(index.windowAt(lineStart)), lineStart, end, out);
+}
+
+}  // namespace quick
+
+// Runs the scan over [begin, end), whole lines as the bulk path gets them,
+// into `out`; returns the output's end. Filter provides:
+//   bool quickAt() const: whether its state lets the next line go the usual
+//     way (a usual line leaves the state as it is);
+//   QuickMarks marks(Index::Window) for the block the window starts;
+//   const char* eventLine(const char* lineStart, char*& out): its own reading
+//     of one line, which returns where the next line starts;
+//   void quickLinesDone(size_t count): the usual lines taken, for line counts.
+// A line goes the usual way when its bytes before its first marker outside
+// strings hold no hard byte and no string that does not close in its block.
+// Its output is copied 64 bytes at once as the scan goes; a line that turns
+// out not to be usual is read again from its start, over what was copied of it.
+namespace quick {
+
+// Where a block scan stands: the line in hand, and the block and position.
+struct Scan {
+  const char* lineStart;
+  char* lineOut;  // where the line's output begins
+  char* out;
+  bool copying;       // the line in hand has met no marker yet
+  uint64_t crBehind;  // bit 0: the last block ended in a CR
+  size_t quick;       // the usual lines taken
+  const char* block;  // blocks lie 64 bytes apart from the scan's start
+  unsigned pos;
+};
+
+// The usual lines of the block at s.block, whose marks are m, from s.pos on:
+// each piece is copied as it goes and cut at its first marker. False once the
+// block is done (the caller moves to the next); true when the line in hand
+// needs more than its block tells, from s.lineStart with its output at
+// s.lineOut. kWide: 64 bytes are readable behind every piece of the block, so
+// each is copied 64 bytes at once. Always inlined: the scan's state stays in
+// registers only when the block loop holds it.
+template <bool kWide>
+[[gnu::always_inline]] inline bool usualLinesOfBlock(const QuickMarks& m, const char* end,
+                                                     Scan& s) {
+  const unsigned len = kWide || end - s.block >= 64 ? 64 : end - s.block;
+  const uint64_t lfAfterCr = m.lf & (m.cr << 1 | s.crBehind);
+  s.crBehind = m.cr >> 63;
+  if (!s.copying) {
+    const uint64_t lfs = m.lf & from(s.pos);
+    if (!lfs) return false;
+    s.pos = __builtin_ctzll(lfs) + 1;
+    ++s.quick;
+    s.lineStart = s.block + s.pos;
+    s.lineOut = s.out;
+    s.copying = true;
+  }
+  while (s.pos < len) {
+    const unsigned pos = s.pos;
+    const uint64_t lfs = m.lf & from(pos);
+    const unsigned to = lfs ? __builtin_ctzll(lfs) : len;
+    uint64_t cuts = m.cut & from(pos) & below(to);
+    if (!usualPiece(m, pos, to, cuts)) return true;
+    const unsigned firstCut = std::countr_zero(cuts);  // 64 for none
+    if (kWide) {
+      std::memcpy(s.out, s.block + pos, 64);
+      s.out += (firstCut < to ? firstCut : to) - pos;
+    } else {
+      s.out = copyPiece(s.out, s.block + pos, end, pos, firstCut, to);
+    }
+    if (!lfs) {
+      if (cuts) s.out = putLineEnd(s.out, false);
+      s.copying = !cuts;
+      return false;
+    }
+    s.out -= (cuts == 0) & ((lfAfterCr >> to) & 1);
+    s.out = putLineEnd(s.out, !cuts);
+    ++s.quick;
+    s.pos = to + 1;
+    s.lineStart = s.block + s.pos;
+    s.lineOut = s.out;
+  }
+  return false;
+}
+
+// The scan goes on with the line that starts at `next`; blocks lie 64 bytes
+// apart from `begin`.
+inline void goOnAt(Scan& s, const char* begin, const char* next) {
+  s.lineStart = next;
+  s.lineOut = s.out;
+  s.copying = true;
+  s.crBehind = 0;
+  s.block = begin + ((next - begin) & ~ptrdiff_t{63});
+  s.pos = next - s.block;
+}
+
+// A last piece without LF is a line all the same.
+inline void endLastLine(Scan& s, const char* end) {
+  if (s.lineStart < end) {
+    if (s.copying) s.out = putLineEnd(s.out, true);
+    ++s.quick;
+  }
 }
 
 }  // namespace quick
@@ -141,107 +253,39 @@ __attribute__((noinline)) const char* usualLineFromItsStart(const Filter& filter
 // out not to be usual is read again from its start, over what was copied of it.
 template <class Filter, class Index>
 char* quickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
-  const char* lineStart = begin;
-  char* lineOut = out;
-  bool copying = true;    // the line in hand has met no marker yet
-  uint64_t crBehind = 0;  // bit 0: the last block ended in a CR
-  size_t quick = 0;
-  const char* block = begin;  // blocks lie 64 bytes apart from begin
-  unsigned pos = 0;
-  // The scan goes on with the line that starts at `next`.
-  const auto goOnAt = [&](const char* next) {
-    lineStart = next;
-    lineOut = out;
-    copying = true;
-    crBehind = 0;
-    block = begin + ((next - begin) & ~ptrdiff_t{63});
-    pos = next - block;
-  };
+  quick::Scan s{begin, out, out, true, 0, 0, begin, 0};
   // The line from lineStart through the filter's own reading, over what was
   // copied of it; the scan goes on where the next line starts.
   const auto readLine = [&] {
-    char* written = lineOut;  // out itself stays in a register
-    const char* next = filter.eventLine(lineStart, written);
-    out = written;
-    goOnAt(next);
+    char* written = s.lineOut;
+    const char* next = filter.eventLine(s.lineStart, written);
+    s.out = written;
+    quick::goOnAt(s, begin, next);
   };
-  while (block < end) {
-    if (lineStart == block + pos && lineStart < end && !filter.quickAt()) {
+  while (s.block < end) {
+    if (s.lineStart == s.block + s.pos && s.lineStart < end && !filter.quickAt()) {
       readLine();
       continue;
     }
-    const QuickMarks m = filter.marks(index.blockAt(block));
-    const unsigned len = end - block < 64 ? end - block : 64;
-    const uint64_t lfAfterCr = m.lf & (m.cr << 1 | crBehind);
-    crBehind = m.cr >> 63;
-    if (!copying) {
-      const uint64_t lfs = m.lf & quick::from(pos);
-      if (!lfs) {
-        block += 64;
-        pos = 0;
-        continue;
-      }
-      pos = __builtin_ctzll(lfs) + 1;
-      ++quick;
-      lineStart = block + pos;
-      lineOut = out;
-      copying = true;
-    }
-    bool slow = false;
-    while (pos < len) {
-      const uint64_t lfs = m.lf & quick::from(pos);
-      const unsigned to = lfs ? __builtin_ctzll(lfs) : len;
-      uint64_t cuts = m.cut & quick::from(pos) & quick::below(to);
-      const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
-      if (((m.hard | quick::spanOpeners(m)) & quick::from(pos) & quick::below(to) & beforeCut) &&
-          !quick::passStrings(m, pos, to, cuts)) {
-        slow = true;
-        break;
-      }
-      // Without branches: whether a line holds a comment is as good as random.
-      const unsigned firstCut = std::countr_zero(cuts);  // 64 for none
-      const unsigned stop = firstCut < to ? firstCut : to;
-      const char* src = block + pos;
-      if (end - src >= 64) {
-        std::memcpy(out, src, 64);
-      } else {
-        std::memcpy(out, src, stop - pos);
-      }
-      out += stop - pos;
-      if (!lfs) {
-        if (cuts) out = putLineEnd(out, false);
-        copying = !cuts;
-        pos = len;
-        break;
-      }
-      out -= (cuts == 0) & ((lfAfterCr >> to) & 1);
-      out = putLineEnd(out, !cuts);
-      ++quick;
-      pos = to + 1;
-      lineStart = block + pos;
-      lineOut = out;
-    }
-    if (slow) {
-      char* written = lineOut;  // out itself stays in a register
-      if (const char* next = quick::usualLineFromItsStart(filter, index, lineStart, end, written)) {
-        out = written;
-        ++quick;
-        goOnAt(next);
+    const QuickMarks m = filter.marks(index.blockAt(s.block));
+    if (quick::usualLinesOfBlock<false>(m, end, s)) {
+      char* written = s.lineOut;
+      if (const char* next =
+              quick::usualLineFromItsStart(filter, index, s.lineStart, end, written)) {
+        s.out = written;
+        ++s.quick;
+        quick::goOnAt(s, begin, next);
       } else {
         readLine();
       }
       continue;
     }
-    block += 64;
-    pos = 0;
+    s.block += 64;
+    s.pos = 0;
   }
-  if (lineStart < end) {
-    // A last piece without LF is a line all the same.
-    if (copying) out = putLineEnd(out, true);
-    ++quick;
-  }
-  filter.quickLinesDone(quick);
-  return out;
+  quick::endLastLine(s, end);
+  filter.quickLinesDone(s.quick);
+  return s.out;
 }
 
 }  // namespace mcuclean
