@@ -80,6 +80,7 @@ std::unique_ptr<LiteralFilter> literalReaderFor(Remover remover, const Options& 
 
 KeptReport::KeptReport(Remover remover, const Options& options)
     : writeLiterals_(options.literals || options.allComments),
+      reportTakesLiteral_(remover != Remover::Delphi || writeLiterals_),
       literalReader_(nullptr),
       textual_(makeCommentReader(remover), options.keep),
       literal_(
@@ -157,6 +158,7 @@ void KeptReport::report(const KeptLineSink& write) {
     queues.causes.pop_front();
     reporting_->filterLine(queues.extended.front(), output_);
     queues.extended.pop_front();
+    if (!reportTakesLiteral_) queues.literal.pop_front();
     if (written_) {
       write(queues.written.front(), queues.writtenSpans.front());
       queues.written.pop_front();

@@ -37,6 +37,10 @@ class KeptReport {
   void report(const KeptLineSink& write);
 
   const bool writeLiterals_;
+  // Whether reporting_ takes each line of the literal-aware keeper: the
+  // Pascal report, when it writes the default output, reads the line again
+  // itself, and the keeper's line is only there for its kept spans.
+  const bool reportTakesLiteral_;
   LiteralFilter* literalReader_;  // owned by literal_
   CommentKeeper textual_;
   CommentKeeper literal_;

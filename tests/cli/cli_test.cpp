@@ -344,6 +344,19 @@ TEST_F(CliTest, KeepFlagsGoWithLiteralsAndWarnInBothForms) {
   EXPECT_EQ(slurp(path("dst/unit.pas")), "{ NOLINT } x := 1;   \r\n");
 }
 
+// The default Delphi output with --warn and a keep flag: the Pascal reading
+// holds a comment over lines until it closes, while the default reading has
+// long written them, and the report waits for both.
+TEST_F(CliTest, KeepFlagWithWarnWritesTheDefaultDelphiOutputAroundACommentOverLines) {
+  writeFile("unit.pas", "a;\n{ x\n y\n}\nb; // K\n{ y }\ns := '//'; // z\n");
+  const Outcome outcome = cli({"--warn", "--keep", "K", "--delphi", path("unit.pas"), path("out")});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, path("unit.pas") +
+                             ":7:7: warning: '//' inside a quoted string cuts the line here\n" +
+                             kCompletion);
+  EXPECT_EQ(slurp(path("out")), "a; \r\n{ x \r\n y \r\n} \r\nb; // K \r\n{ y } \r\ns := '\r\n");
+}
+
 TEST_F(CliTest, TreeSummaryNamesNoKeptCommentsWithoutAKeepFlag) {
   std::filesystem::create_directories(path("src"));
   writeFile("src/boot.asm", "; NOLINT\n");

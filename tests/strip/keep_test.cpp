@@ -465,7 +465,15 @@ INSTANTIATE_TEST_SUITE_P(
                 Reading::AllComments,
                 "{ K // x }\ny := 1;\n",
                 {"2:1 follows from line 1, column 5: '//' inside a { } comment cuts its closer"},
-                "{ K // x } \r\ny := 1; \r\n"}),
+                "{ K // x } \r\ny := 1; \r\n"},
+        // The default output written while the Pascal reading, which holds a
+        // comment over lines until it closes, decides what is kept.
+        WarnRow{"PascalDefaultOutputAroundACommentOverLines",
+                Remover::Delphi,
+                Reading::Textual,
+                "a;\n{ x\n y\n}\nb; // K\n{ y }\ns := '//'; // z\n",
+                {"7:7 '//' inside a quoted string cuts the line here"},
+                "a; \r\n{ x \r\n y \r\n} \r\nb; // K \r\n{ y } \r\ns := '\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
