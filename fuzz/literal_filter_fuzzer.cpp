@@ -82,24 +82,32 @@ void checkPascalReport(const std::vector<RawLine>& lines, Input& input) {
 }
 
 // The report names exactly the lines whose two outputs differ in more than
-// blanks, and the A51 lines whose comment ends in a backslash.
+// blanks, and the A51 lines whose comment ends in a backslash, and writes
+// what the reading it writes gives. Its sections are a few bytes here, so
+// that a bulk piece holds several: some read the default way, some not.
 void checkReport(Remover remover, const std::vector<RawLine>& lines, Input& input) {
   std::vector<size_t> reported;
-  Options options;
-  options.literals = input.choices.below(2) == 0;
-  options.onWarning = [&](const Warning& w) { reported.push_back(w.line); };
-  const auto report = makeFilterFor(remover, options);
-  runMixed(*report, lines, input.choices);
+  const bool literals = input.choices.below(2) == 0;
+  const bool quick = input.choices.below(4) != 0;
+  const size_t sectionBytes = 1 + input.choices.below(64);
+  const auto report = makeReportingFilter(
+      makeLineFilter(remover), makeLiteralFilter(remover, quick), literals,
+      [&](const Warning& w) { reported.push_back(w.line); }, false, sectionBytes);
+  const std::string written = runMixed(*report, lines, input.choices);
   const auto textual = makeLineFilter(remover);
   const auto literal = makeLiteralFilter(remover);
   std::vector<size_t> differing;
+  std::string expected;
   for (size_t k = 0; k < lines.size(); ++k) {
-    if (!sameOnceBlanksCollapsed(filterOneLine(*textual, lines[k]),
-                                 filterOneLine(*literal, lines[k])) ||
+    const std::string byDefault = filterOneLine(*textual, lines[k]);
+    const std::string byLiterals = filterOneLine(*literal, lines[k]);
+    if (!sameOnceBlanksCollapsed(byDefault, byLiterals) ||
         (remover == Remover::A51 && testing::a51CommentEndsInBackslash(lines[k].line)))
       differing.push_back(k + 1);
+    expected += (literals ? byLiterals : byDefault) + "\r\n";
   }
   require(reported == differing, "warnings do not name exactly the differing lines", input.bytes);
+  require(written == expected, "the report writes another output than its reading's", input.bytes);
 }
 
 }  // namespace

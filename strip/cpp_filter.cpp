@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "strip/block_state.h"
 #include "strip/bulk_paths.h"
 #include "strip/byte_blocks-inl.h"
 #include "strip/byte_blocks.h"
@@ -349,9 +350,11 @@ size_t findOpener(std::string_view text, size_t i) {
 // "//" or "/*" is kept, "//" ends the line and "/*" opens a block; inside one,
 // everything up to and including the first "*/" is dropped and the scan goes
 // on behind it. A "*/" outside a block is text, a "/*" inside one is comment.
-class CppFilter final : public LineFilter, public CommentReader {
+class CppFilter final : public LineFilter, public CommentReader, public BlockState {
  public:
   void reset() override { inside_ = false; }
+  bool inBlock() const override { return inside_; }
+  void setInBlock(bool inside) override { inside_ = inside; }
 
   void filterLine(std::string_view extended, std::string& output) override {
     scan(extended, output, nullptr);

@@ -22,7 +22,8 @@ namespace mcuclean {
 // So a "*/" outside a block is ordinary text and "/*/" opens without closing.
 // The output is the kept text cut before its first NUL byte; a line whose first
 // byte is NUL gives the empty text. NUL is an ordinary byte to the scan, so the
-// state after a line does not depend on where NULs stand.
+// state after a line does not depend on where NULs stand. The filter is a
+// BlockState ("strip/block_state.h") as well.
 std::unique_ptr<LineFilter> makeCppFilter();
 
 class CommentReader;

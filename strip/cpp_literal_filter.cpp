@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,14 @@ class CppLiteralFilter final : public ScanningFilter {
   void quickLinesDone(size_t count) { lines_ += count; }
   bool notesCauses() const { return noting_; }
   bool leavesOutIdleSpaces() const { return idleSpacesOut_; }
+
+  // Columns and inline assembler's comments make the outputs part with no
+  // cause to note.
+  bool readsAsDefaultWhereQuiet() const override { return !keepColumns_ && !asmComments_; }
+  std::optional<bool> blockStateBetweenLines() const override {
+    if (!quickAt() || asm_ != AsmBlock::None) return std::nullopt;
+    return state_ == State::Block;
+  }
 
  private:
   using Index = search::BlockIndex<'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*'>;
@@ -425,10 +434,13 @@ class CppLiteralFilter final : public ScanningFilter {
   // Keeps the rest of a line that ends outside a comment and appends the
   // space, unless its output ends in a backslash: a compiler reads backslash,
   // space, line end as a splice too, yet warns about it, and inside a raw
-  // string the space would become part of the string.
-  static void keepToLineEnd(Line& line, const char* lineEnd) {
+  // string the space would become part of the string. An output that is only
+  // compared keeps the space as the default reading does: at the line's end
+  // it changes nothing once blanks are collapsed.
+  void keepToLineEnd(Line& line, const char* lineEnd) const {
     line.output.keepTo(lineEnd);
-    if (line.output.out != line.outStart && line.output.out[-1] == '\\') return;
+    const bool onlyCompared = noting_ && idleSpacesOut_;
+    if (!onlyCompared && line.output.out != line.outStart && line.output.out[-1] == '\\') return;
     line.output.put(' ');
   }
 

@@ -32,7 +32,8 @@ namespace mcuclean {
 // raw string splices nothing, yet its line gets no space either: the string
 // then keeps its backslash and line end as they were, and compilers warn
 // about a space there too. Every other line of a raw string spanning lines
-// holds the space and CR LF.
+// holds the space and CR LF. An output only compared (causes noted, idle
+// spaces left out) keeps the space behind a backslash too.
 // With keepColumns, a removed comment that closes on its line leaves one blank
 // per byte it held on that line (a tab stays a tab, a CR leaves nothing) in
 // place of the one space or nothing it leaves without, so every byte after it

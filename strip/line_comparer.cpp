@@ -160,6 +160,10 @@ void LineComparer::compareLines(std::string_view textual, std::string_view liter
   passOverLines(countLineFeeds(textual.data() + lineA, textual.data() + i), causes, next);
 }
 
+void LineComparer::passOverSameLines(std::string_view output) {
+  lines_ += countLineFeeds(output.data(), output.data() + output.size());
+}
+
 size_t LineComparer::passOverLines(size_t count, const std::vector<Cause>& causes, size_t next) {
   lines_ += count;
   size_t reported = lines_;  // a line whose cause standing alone is reported

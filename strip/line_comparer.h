@@ -41,6 +41,9 @@ class LineComparer {
   // while they were read, in line order.
   void compareLines(std::string_view textual, std::string_view literal,
                     const std::vector<Cause>& causes);
+  // The next lines, which both readings gave as `output` (bulk, each line
+  // ending in CR LF) noting no cause there.
+  void passOverSameLines(std::string_view output);
 
  private:
   size_t compareLine(std::string_view textual, std::string_view literal,

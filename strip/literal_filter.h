@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,17 @@ class LiteralFilter : public LineFilter, public CommentReader {
   // puts where a comment was removed wherever, once blanks are collapsed, the
   // space changes nothing (next to a blank, or at either end of the line).
   void leaveOutIdleSpaces(bool on) { idleSpacesOut_ = on; }
+
+  // True for a filter that, noting causes and leaving out idle spaces, reads
+  // a run of lines byte for byte as the default reading does when it notes no
+  // cause there and both readings stand alike at the run's start and end:
+  // a report then needs the default reading only where a cause was noted.
+  virtual bool readsAsDefaultWhereQuiet() const { return false; }
+  // Where such a filter stands between two lines: true inside a block
+  // comment, false in code, and empty in any other state (a literal, a
+  // comment or a marker going on from the line before), where the default
+  // reading cannot be said to stand alike.
+  virtual std::optional<bool> blockStateBetweenLines() const { return std::nullopt; }
 
  protected:
   // While readLine runs, the scan notes each comment it meets. Positions

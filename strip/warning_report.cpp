@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "strip/block_state.h"
 #include "strip/side_thread.h"
 
 namespace mcuclean {
@@ -20,10 +22,13 @@ class ReportingFilter final : public LineFilter {
  public:
   ReportingFilter(std::unique_ptr<LineFilter> textual, std::unique_ptr<LiteralFilter> literal,
                   bool writeLiterals, std::function<void(const Warning&)> onWarning,
-                  bool twoThreads)
+                  bool twoThreads, size_t sectionBytes)
       : textual_(std::move(textual)),
         literal_(std::move(literal)),
         writeLiterals_(writeLiterals),
+        textualState_(dynamic_cast<BlockState*>(textual_.get())),
+        quiet_(!writeLiterals && textualState_ && literal_->readsAsDefaultWhereQuiet()),
+        sectionBytes_(sectionBytes),
         comparer_(std::move(onWarning),
                   "the line reads differently when quotes are taken into account"),
         side_(twoThreads, [this] { sideTask(); }) {
@@ -50,9 +55,53 @@ class ReportingFilter final : public LineFilter {
   char* filterLines(std::string_view raw, char* out) override {
     const size_t room = tightBulkOutput(raw);
     if (other_.size() < room) other_.resize(room);
+    cutIntoSections(raw);
+    char* const end = quiet_ ? filterQuietly(out) : filterSideBySide(raw, out);
+    releaseIfLarge(other_);
+    return end;
+  }
+
+ private:
+  // Where the literal-aware reading notes no cause in a section and both
+  // readings stand alike at its start and end, its output is the default
+  // one: the default reading runs only on the other sections, after it.
+  char* filterQuietly(char* out) {
+    for (std::string_view section : sections_) out = filterSectionQuietly(section, out);
+    return out;
+  }
+
+  char* filterSectionQuietly(std::string_view section, char* out) {
+    const bool alike = readingsStandAlike();
+    char* literal = alike ? out : other_.data();
+    char* literalEnd = literal_->filterLines(section, literal);
+    const std::vector<Cause> causes = literal_->takeCauses();
+    if (alike && causes.empty()) {
+      if (const std::optional<bool> block = literal_->blockStateBetweenLines()) {
+        textualState_->setInBlock(*block);
+        comparer_.passOverSameLines(std::string_view(out, literalEnd - out));
+        return literalEnd;
+      }
+    }
+    if (alike) {
+      // The default reading's output goes where the literal-aware one's went.
+      std::memcpy(other_.data(), out, literalEnd - out);
+      literalEnd = other_.data() + (literalEnd - out);
+      literal = other_.data();
+    }
+    char* const textualEnd = textual_->filterLines(section, out);
+    comparer_.compareLines(std::string_view(out, textualEnd - out),
+                           std::string_view(literal, literalEnd - literal), causes);
+    return textualEnd;
+  }
+
+  bool readingsStandAlike() const {
+    const std::optional<bool> block = literal_->blockStateBetweenLines();
+    return block && *block == textualState_->inBlock();
+  }
+
+  char* filterSideBySide(std::string_view raw, char* out) {
     char* const textual = writeLiterals_ ? other_.data() : out;
     char* const literal = writeLiterals_ ? out : other_.data();
-    cutIntoSections(raw);
     sideTextual_ = textual;
     sideLiteral_ = literal;
     callerThread_ = std::this_thread::get_id();
@@ -65,11 +114,9 @@ class ReportingFilter final : public LineFilter {
                              std::string_view(literal, literalEnd - literal),
                              literal_->takeCauses());
     }
-    releaseIfLarge(other_);
     return writeLiterals_ ? out + (literalEnd - literal) : out + (textualEnd - textual);
   }
 
- private:
   // Beside the caller, the side thread reads the default way and compares:
   // the piece goes in sections, so that a section is compared while the
   // literal-aware reading, the slower one, goes on with the next. On the
@@ -94,15 +141,15 @@ class ReportingFilter final : public LineFilter {
     sideEnd_ = textual;
   }
 
-  // The piece's sections: whole lines, about kSection bytes each.
+  // The piece's sections: whole lines, about sectionBytes_ each.
   void cutIntoSections(std::string_view raw) {
     sideRaw_ = raw;
     sections_.clear();
     while (!raw.empty()) {
       size_t cut = raw.size();
-      if (raw.size() > kSection) {
-        const void* lf = memrchr(raw.data(), '\n', kSection);
-        if (!lf) lf = std::memchr(raw.data() + kSection, '\n', raw.size() - kSection);
+      if (raw.size() > sectionBytes_) {
+        const void* lf = memrchr(raw.data(), '\n', sectionBytes_);
+        if (!lf) lf = std::memchr(raw.data() + sectionBytes_, '\n', raw.size() - sectionBytes_);
         if (lf) cut = static_cast<const char*>(lf) - raw.data() + 1;
       }
       sections_.push_back(raw.substr(0, cut));
@@ -157,13 +204,15 @@ class ReportingFilter final : public LineFilter {
 #endif
   }
 
-  static constexpr size_t kSection = 32 * 1024;
   static constexpr int kSpins = 64;
   static constexpr size_t kAbandoned = ~size_t{0};
 
   std::unique_ptr<LineFilter> textual_;
   std::unique_ptr<LiteralFilter> literal_;
   const bool writeLiterals_;
+  BlockState* const textualState_;  // the default reading, when it can be handed a state
+  const bool quiet_;  // the default reading runs only where the literal-aware one notes causes
+  const size_t sectionBytes_;
   LineComparer comparer_;
   std::string textualLine_, literalLine_;
   std::vector<char> other_;
@@ -197,9 +246,9 @@ std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> text
                                                 std::unique_ptr<LiteralFilter> literal,
                                                 bool writeLiterals,
                                                 std::function<void(const Warning&)> onWarning,
-                                                bool twoThreads) {
+                                                bool twoThreads, size_t sectionBytes) {
   return std::make_unique<ReportingFilter>(std::move(textual), std::move(literal), writeLiterals,
-                                           std::move(onWarning), twoThreads);
+                                           std::move(onWarning), twoThreads, sectionBytes);
 }
 
 namespace {

@@ -22,12 +22,18 @@ namespace mcuclean {
 // line that differs only because of an earlier one (a block opened by "/*" in
 // a string, a spliced comment), the last earlier cause, at column 1.
 // With `twoThreads`, `textual` reads a large bulk piece on a thread of its
-// own while `literal` reads it on the caller's.
+// own while `literal` reads it on the caller's, in sections of whole lines of
+// about `sectionBytes`. When the output of `textual` is written, `textual` is
+// a BlockState and `literal` readsAsDefaultWhereQuiet(), `textual` reads
+// only the sections where `literal` notes a cause or the two do not stand
+// alike, and only on the caller's thread.
+inline constexpr size_t kReportSectionBytes = 32 * 1024;
 std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> textual,
                                                 std::unique_ptr<LiteralFilter> literal,
                                                 bool writeLiterals,
                                                 std::function<void(const Warning&)> onWarning,
-                                                bool twoThreads = false);
+                                                bool twoThreads = false,
+                                                size_t sectionBytes = kReportSectionBytes);
 
 // Room filterLines() needs for `raw`, counted closer than maxBulkOutput for a
 // large piece: each line gives at most its bytes and " \r\n" in place of its

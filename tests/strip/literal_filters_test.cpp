@@ -840,6 +840,66 @@ TEST(Warnings, TwoThreadsEndWithTheFailureOfTheLiteralReading) {
   }
 }
 
+// Mostly usual C lines, now and then one of random bytes: the quiet stretches
+// between two lines with causes are long enough to take whole sections.
+std::string mostlyUsualCSource(std::mt19937& random, size_t lines) {
+  static const char* const kUsual[] = {
+      "int x;",         "a = b; // c", "/* c */ d;",   "/* open", "close */ e;",
+      "#define A 1 \\", "  + 2",       "s = \"txt\";", "",        "c = 'q'; /* d */"};
+  std::string source;
+  for (size_t k = 0; k < lines; ++k) {
+    source += random() % 8 == 0 ? randomSource(random, random() % 30)
+                                : kUsual[random() % std::size(kUsual)];
+    source += random() % 4 == 0 ? "\r\n" : "\n";
+  }
+  return source;
+}
+
+std::string listed(const std::vector<Reported>& warnings) {
+  std::string text;
+  for (const Reported& w : warnings)
+    text += std::to_string(w.line) + ":" + std::to_string(w.column) + ": " + w.text + "\n";
+  return text;
+}
+
+// Without --literals the C/C++ report reads a section the default way only
+// where the literal-aware reading notes a cause there or the two readings do
+// not stand alike at its start or end. In sections of a few bytes, what it
+// writes and reports stays what reading every line both ways gives.
+TEST(Warnings, SectionsReadTheDefaultWayOnlyWhereTheReadingsMayPart) {
+  std::mt19937 random(1218);
+  std::vector<std::string> sources = {
+      // A block opened in a string goes on in the default reading over lines
+      // with no cause.
+      "s = \"/*\";\nint x;\ny */ z;\nw;\n",
+      // A block opened in a quiet section closes in one with a cause.
+      "a /* open\nb */ s = \"//\";\nc;\n",
+      // Lines ending in a splice, in code and in a string.
+      "#define A 1 \\\n + 2\nint b; \\\n\ns = \"a\\\nb\"; // c\nd;\n",
+      // Warnings after quiet sections name their own lines.
+      "a;\nb;\nc;\nputs(\"http://x\");\nd;\nint/**/e;\n",
+  };
+  for (const Row& row : cppRows()) sources.push_back(row.source + "\n");
+  for (int round = 0; round < 150; ++round)
+    sources.push_back(mostlyUsualCSource(random, random() % 60));
+  for (const std::string& source : sources) {
+    const std::string expected = perLine(*makeLineFilter(Remover::Cpp), source);
+    const std::string everyLine = listed(warningsThrough(Path::PerLine, Remover::Cpp, source));
+    for (size_t sectionBytes : {1, 9, 40, 200}) {
+      std::vector<Reported> warnings;
+      auto report = makeReportingFilter(
+          makeLineFilter(Remover::Cpp), makeLiteralFilter(Remover::Cpp), false,
+          [&](const Warning& w) {
+            warnings.push_back({w.line, w.column, w.text});
+          },
+          false, sectionBytes);
+      const std::string where = escaped(source) + " in sections of " + std::to_string(sectionBytes);
+      ASSERT_EQ(escaped(mixed(*report, source, random)), escaped(expected)) << where;
+      ASSERT_EQ(listed(warnings), everyLine) << where;
+    }
+  }
+}
+
 TEST(Warnings, NoBackslashEndingACommentNoWarning) {
   for (const char* source : {"DB '\\' ; x", "MOV A,B \\", "MOV A,B ; x \\ y", "DB 'a\\'"}) {
     for (Path path : {Path::PerLine, Path::Bulk, Path::Mixed})
