@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "strip/block_state.h"
 #include "strip/bulk_paths.h"
 #include "strip/byte_blocks-inl.h"
 #include "strip/byte_blocks.h"
@@ -230,8 +231,12 @@ struct DoubleSlash : DelphiMarker {
 // the whole line and one space when there is none, in both cases cut before the
 // first NUL byte.
 template <class Marker>
-class MarkerFilter final : public LineFilter, public CommentReader {
+class MarkerFilter final : public LineFilter, public CommentReader, public BlockState {
  public:
+  // Nothing is carried from line to line: no block is ever open.
+  bool inBlock() const override { return false; }
+  void setInBlock(bool) override {}
+
   void filterLine(std::string_view extended, std::string& output) override {
     const size_t marker = extended.find(Marker::kText);
     output.assign(

@@ -57,20 +57,6 @@ size_t commonPrefix(std::string_view a, std::string_view b) {
   return i;
 }
 
-// The LFs in [p, end). Counted in blocks of at most 255 bytes into one byte,
-// which the compiler turns into byte-wide vector adds.
-size_t countLineFeeds(const char* p, const char* end) {
-  size_t count = 0;
-  while (p < end) {
-    const size_t block = std::min<size_t>(end - p, 255);
-    uint8_t inBlock = 0;
-    for (size_t k = 0; k < block; ++k) inBlock += p[k] == '\n';
-    count += inBlock;
-    p += block;
-  }
-  return count;
-}
-
 // A blank of a bulk output line: the CR of its CR LF ends a blank run.
 bool isBlankOrCr(char c) { return isBlank(c) || c == '\r'; }
 

@@ -6,6 +6,9 @@
 // the literal-aware filters all read from here. Internal to the core.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #define MCUCLEAN_SHAPE_INLINE inline __attribute__((always_inline))
@@ -27,6 +30,20 @@ MCUCLEAN_SHAPE_INLINE const char* lastNonCr(const char* from, const char* q) {
     if (*q != '\r') return q;
   }
   return nullptr;
+}
+
+// The LFs in [p, end). Counted in blocks of at most 255 bytes into one byte,
+// which the compiler turns into byte-wide vector adds.
+inline size_t countLineFeeds(const char* p, const char* end) {
+  size_t count = 0;
+  while (p < end) {
+    const size_t block = std::min<size_t>(end - p, 255);
+    uint8_t inBlock = 0;
+    for (size_t k = 0; k < block; ++k) inBlock += p[k] == '\n';
+    count += inBlock;
+    p += block;
+  }
+  return count;
 }
 
 // A line whose first byte (CRs aside) is NUL gives the empty text, whatever it

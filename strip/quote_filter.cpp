@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,9 @@ struct A51Language : A51Marker {
   using Index = search::BlockIndex<'\n', '\r', '\0', ';', '\'', '"'>;
   static const char* findQuote(const char* p, const char* end) {
     return search::findAny<'\'', '"'>(p, end);
+  }
+  static const char* findQuoteOrBackslash(const char* p, const char* end) {
+    return search::findAny<'\'', '"', '\\'>(p, end);
   }
   static const char* findInCode(Index& index, const char* p) {
     return index.find<'\n', '\r', '\0', ';', '\'', '"'>(p);
@@ -101,9 +105,14 @@ class QuoteFilter final : public ScanningFilter {
     forgetColumns();
     const char* p = raw.data();
     const char* const end = p + raw.size();
-    if (quickLines_ && !readingComments() && !noting_) return byStretches(p, end, out);
+    if (quickLines_ && !readingComments()) return byStretches(p, end, out);
     return read(p, end, out);
   }
+
+  // Nothing is carried from line to line, and a line where no cause is noted
+  // reads as the default filter reads it.
+  bool readsAsDefaultWhereQuiet() const override { return true; }
+  std::optional<bool> blockStateBetweenLines() const override { return false; }
 
   // What quickLines asks of the filter.
   bool quickAt() const { return true; }
@@ -123,21 +132,24 @@ class QuoteFilter final : public ScanningFilter {
   // A line without a quote holds nothing but what the default filter cuts at,
   // and is cut the same way: the stretches of such lines go through the
   // default filter's scan, which need not look for quotes, and the lines
-  // with quotes through this reading. No line number is noted while this
-  // runs, so none is counted.
+  // with quotes through this reading. While causes are noted, a line with a
+  // backslash goes through this reading too, since its comment may end in
+  // one, and the lines of the stretches are counted for the causes after them.
   char* byStretches(const char* p, const char* end, char* out) {
     while (p < end) {
-      const char* quote = Language::findQuote(p, end);
+      const char* quote = findStop(p, end);
       const char* const readFrom = quote == end ? end : lineStartOf(p, quote);
       if (readFrom != p) {
         out = default_->filterLines({p, static_cast<size_t>(readFrom - p)}, out);
+        // A last line without LF counts too.
+        if (noting_) lines_ += countLineFeeds(p, readFrom) + (readFrom[-1] != '\n');
       }
       if (quote == end) break;
       const char* readTo = lineAfter(quote, end);
       while (readTo < end) {
         const char* limit =
             static_cast<size_t>(end - readTo) > kShortestStretch ? readTo + kShortestStretch : end;
-        const char* next = Language::findQuote(readTo, limit);
+        const char* next = findStop(readTo, limit);
         if (next == limit) break;
         readTo = lineAfter(next, end);
       }
@@ -145,6 +157,13 @@ class QuoteFilter final : public ScanningFilter {
       p = readTo;
     }
     return out;
+  }
+
+  const char* findStop(const char* p, const char* end) const {
+    if constexpr (Language::kSpliceMatters) {
+      if (noting_) return Language::findQuoteOrBackslash(p, end);
+    }
+    return Language::findQuote(p, end);
   }
 
   static const char* lineStartOf(const char* from, const char* at) {

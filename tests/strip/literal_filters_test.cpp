@@ -840,16 +840,19 @@ TEST(Warnings, TwoThreadsEndWithTheFailureOfTheLiteralReading) {
   }
 }
 
-// Mostly usual C lines, now and then one of random bytes: the quiet stretches
+// Mostly usual lines, now and then one of random bytes: the quiet stretches
 // between two lines with causes are long enough to take whole sections.
-std::string mostlyUsualCSource(std::mt19937& random, size_t lines) {
-  static const char* const kUsual[] = {
+std::string mostlyUsualSource(Remover remover, std::mt19937& random, size_t lines) {
+  static const std::vector<std::string> kUsualC = {
       "int x;",         "a = b; // c", "/* c */ d;",   "/* open", "close */ e;",
       "#define A 1 \\", "  + 2",       "s = \"txt\";", "",        "c = 'q'; /* d */"};
+  static const std::vector<std::string> kUsualA51 = {
+      "MOV A,B", "MOV A,#1 ; c", "; alone", "DB 'x' ; y", "NOP ; x \\", "", "DB \"a\\b\""};
+  const std::vector<std::string>& usual = remover == Remover::Cpp ? kUsualC : kUsualA51;
   std::string source;
   for (size_t k = 0; k < lines; ++k) {
-    source += random() % 8 == 0 ? randomSource(random, random() % 30)
-                                : kUsual[random() % std::size(kUsual)];
+    source +=
+        random() % 8 == 0 ? randomSource(random, random() % 30) : usual[random() % usual.size()];
     source += random() % 4 == 0 ? "\r\n" : "\n";
   }
   return source;
@@ -862,33 +865,36 @@ std::string listed(const std::vector<Reported>& warnings) {
   return text;
 }
 
-// Without --literals the C/C++ report reads a section the default way only
-// where the literal-aware reading notes a cause there or the two readings do
-// not stand alike at its start or end. In sections of a few bytes, what it
-// writes and reports stays what reading every line both ways gives.
+// Without --literals the report reads a section the default way only where
+// the literal-aware reading notes a cause there or the two readings do not
+// stand alike at its start or end. In sections of a few bytes, what it writes
+// and reports stays what reading every line both ways gives.
 TEST(Warnings, SectionsReadTheDefaultWayOnlyWhereTheReadingsMayPart) {
   std::mt19937 random(1218);
-  std::vector<std::string> sources = {
+  std::vector<std::pair<Remover, std::string>> sources = {
       // A block opened in a string goes on in the default reading over lines
       // with no cause.
-      "s = \"/*\";\nint x;\ny */ z;\nw;\n",
+      {Remover::Cpp, "s = \"/*\";\nint x;\ny */ z;\nw;\n"},
       // A block opened in a quiet section closes in one with a cause.
-      "a /* open\nb */ s = \"//\";\nc;\n",
+      {Remover::Cpp, "a /* open\nb */ s = \"//\";\nc;\n"},
       // Lines ending in a splice, in code and in a string.
-      "#define A 1 \\\n + 2\nint b; \\\n\ns = \"a\\\nb\"; // c\nd;\n",
+      {Remover::Cpp, "#define A 1 \\\n + 2\nint b; \\\n\ns = \"a\\\nb\"; // c\nd;\n"},
       // Warnings after quiet sections name their own lines.
-      "a;\nb;\nc;\nputs(\"http://x\");\nd;\nint/**/e;\n",
+      {Remover::Cpp, "a;\nb;\nc;\nputs(\"http://x\");\nd;\nint/**/e;\n"},
+      {Remover::A51, "NOP\nNOP\nDB ';'\nNOP\nNOP ; x \\\nNOP\n"},
   };
-  for (const Row& row : cppRows()) sources.push_back(row.source + "\n");
-  for (int round = 0; round < 150; ++round)
-    sources.push_back(mostlyUsualCSource(random, random() % 60));
-  for (const std::string& source : sources) {
-    const std::string expected = perLine(*makeLineFilter(Remover::Cpp), source);
-    const std::string everyLine = listed(warningsThrough(Path::PerLine, Remover::Cpp, source));
+  for (const auto* rows : {&a51Rows(), &cppRows()})
+    for (const Row& row : *rows) sources.emplace_back(row.remover, row.source + "\n");
+  for (Remover remover : {Remover::A51, Remover::Cpp})
+    for (int round = 0; round < 150; ++round)
+      sources.emplace_back(remover, mostlyUsualSource(remover, random, random() % 60));
+  for (const auto& [remover, source] : sources) {
+    const std::string expected = perLine(*makeLineFilter(remover), source);
+    const std::string everyLine = listed(warningsThrough(Path::PerLine, remover, source));
     for (size_t sectionBytes : {1, 9, 40, 200}) {
       std::vector<Reported> warnings;
       auto report = makeReportingFilter(
-          makeLineFilter(Remover::Cpp), makeLiteralFilter(Remover::Cpp), false,
+          makeLineFilter(remover), makeLiteralFilter(remover), false,
           [&](const Warning& w) {
             warnings.push_back({w.line, w.column, w.text});
           },
