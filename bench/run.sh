@@ -148,9 +148,9 @@ measure() {
 # Other work on the machine slows every command; the load shows how much.
 echo "Timing $rounds paired rounds per remover (median wall time); load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 src=$work/src.a51 flag=a51 sed_script='s/;.*//'
-measure a51 sed literals
+measure a51 sed literals warn
 src=$work/src.pas flag=delphi sed_script='s#//.*##'
-measure delphi sed literals allcomments
+measure delphi sed literals allcomments warn
 src=$work/src.c flag=cpp
 measure cpp gcc literals warn
 
