@@ -30,12 +30,16 @@ class SideThread {
   SideThread(const SideThread&) = delete;
   SideThread& operator=(const SideThread&) = delete;
 
+  // Whether run(beside, ...) runs the task on a thread of its own: asked
+  // and allowed, and a thread to be had (starting it if need be).
+  bool runsBeside(bool beside) { return beside && started(); }
+
   // Runs the task and `own`, side by side when `beside` is set and a thread
   // can be had. Returns once both are done, throwing what either threw (own's
   // first). Meanwhile the task may touch only what `own` does not.
   template <class Own>
   void run(bool beside, Own own) {
-    if (!beside || !started()) {
+    if (!runsBeside(beside)) {
       task_();
       own();
       return;

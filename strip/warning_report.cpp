@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -104,10 +103,9 @@ class ReportingFilter final : public LineFilter {
     char* const literal = writeLiterals_ ? out : other_.data();
     sideTextual_ = textual;
     sideLiteral_ = literal;
-    callerThread_ = std::this_thread::get_id();
-    comparedBeside_ = true;  // the task clears it when it runs on this thread
+    comparedBeside_ = side_.runsBeside(raw.size() >= kWorthASideThread);
     const char* literalEnd = nullptr;
-    side_.run(raw.size() >= kWorthASideThread, [&] { literalEnd = readLiteralSections(raw); });
+    side_.run(comparedBeside_, [&] { literalEnd = readLiteralSections(raw); });
     const char* textualEnd = sideEnd_;
     if (!comparedBeside_) {
       comparer_.compareLines(std::string_view(textual, textualEnd - textual),
@@ -123,8 +121,7 @@ class ReportingFilter final : public LineFilter {
   // caller's thread, each reading takes the piece whole and the caller
   // compares after.
   void sideTask() {
-    if (std::this_thread::get_id() == callerThread_) {
-      comparedBeside_ = false;
+    if (!comparedBeside_) {
       sideEnd_ = textual_->filterLines(sideRaw_, sideTextual_);
       return;
     }
@@ -222,8 +219,7 @@ class ReportingFilter final : public LineFilter {
   char* sideTextual_ = nullptr;
   char* sideLiteral_ = nullptr;
   const char* sideEnd_ = nullptr;  // the end of the default reading's output
-  std::thread::id callerThread_;
-  bool comparedBeside_ = false;  // the side thread compared the sections as they came
+  bool comparedBeside_ = false;    // the side thread compared the sections as they came
   // Sections the literal-aware reading has done, their output's ends and
   // causes; kAbandoned once it failed.
   std::atomic<size_t> literalDone_{0};

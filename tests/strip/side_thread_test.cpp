@@ -20,6 +20,7 @@ TEST(SideThread, RunsTheTaskBesideTheCallersWorkOnlyWhenAllowedAndAsked) {
     Ran ran;
     SideThread side(row.allowed, [&] { ran.task = std::this_thread::get_id(); });
     for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(side.runsBeside(row.beside), row.onAnotherThread);
       ran = {};
       side.run(row.beside, [&] { ran.own = std::this_thread::get_id(); });
       EXPECT_EQ(ran.own, std::this_thread::get_id());
