@@ -147,8 +147,10 @@ void LineComparer::compareLines(std::string_view textual, std::string_view liter
 }
 
 void LineComparer::passOverSameLines(std::string_view output) {
-  lines_ += countLineFeeds(output.data(), output.data() + output.size());
+  passOverSameLines(countLineFeeds(output.data(), output.data() + output.size()));
 }
+
+void LineComparer::passOverSameLines(size_t count) { lines_ += count; }
 
 size_t LineComparer::passOverLines(size_t count, const std::vector<Cause>& causes, size_t next) {
   lines_ += count;
@@ -204,6 +206,20 @@ size_t LineComparer::compareLine(std::string_view textual, std::string_view lite
     report(line, 1, unexplained_);
   }
   return next;
+}
+
+void cutIntoSections(std::string_view raw, size_t bytes, std::vector<std::string_view>& sections) {
+  sections.clear();
+  while (!raw.empty()) {
+    size_t cut = raw.size();
+    if (raw.size() > bytes) {
+      const void* lf = memrchr(raw.data(), '\n', bytes);
+      if (!lf) lf = std::memchr(raw.data() + bytes, '\n', raw.size() - bytes);
+      if (lf) cut = static_cast<const char*>(lf) - raw.data() + 1;
+    }
+    sections.push_back(raw.substr(0, cut));
+    raw.remove_prefix(cut);
+  }
 }
 
 namespace {

@@ -44,6 +44,8 @@ class LineComparer {
   // The next lines, which both readings gave as `output` (bulk, each line
   // ending in CR LF) noting no cause there.
   void passOverSameLines(std::string_view output);
+  // The next `count` lines, which both readings read alike noting no cause.
+  void passOverSameLines(size_t count);
 
  private:
   size_t compareLine(std::string_view textual, std::string_view literal,
@@ -56,6 +58,13 @@ class LineComparer {
   size_t lines_ = 0;  // lines compared since the start
   std::optional<Cause> earlier_;
 };
+
+// `raw`, whole lines as a bulk piece holds them, cut into sections of whole
+// lines of about `bytes` each: each ends at the last LF within `bytes` of its
+// start, or at the first behind them where there is none. Reports read a
+// piece section by section so as to compare, or pass over, one while the
+// next is read.
+void cutIntoSections(std::string_view raw, size_t bytes, std::vector<std::string_view>& sections);
 
 // A long line's text (or a piece's of lines) is let go once it has been used,
 // so that it is not held beside the next ones made; a short one keeps its

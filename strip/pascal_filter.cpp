@@ -1,11 +1,14 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "strip/byte_search.h"
 #include "strip/line_shape.h"
+#include "strip/pascal_plain_lines.h"
 #include "strip/pascal_quick_lines.h"
 #include "strip/pascal_reading.h"
+#include "strip/pascal_standing.h"
 #include "strip/scanning_filter.h"
 
 namespace mcuclean {
@@ -22,9 +25,11 @@ const char* findLineMarker(const char* from, const char* to, const char* end) {
   return nullptr;
 }
 
-enum class Comment : unsigned char { None, Brace, Paren };
+using Comment = PascalStanding::Comment;
 
-class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost {
+class PascalFilter final : public ScanningFilter,
+                           public PascalPlace,
+                           private pascal::QuickLinesHost {
  public:
   explicit PascalFilter(const PascalReading& reading)
       : ScanningFilter(reading.quickLines), reading_(reading) {
@@ -32,11 +37,53 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
   }
 
   void reset() override {
-    comment_ = Comment::None;
-    depth_ = 0;
-    kept_ = directive_ = macro_ = false;
-    nested_ = nestsInMode(reading_.mode);
+    at_ = PascalStanding();
+    at_.nested = nestsInMode(reading_.mode);
     lines_ = 0;
+    hidden_ = false;
+  }
+
+  // What no line reads once its comment is closed is left out, so that
+  // readings that differ only there stand alike.
+  PascalStanding standing() const override {
+    if (at_.comment != Comment::None) return at_;
+    PascalStanding inCode;
+    inCode.nested = at_.nested;
+    return inCode;
+  }
+
+  void standAt(const PascalStanding& standing) override { at_ = standing; }
+
+  bool takeHiddenMarkers() override { return std::exchange(hidden_, false); }
+
+  // A plain line in code leaves the reading in code and notes nothing: every
+  // "//" on it is a comment marker.
+  size_t surveyLines(std::string_view raw, char* scratch) override {
+    const size_t before = lines_;
+    forgetColumns();
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    Index events(p, end, kEventRunBlocks);
+    index_ = &events;
+    end_ = end;
+    while (p < end) {
+      if (at_.comment == Comment::None) {
+        p = pascal::plainLinesEnd(p, end, lines_);
+        if (p == end) {
+          lines_ += end[-1] != '\n';  // a last line without LF
+          break;
+        }
+      }
+      char* out = scratch;
+      if (const char* lf = quickLine(p, end, out)) {
+        ++lines_;
+        p = lf + 1;
+      } else {
+        p = scanEvents(p, end, out);
+      }
+    }
+    index_ = nullptr;
+    return lines_ - before;
   }
 
   char* filterLines(std::string_view raw, char* out) override {
@@ -47,13 +94,13 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
     index_ = &index;
     end_ = end;
     out = scanLines(
-        p, end, out, true,
+        p, end, out, true, true,
         [&](char* o) {
           // The scan finds its own marks: the index serves only the few lines
           // it leaves to the filter's reading, which short runs suit.
           Index events(p, end, kEventRunBlocks);
           index_ = &events;
-          return pascal::quickLines(*this, p, end, o, reading_.removeComments, lines_);
+          return pascal::quickLines(*this, p, end, o, reading_.removeComments, noting_, lines_);
         },
         [&](const char* q, char*& o) { return quickLine(q, end, o); },
         [&](const char* q, char*& o) { return scanEvents(q, end, o); });
@@ -63,7 +110,7 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
 
   // What the bulk scan asks of the filter; a line that needs its own reading
   // takes the index.
-  bool quickAt() const override { return comment_ == Comment::None; }
+  bool quickAt() const override { return at_.comment == Comment::None; }
   const char* eventLine(const char* p, char*& out) override { return scanEvents(p, end_, out); }
 
  private:
@@ -90,14 +137,16 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
     return line.output.cut ? kept : kept + (at - line.output.from);
   }
 
-  bool removing() const { return comment_ != Comment::None && !kept_ && reading_.removeComments; }
+  bool removing() const {
+    return at_.comment != Comment::None && !at_.kept && reading_.removeComments;
+  }
 
   // The usual line in one step: outside comments, its LF within 64 bytes, no CR but the
   // one before its LF, no NUL, and no comment opener outside its strings
   // before its first "//" outside them. Returns its LF, or null for any other
   // line.
   const char* quickLine(const char* p, const char* end, char*& out) {
-    if (!quickLines_ || readingComments() || comment_ != Comment::None) return nullptr;
+    if (!quickLines_ || readingComments() || at_.comment != Comment::None) return nullptr;
     const Index::Window w = index_->windowAt(p);
     const uint64_t lfs = w.bits<'\n'>();
     if (!lfs) return nullptr;
@@ -144,8 +193,8 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
   // The line from p byte event by byte event; returns where the next starts.
   const char* scanEvents(const char* p, const char* end, char*& outRef) {
     Line line{p, {outRef, p, startsWithNul(p, end), end}, nullptr, p, outRef};
-    if (reading_.showOpenComments && kept_) putOpener(line);
-    if (readingComments() && comment_ != Comment::None && !kept_)
+    if (reading_.showOpenComments && at_.kept) putOpener(line);
+    if (readingComments() && at_.comment != Comment::None && !at_.kept)
       commentGoesOn(line.output.cut, true);
     const char* q = nullptr;
     while (!(q = step(line, p, end))) {
@@ -159,7 +208,7 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
   // Scans from `p` until the state changes or the line ends; returns the
   // line's end (its LF, or end) once it has ended, else null with `p` moved on.
   const char* step(Line& line, const char*& p, const char* end) {
-    switch (comment_) {
+    switch (at_.comment) {
       case Comment::None:
         return stepCode(line, p, end);
       case Comment::Brace:
@@ -181,7 +230,7 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
 
   // The line ends at `q` (its LF or end) in code, a string or a comment.
   const char* endLine(Line& line, const char* q, const char* end) {
-    if (comment_ != Comment::None) noteMarkerBeforeCloser(line, q, end, false);
+    if (at_.comment != Comment::None) noteMarkerBeforeCloser(line, q, end, false);
     if (!removing()) {
       line.output.keepTo(q);
       line.output.put(' ');
@@ -192,8 +241,8 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
   }
 
   void putOpener(Line& line) const {
-    line.output.put(comment_ == Comment::Brace ? '{' : '(');
-    if (comment_ == Comment::Paren) line.output.put('*');
+    line.output.put(at_.comment == Comment::Brace ? '{' : '(');
+    if (at_.comment == Comment::Paren) line.output.put('*');
   }
 
   const char* stepCode(Line& line, const char*& p, const char* end) {
@@ -250,13 +299,13 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
   // `opener` is the comment's '{' or '(', `body` the byte behind "{" or "(*".
   void openComment(Line& line, Comment kind, const char* opener, const char* body,
                    const char* end) {
-    comment_ = kind;
-    depth_ = 1;
+    at_.comment = kind;
+    at_.depth = 1;
     const char* first = skipCrs(body, end);
     const bool directive = first < end && *first == '$';
-    directive_ = directive;
-    macro_ = false;
-    kept_ = directive || (kind == Comment::Brace && first < end && *first == '%');
+    at_.directive = directive;
+    at_.macro = false;
+    at_.kept = directive || (kind == Comment::Brace && first < end && *first == '%');
     if (directive) followDirective(first + 1, end);
     line.searchedTo = body;
     if (removing()) {
@@ -265,7 +314,7 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
     }
     // Directives and IDE markers are no comments to the keep rules: they
     // are always kept.
-    if (readingComments() && !kept_)
+    if (readingComments() && !at_.kept)
       commentOpens(opener - line.start, outAt(line, opener), line.output.cut, true, body - opener);
   }
 
@@ -275,8 +324,8 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
     for (const char* q = behindDollar; q < end && *q != '\n' && size < sizeof words; ++q)
       if (*q != '\r') words[size++] = *q;
     const std::string_view text(words, size);
-    if (const std::optional<bool> nesting = nestingSetByDirective(text)) nested_ = *nesting;
-    macro_ = definesMacro(text);
+    if (const std::optional<bool> nesting = nestingSetByDirective(text)) at_.nested = *nesting;
+    at_.macro = definesMacro(text);
   }
 
   // The comment in hand closes with the byte before `after`.
@@ -291,13 +340,13 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
       line.removedFrom = nullptr;
       line.output.from = after;
     }
-    if (readingComments() && !kept_) commentCloses(after - line.start, outAt(line, after));
-    comment_ = Comment::None;
-    kept_ = false;
+    if (readingComments() && !at_.kept) commentCloses(after - line.start, outAt(line, after));
+    at_.comment = Comment::None;
+    at_.kept = false;
   }
 
   const char* stepBrace(Line& line, const char*& p, const char* end) {
-    const bool nested = nested_ || macro_;
+    const bool nested = at_.nested || at_.macro;
     for (;;) {
       const char* q = nested ? index_->find<'\n', '\r', '\0', '{', '}'>(p)
                              : index_->find<'\n', '\r', '\0', '}'>(p);
@@ -305,9 +354,9 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
       p = q + 1;
       if (!removing() && line.output.keepLayoutByte(q)) continue;
       if (*q == '{') {
-        ++depth_;
+        ++at_.depth;
       } else if (*q == '}') {
-        if (nested && --depth_ > 0) {
+        if (nested && --at_.depth > 0) {
           noteMarkerBeforeCloser(line, q, end, true);
           continue;
         }
@@ -319,8 +368,8 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
 
   const char* stepParen(Line& line, const char*& p, const char* end) {
     for (;;) {
-      const char* q = nested_ ? index_->find<'\n', '\r', '\0', '(', '*'>(p)
-                              : index_->find<'\n', '\r', '\0', '*'>(p);
+      const char* q = at_.nested ? index_->find<'\n', '\r', '\0', '(', '*'>(p)
+                                 : index_->find<'\n', '\r', '\0', '*'>(p);
       if (q == end || *q == '\n') return endLine(line, q, end);
       p = q + 1;
       if (!removing() && line.output.keepLayoutByte(q)) continue;
@@ -332,7 +381,7 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
         p = star + 1;
         const char* next = skipCrs(p, end);
         if (next == end || *next != ')') {
-          ++depth_;
+          ++at_.depth;
           continue;
         }
       } else if (*q != '*') {
@@ -343,7 +392,7 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
       if (paren == end || *paren != ')') continue;
       dropCrsBetween(line, star + 1, paren);
       p = paren + 1;
-      if (nested_ && --depth_ > 0) {
+      if (at_.nested && --at_.depth > 0) {
         noteMarkerBeforeCloser(line, star, end, true);
         continue;
       }
@@ -353,9 +402,9 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
   }
 
   const char* commentKind() const {
-    if (directive_) return "a directive";
-    if (kept_) return "an IDE marker";
-    return comment_ == Comment::Brace ? "a { } comment" : "a (* *) comment";
+    if (at_.directive) return "a directive";
+    if (at_.kept) return "an IDE marker";
+    return at_.comment == Comment::Brace ? "a { } comment" : "a (* *) comment";
   }
 
   // A "//" in the comment in hand before `to` on this line cuts the closer at
@@ -364,8 +413,11 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
   void noteMarkerBeforeCloser(Line& line, const char* to, const char* end, bool closes) {
     const char* from = line.searchedTo < line.start ? line.start : line.searchedTo;
     line.searchedTo = to;
-    if (!noting_ || !(closes || kept_)) return;
-    if (const char* marker = findLineMarker(from, to, end)) {
+    if (!noting_) return;
+    const char* marker = findLineMarker(from, to, end);
+    if (!marker) return;
+    hidden_ = true;
+    if (closes || at_.kept) {
       note(lines_, line.start, marker,
            std::string("'//' inside ") + commentKind() +
                (closes ? " cuts its closer" : " cuts the line here"));
@@ -375,17 +427,15 @@ class PascalFilter final : public ScanningFilter, private pascal::QuickLinesHost
   void noteMarkerInString(const Line& line, const char* opened, const char* closed,
                           const char* end) {
     if (!noting_) return;
-    if (const char* marker = findLineMarker(opened + 1, closed, end))
+    if (const char* marker = findLineMarker(opened + 1, closed, end)) {
+      hidden_ = true;
       note(lines_, line.start, marker, "'//' inside a quoted string cuts the line here");
+    }
   }
 
   const PascalReading reading_;
-  Comment comment_ = Comment::None;
-  unsigned depth_ = 0;      // nesting levels of the comment in hand
-  bool kept_ = false;       // the comment in hand is a directive or an IDE marker
-  bool directive_ = false;  // the comment in hand is a directive
-  bool macro_ = false;      // the comment in hand is a macro definition
-  bool nested_ = false;     // comments nest in the mode in hand
+  PascalStanding at_;
+  bool hidden_ = false;  // a "//" met that this reading takes for no marker
   Index* index_ = nullptr;
   const char* end_ = nullptr;  // the bulk call's
 };

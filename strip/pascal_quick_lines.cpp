@@ -117,14 +117,37 @@ QuickMarks MarksAt(const char* p, const char* end, bool removeComments) {
   return blockMarks(p, end, removeComments);
 }
 
+// What the scan reads: whether comments are removed, and the markers that a
+// string or kept comment may not hold on a usual line (all of them while
+// causes are noted, else none).
+struct Reading {
+  bool removeComments;
+  uint64_t spannedCuts;
+};
+
+HWY_INLINE QuickMarks readingMarks(const char* p, const char* end, const Reading& r) {
+  QuickMarks m = blockMarks(p, end, r.removeComments);
+  m.spannedCuts = m.cut & r.spannedCuts;
+  return m;
+}
+
+// The marks of a block whose 65 bytes from p lie before end.
+HWY_INLINE void farMarks(const char* p, const char* end, const Reading& r, QuickMarks& m) {
+#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
+  m = marksScalar(p, end, r.removeComments);
+#else
+  (void)end;
+  marksOfBlock(p, r.removeComments, m);
+#endif
+  m.spannedCuts = m.cut & r.spannedCuts;
+}
+
 // What quick::usualLineFromItsStart asks for: the marks of the window from a
 // line's start. Not inlined, as that function is not.
 struct Windows {
   const char* end;
-  bool removeComments;
-  HWY_NOINLINE QuickMarks windowAt(const char* p) const {
-    return blockMarks(p, end, removeComments);
-  }
+  Reading reading;
+  HWY_NOINLINE QuickMarks windowAt(const char* p) const { return readingMarks(p, end, reading); }
 };
 struct WindowMarks {
   static const QuickMarks& marks(const QuickMarks& m) { return m; }
@@ -133,13 +156,9 @@ struct WindowMarks {
 // quick::usualLineFromItsStart for a line whose 65 bytes from its start lie
 // before end; `out` is where its output begins, and moves to its end.
 HWY_INLINE const char* usualLineFromItsStart(const char* lineStart, const char* end,
-                                             bool removeComments, char*& out) {
-#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
-  const QuickMarks m = marksScalar(lineStart, end, removeComments);
-#else
+                                             const Reading& r, char*& out) {
   QuickMarks m;
-  marksOfBlock(lineStart, removeComments, m);
-#endif
+  farMarks(lineStart, end, r, m);
   return quick::usualLineOfWindow<true>(m, lineStart, end, out);
 }
 
@@ -150,26 +169,22 @@ HWY_INLINE const char* usualLineFromItsStart(const char* lineStart, const char* 
 // registers. True when the line in hand needs more than its block, at
 // s.lineStart; false when the blocks ran out.
 template <bool kFar>
-HWY_INLINE bool scanBlocks(quick::Scan& scan, const char* end, bool removeComments) {
+HWY_INLINE bool scanBlocks(quick::Scan& scan, const char* end, const Reading& r) {
   quick::Scan s = scan;  // in registers while the blocks go by
   bool slow = false;
   while (kFar ? end - s.block >= 128 : s.block < end) {
     QuickMarks m;
     if constexpr (kFar) {
-#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
-      m = marksScalar(s.block, end, removeComments);
-#else
-      marksOfBlock(s.block, removeComments, m);
-#endif
+      farMarks(s.block, end, r, m);
     } else {
-      m = blockMarks(s.block, end, removeComments);
+      m = readingMarks(s.block, end, r);
     }
     if (quick::usualLinesOfBlock<kFar>(m, end, s)) {
       if constexpr (kFar) {
         // A string or comment carried over the block's end: the line seen
         // from its start, as quick::usualLineFromItsStart sees it, without a
         // call. The 65 bytes from the line's start lie before end.
-        if (const char* next = usualLineFromItsStart(s.lineStart, end, removeComments, s.lineOut)) {
+        if (const char* next = usualLineFromItsStart(s.lineStart, end, r, s.lineOut)) {
           s.out = s.lineOut;
           ++s.quick;
           s.lineStart = next;
@@ -192,10 +207,14 @@ HWY_INLINE bool scanBlocks(quick::Scan& scan, const char* end, bool removeCommen
 
 // quickLines of "strip/quick_lines.h" over [begin, end).
 char* QuickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
-                 bool removeComments, size_t& lines) {
+                 bool removeComments, bool noting, size_t& lines) {
   quick::Scan s{begin, out, out, true, 0, 0, begin, 0};
-  Windows windows{end, removeComments};
+  const Reading r{removeComments, noting ? ~uint64_t{0} : 0};
+  Windows windows{end, r};
   const auto readLine = [&] {
+    // The filter numbers the causes it notes by the lines done before.
+    lines += s.quick;
+    s.quick = 0;
     char* written = s.lineOut;
     const char* next = host.eventLine(s.lineStart, written);
     s.out = written;
@@ -206,8 +225,7 @@ char* QuickLines(QuickLinesHost& host, const char* begin, const char* end, char*
     // may leave it in a comment.
     while (s.lineStart < end && s.lineStart == s.block + s.pos && !host.quickAt()) readLine();
     if (s.block >= end) break;
-    if (!scanBlocks<true>(s, end, removeComments) && !scanBlocks<false>(s, end, removeComments))
-      break;
+    if (!scanBlocks<true>(s, end, r) && !scanBlocks<false>(s, end, r)) break;
     char* written = s.lineOut;
     if (const char* next =
             quick::usualLineFromItsStart(WindowMarks(), windows, s.lineStart, end, written)) {
@@ -268,8 +286,8 @@ QuickMarks marksAt(const char* p, const char* end, bool removeComments) {
 }
 
 char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
-                 bool removeComments, size_t& lines) {
-  return HWY_DYNAMIC_DISPATCH(QuickLines)(host, begin, end, out, removeComments, lines);
+                 bool removeComments, bool noting, size_t& lines) {
+  return HWY_DYNAMIC_DISPATCH(QuickLines)(host, begin, end, out, removeComments, noting, lines);
 }
 
 }  // namespace mcuclean::pascal

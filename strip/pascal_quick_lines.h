@@ -43,8 +43,10 @@ class QuickLinesHost {
 
 // quickLines over [begin, end) into out with the marks of marksScalar, on the
 // best vector target; returns the output's end and adds the lines taken the
-// usual way to `lines`.
+// usual way to `lines`, each before the next line the host reads itself. With
+// `noting`, a line whose strings or kept comments hold a "//" is the host's
+// too, so that every line where a cause may lie goes through its reading.
 char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
-                 bool removeComments, size_t& lines);
+                 bool removeComments, bool noting, size_t& lines);
 
 }  // namespace mcuclean::pascal

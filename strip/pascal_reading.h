@@ -117,14 +117,19 @@ std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options);
 // The report of makePascalFilterFor over given filters: `textual` gives the
 // default output that is compared, `written` what is written (the default
 // output when null); both take every line in order. With `textualAgain`,
-// `textual` carries nothing from one line to the next, and where the default
+// `textual` carries nothing from one line to the next: where the default
 // output is written a long line goes through it twice, once to be compared
 // and once to be written, so that its output is not held beside both
-// readings. With `twoThreads`, the default output of a bulk piece is made and
-// read on a thread of its own while the source is read on the caller's.
+// readings, and every other bulk piece goes in sections of whole lines of
+// about `sectionBytes`, whose default output is read only where the source's
+// reading meets a "//" it takes for no marker, a NUL lies, or the two
+// readings do not stand alike at the section's start. With `twoThreads`, the
+// default output of a bulk piece is made (and, without `textualAgain`, read)
+// on a thread of its own while the source is read on the caller's.
 std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,
                                              std::unique_ptr<LineFilter> written, PascalMode mode,
                                              std::function<void(const Warning&)> onWarning,
-                                             bool textualAgain = false, bool twoThreads = false);
+                                             bool textualAgain = false, bool twoThreads = false,
+                                             size_t sectionBytes = kReportSectionBytes);
 
 }  // namespace mcuclean

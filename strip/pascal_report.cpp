@@ -1,9 +1,11 @@
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "strip/pascal_reading.h"
+#include "strip/pascal_standing.h"
 #include "strip/side_thread.h"
 
 namespace mcuclean {
@@ -18,15 +20,21 @@ class PascalReport final : public LineFilter {
  public:
   PascalReport(std::unique_ptr<LineFilter> textual, std::unique_ptr<LineFilter> written,
                PascalMode mode, std::function<void(const Warning&)> onWarning, bool textualAgain,
-               bool twoThreads)
+               bool twoThreads, size_t sectionBytes)
       : textual_(std::move(textual)),
         written_(std::move(written)),
         textualAgain_(textualAgain && !written_),
         sourceView_(makePascalFilter({mode, true, false, true})),
         textualView_(makePascalFilter({mode, true, false, true})),
+        sourceText_(makePascalFilter({mode, true, false, true})),
+        sourcePlace_(dynamic_cast<PascalPlace*>(sourceView_.get())),
+        textualPlace_(dynamic_cast<PascalPlace*>(textualView_.get())),
+        sourceTextPlace_(dynamic_cast<PascalPlace*>(sourceText_.get())),
+        bySections_(textualAgain && sourcePlace_ && textualPlace_ && sourceTextPlace_),
+        sectionBytes_(sectionBytes),
         comparer_(std::move(onWarning),
                   "the line reads differently when comments and quotes are taken into account"),
-        side_(twoThreads, [this] { readDefaultOutput(); }) {
+        side_(twoThreads, [this] { sideTask(); }) {
     sourceView_->noteCauses(true);
   }
 
@@ -37,6 +45,7 @@ class PascalReport final : public LineFilter {
     sourceView_->takeCauses();
     textualView_->reset();
     comparer_.reset();
+    wholePiecesLeft_ = 0;
   }
 
   // A long line's texts are let go as soon as they are used, and the output
@@ -64,6 +73,10 @@ class PascalReport final : public LineFilter {
   // be held at once.
   char* filterLines(std::string_view raw, char* out) override {
     const bool large = raw.size() > kLargeLine;
+    if (bySections_ && !large) {
+      if (wholePiecesLeft_ == 0) return filterBySections(raw, out);
+      --wholePiecesLeft_;
+    }
     const bool again = textualAgain_ && large;
     char* textual = out;
     if (written_ || again) {
@@ -73,6 +86,7 @@ class PascalReport final : public LineFilter {
     }
     sideRaw_ = raw;
     sideOut_ = textual;
+    sideBySections_ = false;
     const char* sourceViewEnd = nullptr;
     side_.run(!large && raw.size() >= kWorthASideThread, [&] {
       const size_t room = tightBulkOutput(raw);
@@ -91,6 +105,97 @@ class PascalReport final : public LineFilter {
   }
 
  private:
+  void sideTask() {
+    if (sideBySections_) {
+      writeDefaultSections();
+    } else {
+      readDefaultOutput();
+    }
+  }
+
+  // Where the source's reading meets no "//" that it takes for no marker and
+  // no NUL lies in a section (the default remover cuts at a NUL what the
+  // reading may go on reading), the default output is the source cut where
+  // the reading starts its "//" comments: from where both readings stand
+  // alike it reads as the source does, line for line, and the two stand
+  // alike again behind the section. So the source is only surveyed for its
+  // causes, hidden markers and standings; its reading's output and the
+  // default output's reading are made, and compared, only in the other
+  // sections, after the survey.
+  char* filterBySections(std::string_view raw, char* out) {
+    cutIntoSections(raw, sectionBytes_, sections_);
+    const size_t count = sections_.size();
+    char* const textual = written_ ? roomFor(textualBuffer_, raw) : out;
+    char* const source = roomFor(sourceViewBuffer_, raw);
+    textualEnds_.assign(count, textual);
+    withNul_.assign(count, false);
+    lines_.assign(count, 0);
+    hidden_.assign(count, false);
+    causes_.resize(count);
+    standings_.resize(count + 1);
+    sideOut_ = textual;
+    sideBySections_ = true;
+    side_.run(raw.size() >= kWorthASideThread, [&] { surveySourceSections(source); });
+    compareSections(textual, source);
+    releaseIfLarge(textualBuffer_);
+    releaseIfLarge(sourceViewBuffer_);
+    releaseIfLarge(textualViewBuffer_);
+    if (written_) return written_->filterLines(raw, out);
+    return count ? textualEnds_.back() : textual;
+  }
+
+  static char* roomFor(std::vector<char>& buffer, std::string_view lines) {
+    const size_t room = tightBulkOutput(lines);
+    if (buffer.size() < room) buffer.resize(room);
+    return buffer.data();
+  }
+
+  // On the side thread, or before readSourceSections on the caller's.
+  void writeDefaultSections() {
+    char* textual = sideOut_;
+    for (size_t k = 0; k < sections_.size(); ++k) {
+      const std::string_view section = sections_[k];
+      textual = textual_->filterLines(section, textual);
+      textualEnds_[k] = textual;
+      withNul_[k] = std::memchr(section.data(), '\0', section.size()) != nullptr;
+    }
+  }
+
+  void surveySourceSections(char* scratch) {
+    sourcePlace_->takeHiddenMarkers();
+    standings_[0] = sourcePlace_->standing();
+    for (size_t k = 0; k < sections_.size(); ++k) {
+      lines_[k] = sourcePlace_->surveyLines(sections_[k], scratch);
+      causes_[k] = sourceView_->takeCauses();
+      hidden_[k] = sourcePlace_->takeHiddenMarkers();
+      standings_[k + 1] = sourcePlace_->standing();
+    }
+  }
+
+  // Where most sections of a piece may read differently, the survey was
+  // spent for little: the next pieces are read whole, each reading beside
+  // the other, before sections are tried again.
+  void compareSections(const char* textual, char* source) {
+    size_t parting = 0;
+    for (size_t k = 0; k < sections_.size(); ++k) {
+      if (!hidden_[k] && !withNul_[k] && textualPlace_->standing() == standings_[k]) {
+        comparer_.passOverSameLines(lines_[k]);
+        textualPlace_->standAt(standings_[k + 1]);
+      } else {
+        ++parting;
+        sourceTextPlace_->standAt(standings_[k]);
+        const char* const sourceEnd = sourceText_->filterLines(sections_[k], source);
+        const std::string_view textualLines(textual, textualEnds_[k] - textual);
+        char* const view = roomFor(textualViewBuffer_, textualLines);
+        const char* const viewEnd = textualView_->filterLines(textualLines, view);
+        comparer_.compareLines(std::string_view(view, viewEnd - view),
+                               std::string_view(source, sourceEnd - source), causes_[k]);
+      }
+      textual = textualEnds_[k];
+    }
+    if (2 * parting > sections_.size()) wholePiecesLeft_ = kWholePiecesAfterPartings;
+  }
+
   // The default output of sideRaw_ into sideOut_, then its reading; the
   // output is let go once read when it is not the one written.
   void readDefaultOutput() {
@@ -107,6 +212,14 @@ class PascalReport final : public LineFilter {
   const bool textualAgain_;              // a long line goes through textual_ twice
   std::unique_ptr<LiteralFilter> sourceView_;
   std::unique_ptr<LiteralFilter> textualView_;
+  std::unique_ptr<LiteralFilter> sourceText_;  // the source's reading in sections that may differ
+  PascalPlace* const sourcePlace_;
+  PascalPlace* const textualPlace_;
+  PascalPlace* const sourceTextPlace_;
+  // A bulk piece goes in sections, its default output read only where it
+  // may read differently: `textual` carries nothing from line to line.
+  const bool bySections_;
+  const size_t sectionBytes_;
   LineComparer comparer_;
   std::string textualLine_, sourceViewLine_, textualViewLine_;
   std::vector<char> textualBuffer_, sourceViewBuffer_, textualViewBuffer_;
@@ -116,6 +229,19 @@ class PascalReport final : public LineFilter {
   char* sideOut_ = nullptr;
   const char* sideEnd_ = nullptr;
   const char* sideViewEnd_ = nullptr;
+  bool sideBySections_ = false;
+  static constexpr size_t kWholePiecesAfterPartings = 7;
+  size_t wholePiecesLeft_ = 0;
+  // A bulk piece's sections; for each, where its default output ends,
+  // whether it holds a NUL, its lines, whether the source's reading met a
+  // "//" that it takes for no marker, and the causes it noted; where that reading stands
+  // before each section and behind the last.
+  std::vector<std::string_view> sections_;
+  std::vector<char*> textualEnds_;
+  std::vector<bool> withNul_, hidden_;
+  std::vector<size_t> lines_;
+  std::vector<std::vector<Cause>> causes_;
+  std::vector<PascalStanding> standings_;
   SideThread side_;  // last: stopped before the rest goes
 };
 
@@ -136,9 +262,11 @@ std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options) {
 std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,
                                              std::unique_ptr<LineFilter> written, PascalMode mode,
                                              std::function<void(const Warning&)> onWarning,
-                                             bool textualAgain, bool twoThreads) {
+                                             bool textualAgain, bool twoThreads,
+                                             size_t sectionBytes) {
   return std::make_unique<PascalReport>(std::move(textual), std::move(written), mode,
-                                        std::move(onWarning), textualAgain, twoThreads);
+                                        std::move(onWarning), textualAgain, twoThreads,
+                                        sectionBytes);
 }
 
 }  // namespace mcuclean

@@ -25,6 +25,10 @@ struct QuickMarks {
   // Comments kept as text, when the language has them: their openers (the
   // '(' of a two-byte one) and the last bytes of their closers.
   uint64_t braces = 0, braceEnds = 0, parens = 0, parenEnds = 0;
+  // Markers that leave the line to the filter's own reading when they lie
+  // inside a string or kept comment (a filter noting causes notes them there);
+  // none as a rule.
+  uint64_t spannedCuts = 0;
 };
 
 // The bytes of the window's 64 that come right before one of Bytes.
@@ -53,7 +57,8 @@ inline uint64_t spanOpeners(const QuickMarks& m) { return m.single | m.dual | m.
 // outside strings and kept comments: `cuts` comes in as the markers of the
 // piece and leaves as those outside them. False when the piece needs the
 // filter's own reading: a hard byte before the cut, a string or comment that
-// does not close in the piece, or a comment that holds an opener of its kind.
+// does not close in the piece or that holds one of m.spannedCuts, or a comment
+// that holds an opener of its kind.
 inline bool passStrings(const QuickMarks& m, unsigned pos, unsigned to, uint64_t& cuts) {
   const uint64_t piece = from(pos) & below(to);
   for (uint64_t rest = piece;;) {
@@ -76,7 +81,7 @@ inline bool passStrings(const QuickMarks& m, unsigned pos, unsigned to, uint64_t
     }
     if (!closers) return false;
     const uint64_t close = closers & -closers;
-    if ((m.hard | inner) & (close - 1) & after) return false;
+    if ((m.hard | inner | m.spannedCuts) & (close - 1) & after) return false;
     rest = after & ~((close << 1) - 1);
     cuts &= rest;
   }

@@ -181,7 +181,7 @@ class QuoteFilter final : public ScanningFilter {
     index_ = &index;
     end_ = end;
     out = scanLines(
-        p, end, out, true, [&](char* o) { return quickLines(*this, index, p, end, o); },
+        p, end, out, true, false, [&](char* o) { return quickLines(*this, index, p, end, o); },
         [&](const char* q, char*& o) { return quickLine(index, q, end, o); },
         [&](const char* q, char*& o) { return eventLine(index, q, end, o); });
     index_ = nullptr;

@@ -72,9 +72,8 @@ class ScanningFilter : public LiteralFilter {
   // line is a lone LF, since an empty piece holds no line.
   void filterLine(std::string_view extended, std::string& output) override {
     static constexpr char kEmptyLine[] = "\n";
-    const std::string_view line = extended.size() > 1
-                                      ? extended.substr(0, extended.size() - 1)
-                                      : std::string_view(kEmptyLine, 1);
+    const std::string_view line = extended.size() > 1 ? extended.substr(0, extended.size() - 1)
+                                                      : std::string_view(kEmptyLine, 1);
     output.resize(line.size() + 3 + kBulkSlack);
     const char* end = filterLines(line, output.data());
     output.resize(end - 2 - output.data());
@@ -112,12 +111,15 @@ class ScanningFilter : public LiteralFilter {
   }
 
   // A bulk call's lines: all through `blocks`, the scan a block at once, when
-  // the filter reads plainly (no comment pieces, no causes, and `plain` for
-  // what else the filter's own reading needs), else one by one.
+  // the filter reads plainly (no comment pieces, `plain` for what else the
+  // filter's own reading needs, and no causes noted unless the scan
+  // `notesInBlocks`: it leaves every line where one may lie to `events`),
+  // else one by one.
   template <class Blocks, class Quick, class Events>
-  char* scanLines(const char* p, const char* end, char* out, bool plain, Blocks blocks,
-                  Quick quick, Events events) {
-    if (quickLines_ && !readingComments() && !noting_ && plain) return blocks(out);
+  char* scanLines(const char* p, const char* end, char* out, bool plain, bool notesInBlocks,
+                  Blocks blocks, Quick quick, Events events) {
+    if (quickLines_ && !readingComments() && (notesInBlocks || !noting_) && plain)
+      return blocks(out);
     return lineByLine(p, end, out, quick, events);
   }
 

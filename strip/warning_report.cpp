@@ -141,17 +141,7 @@ class ReportingFilter final : public LineFilter {
   // The piece's sections: whole lines, about sectionBytes_ each.
   void cutIntoSections(std::string_view raw) {
     sideRaw_ = raw;
-    sections_.clear();
-    while (!raw.empty()) {
-      size_t cut = raw.size();
-      if (raw.size() > sectionBytes_) {
-        const void* lf = memrchr(raw.data(), '\n', sectionBytes_);
-        if (!lf) lf = std::memchr(raw.data() + sectionBytes_, '\n', raw.size() - sectionBytes_);
-        if (lf) cut = static_cast<const char*>(lf) - raw.data() + 1;
-      }
-      sections_.push_back(raw.substr(0, cut));
-      raw.remove_prefix(cut);
-    }
+    mcuclean::cutIntoSections(raw, sectionBytes_, sections_);
     literalEnds_.assign(sections_.size(), nullptr);
     causes_.resize(sections_.size());
     literalDone_.store(0, std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -11,7 +12,9 @@
 #include "raw_lines.h"
 #include "strip/convert.h"
 #include "strip/filter_choice.h"
+#include "strip/pascal_plain_lines.h"
 #include "strip/pascal_quick_lines.h"
+#include "strip/pascal_standing.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -375,6 +378,86 @@ TEST(PascalQuickLines, MarksAgreeWithTheirPlainRule) {
   });
 }
 
+struct PlainRow {
+  const char* name;
+  std::string_view text;
+  size_t stop;   // where the first line that is not plain starts
+  size_t lines;  // the LFs before it
+};
+
+std::ostream& operator<<(std::ostream& os, const PlainRow& row) {
+  return os << row.name << ": " << escaped(row.text);
+}
+
+class PascalPlainLineRows : public ::testing::TestWithParam<PlainRow> {};
+
+TEST_P(PascalPlainLineRows, StopAtTheFirstLineThatOpensAStringOrCommentInCode) {
+  const PlainRow& row = GetParam();
+  testing::forEachBulkTarget([&] {
+    size_t lines = 0;
+    const char* begin = row.text.data();
+    const char* end = begin + row.text.size();
+    EXPECT_EQ(pascal::plainLinesEnd(begin, end, lines) - begin, static_cast<ptrdiff_t>(row.stop));
+    EXPECT_EQ(lines, row.lines);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PascalPlainLineRows,
+    ::testing::Values(
+        PlainRow{"OpenersBehindTheMarker", "a := b; // 'c' {d} (*e\nx := 1;\n", 31, 2},
+        PlainRow{"String", "a := 1;\ns := 'x';\n", 8, 1},
+        PlainRow{"ParenComment", "a := 1;\r\nb (* c *)\r\n", 9, 1},
+        PlainRow{"ParenAloneIsCode", "a := f(b) * (c);\n", 17, 1},
+        PlainRow{"ParenBeforeACr", "a := 1;\nb (\r* c\n", 8, 1},
+        PlainRow{"BraceComment", "{ a }", 0, 0},
+        PlainRow{"MarkerSplitByACrIsLookedAt", "a /\r/ 'b'\n", 0, 0},
+        PlainRow{"OnlyTheLineOfTheMarkerIsPassed", "x // a\ny { b\n", 7, 1},
+        PlainRow{"LastLineWithoutLf", "x;\ny 'q'", 3, 1},
+        PlainRow{"OpenerAfterBlocksOfPlainLines",
+                 "x := 1; // a long comment that runs on and on and on past 64 bytes\n"
+                 "y := 2;\nz := 'q';\n",
+                 75, 2},
+        PlainRow{"MarkerInAnEarlierBlockShadowsTheOpener",
+                 "x := 1; // a long comment that runs on and on past the 64 bytes 'q' {\n", 70, 1},
+        PlainRow{"MarkerTwoBlocksBeforeShadowsTheOpener",
+                 "x := 1; // a comment so long that it runs over two blocks of 64 bytes and then "
+                 "goes on and on and on and on and on until it ends in a quote 'q' and a brace {\n",
+                 158, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every start and end, on every target, the quotes, braces, parens, CRs and
+// markers met in every order and around the 64 bytes.
+TEST(PascalPlainLines, VectorScanAgreesWithItsPlainRule) {
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(1721);
+    std::vector<std::string> texts;
+    for (int round = 0; round < 40; ++round) {
+      std::string text;
+      while (text.size() < 200) {
+        text += random() % 4 ? "x := y + 1; // c\r\n"s : "";
+        text += randomPascal(random, random() % 8);
+      }
+      texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+      const char* const begin = text.data();
+      for (size_t from = 0; from < text.size(); ++from) {
+        for (size_t size :
+             {size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{130}, text.size() - from}) {
+          const char* end = begin + (from + size < text.size() ? from + size : text.size());
+          size_t vectorLines = 0, plainLines = 0;
+          const char* vectorStop = pascal::plainLinesEnd(begin + from, end, vectorLines);
+          const char* plainStop = pascal::plainLinesEndScalar(begin + from, end, plainLines);
+          ASSERT_EQ(vectorStop - begin, plainStop - begin)
+              << escaped(std::string(begin + from, end));
+          ASSERT_EQ(vectorLines, plainLines) << escaped(std::string(begin + from, end));
+        }
+      }
+    }
+  });
+}
+
 TEST(PascalReading, ResetReturnsToTheStartMode) {
   auto filter = makePascalFilter(kAllComments);
   filterPerLine(*filter, "{$mode objfpc}\n{ open");
@@ -483,6 +566,141 @@ TEST(PascalWarnings, BulkAndPerLineReportTheSameAndWriteWhatIsAsked) {
       ASSERT_EQ(escaped(target), escaped(filterPerLine(*plain, source))) << escaped(source);
     }
   }
+}
+
+// Mostly the lines of real code, a random one now and then: long quiet
+// stretches between the lines where the readings may part.
+std::string mostlyUsualPascal(std::mt19937& random, size_t lines) {
+  static const std::string_view kUsual[] = {
+      "  x := y + 1; // add\r\n", "  s := 'abc';\r\n", "  { a comment }\r\n",
+      "  f(a, b); (* call *)\n",  "begin\n",           "  // only a comment\n"};
+  std::string text;
+  for (size_t line = 0; line < lines; ++line)
+    text += random() % 8 ? std::string(kUsual[random() % std::size(kUsual)])
+                         : randomPascal(random, random() % 10) + "\n";
+  return text;
+}
+
+// What a reading that notes causes leaves behind a bulk call.
+struct Surveyed {
+  std::vector<Cause> causes;
+  bool hidden;
+  PascalStanding standing;
+};
+
+void expectSameSurvey(const Surveyed& a, const Surveyed& b, const std::string& where) {
+  ASSERT_EQ(a.causes.size(), b.causes.size()) << where;
+  for (size_t k = 0; k < a.causes.size(); ++k) {
+    ASSERT_EQ(a.causes[k].line, b.causes[k].line) << where;
+    ASSERT_EQ(a.causes[k].column, b.causes[k].column) << where;
+    ASSERT_EQ(a.causes[k].text, b.causes[k].text) << where;
+  }
+  ASSERT_EQ(a.hidden, b.hidden) << where;
+  ASSERT_TRUE(a.standing == b.standing) << where;
+}
+
+// The survey notes what the reading notes, lines apart from reading them,
+// and stands where it stands, on every target and in either nesting.
+TEST(PascalReading, SurveyNotesWhatTheReadingNotesAndStandsWhereItStands) {
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(1723);
+    for (PascalMode mode : {PascalMode::Delphi, PascalMode::ObjFpc}) {
+      const PascalReading reading{mode, true, false, true};
+      for (int round = 0; round < 150; ++round) {
+        std::string source = round % 2 ? randomPascal(random, random() % 80) + "\n"
+                                       : mostlyUsualPascal(random, random() % 40);
+        if (round % 3 == 0 && !source.empty()) source.pop_back();  // a last line without LF
+        // In groups of lines, as the report gives them.
+        auto read = makePascalFilter(reading);
+        auto surveyed = makePascalFilter(reading);
+        read->noteCauses(true);
+        surveyed->noteCauses(true);
+        auto* readPlace = dynamic_cast<PascalPlace*>(read.get());
+        auto* surveyPlace = dynamic_cast<PascalPlace*>(surveyed.get());
+        ASSERT_TRUE(readPlace && surveyPlace);
+        std::vector<char> scratch(maxBulkOutput(source.size()));
+        for (size_t begin = 0; begin < source.size();) {
+          size_t end = begin;
+          for (int lines = 1 + random() % 6; lines > 0 && end < source.size(); --lines)
+            end = std::min(source.find('\n', end), source.size() - 1) + 1;
+          const std::string group = source.substr(begin, end - begin);
+          const std::string output = filterBulk(*read, group);
+          const size_t lines = surveyPlace->surveyLines(group, scratch.data());
+          const std::string where = escaped(source) + " at " + std::to_string(begin);
+          ASSERT_EQ(lines, static_cast<size_t>(std::count(output.begin(), output.end(), '\n')))
+              << where;
+          expectSameSurvey(
+              {read->takeCauses(), readPlace->takeHiddenMarkers(), readPlace->standing()},
+              {surveyed->takeCauses(), surveyPlace->takeHiddenMarkers(), surveyPlace->standing()},
+              where);
+          begin = end;
+        }
+      }
+    }
+  });
+}
+
+// Sections of every size, each read the default way only where the survey
+// says the readings may part, report and write what the per-line path does,
+// which holds every line against the other.
+TEST(PascalWarnings, SectionsReadTheDefaultOutputOnlyWhereItMayReadDifferently) {
+  std::mt19937 random(1725);
+  std::vector<std::pair<PascalMode, std::string>> sources = {
+      // A "//" inside a nested comment that does not close on its line: the
+      // readings part, then stand alike again two lines on.
+      {PascalMode::ObjFpc, "x;\n{ a // {\n}\n}\nb }\ny;\nz;\n"},
+      // A NUL inside a comment: the default output loses its closer.
+      {PascalMode::Delphi, "a;\nb { c\0 d } e;\nf;\ng;\n"},
+      {PascalMode::Delphi, "a;\nb;\nWrite('http://x');\nc;\n(* d // e *) f;\ng;\n"},
+      {PascalMode::Delphi, "x := 1; { see\n http://x and more\n} y := 2; // c\nz;\n"},
+      {PascalMode::Delphi, "{$define D := //}\nx := 1;\n{ } y := 2;\nw;\n"},
+      {PascalMode::Delphi, "{$mode objfpc}\n{ a { b }\nc;\n}\nd // { e\nf;\n"},
+  };
+  for (int round = 0; round < 120; ++round) {
+    const PascalMode mode = round % 2 ? PascalMode::ObjFpc : PascalMode::Delphi;
+    sources.emplace_back(mode, round % 3 ? mostlyUsualPascal(random, random() % 60)
+                                         : randomPascal(random, random() % 100) + "\n");
+  }
+  for (const auto& [mode, source] : sources) {
+    const auto report = [&, mode = mode](std::vector<Reported>& warnings, size_t sectionBytes) {
+      return makePascalReport(
+          makeLineFilter(Remover::Delphi), nullptr, mode,
+          [&](const Warning& w) {
+            warnings.push_back({w.line, w.column, w.text});
+          },
+          true, false, sectionBytes);
+    };
+    std::vector<Reported> everyLine;
+    const std::string expected = filterPerLine(*report(everyLine, kReportSectionBytes), source);
+    ASSERT_EQ(escaped(expected), escaped(filterPerLine(*makeLineFilter(Remover::Delphi), source)));
+    for (size_t sectionBytes : {1, 9, 40, 200}) {
+      std::vector<Reported> warnings;
+      const std::string where = escaped(source) + " in sections of " + std::to_string(sectionBytes);
+      ASSERT_EQ(escaped(mixed(*report(warnings, sectionBytes), source, random)), escaped(expected))
+          << where;
+      ASSERT_EQ(warnings, everyLine) << where;
+    }
+  }
+}
+
+// A piece large enough for the side thread: the default output is made
+// there while the source is surveyed here.
+TEST(PascalWarnings, TwoThreadsReportAndWriteAsOne) {
+  std::mt19937 random(1727);
+  const std::string source = mostlyUsualPascal(random, 12000);
+  std::vector<Reported> byLine, inBulk;
+  const auto report = [&](std::vector<Reported>& warnings, bool twoThreads) {
+    return makePascalReport(
+        makeLineFilter(Remover::Delphi), nullptr, PascalMode::ObjFpc,
+        [&](const Warning& w) {
+          warnings.push_back({w.line, w.column, w.text});
+        },
+        true, twoThreads, 4096);
+  };
+  const std::string expected = filterPerLine(*report(byLine, false), source);
+  ASSERT_EQ(escaped(filterBulk(*report(inBulk, true), source)), escaped(expected));
+  ASSERT_FALSE(byLine.empty());
+  ASSERT_EQ(inBulk, byLine);
 }
 
 // A line of more than a MiB goes through the default remover twice instead of
