@@ -7,7 +7,8 @@
 #   bench/run.sh BUILD_DIR
 # BENCH_MB (default 256) sets the size of each generated file in MiB,
 # BENCH_ROUNDS (default 7) the number of paired rounds, BENCH_MIN_TIME (default
-# 0.2) the seconds each in-memory benchmark runs at least.
+# 0.2) the seconds each in-memory benchmark runs at least, BENCH_CPUS (default
+# none) the processors the run is pinned to.
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -15,6 +16,13 @@ if [[ $# -ne 1 ]]; then
   exit 64
 fi
 build=$1
+# BENCH_CPUS pins the whole run, and so every command timed, to those
+# processors (taskset's list, e.g. 0,1), so that a larger machine can be
+# measured as a small one.
+if [[ -n ${BENCH_CPUS:-} && -z ${BENCH_PINNED:-} ]]; then
+  echo "Pinned to processors $BENCH_CPUS"
+  BENCH_PINNED=1 exec taskset -c "$BENCH_CPUS" "$0" "$@"
+fi
 mb=${BENCH_MB:-256}
 rounds=${BENCH_ROUNDS:-7}
 min_time=${BENCH_MIN_TIME:-0.2}

@@ -7,6 +7,7 @@
 
 #include "fuzz_support.h"
 #include "strip/filter_choice.h"
+#include "strip/pascal_plain_lines.h"
 #include "strip/pascal_reading.h"
 #include "strip/warning_report.h"
 #include "tests/strip/spliced_comment.h"
@@ -81,6 +82,48 @@ void checkPascalReport(const std::vector<RawLine>& lines, Input& input) {
   require(reported == byLine, "bulk and per-line reports differ", input.bytes);
 }
 
+// In sections of a few bytes, so that a bulk piece holds several, some only
+// surveyed and some read the default way too: the report names the lines,
+// columns and causes the per-line path does, which reads every line both
+// ways, and writes the default output.
+void checkPascalSections(const std::vector<RawLine>& lines, Input& input) {
+  const PascalMode mode = input.choices.below(2) == 0 ? PascalMode::Delphi : PascalMode::ObjFpc;
+  std::vector<std::string> bySections, everyLine;
+  const auto collect = [](std::vector<std::string>& into) {
+    return [&into](const Warning& w) {
+      into.push_back(std::to_string(w.line) + ":" + std::to_string(w.column) + ": " + w.text);
+    };
+  };
+  const auto sections =
+      makePascalReport(makeLineFilter(Remover::Delphi), nullptr, mode, collect(bySections), true,
+                       false, 1 + input.choices.below(64));
+  const std::string written = runMixed(*sections, lines, input.choices);
+  const auto perLine = makePascalReport(makeLineFilter(Remover::Delphi), nullptr, mode,
+                                        collect(everyLine), true, false);
+  const auto textual = makeLineFilter(Remover::Delphi);
+  std::string expected;
+  for (const RawLine& line : lines) {
+    filterOneLine(*perLine, line);
+    expected += filterOneLine(*textual, line) + "\r\n";
+  }
+  require(bySections == everyLine, "sections report other warnings than every line", input.bytes);
+  require(written == expected, "the report writes another output than the default", input.bytes);
+}
+
+// The plain lines' vector scan stops where its plain rule does, from any start.
+void checkPlainLines(std::string_view bytes, Input& input) {
+  const std::vector<int64_t> targets = bulk::availableTargets();
+  const bulk::ScopedTarget only(targets[input.choices.below(targets.size())]);
+  const char* const end = bytes.data() + bytes.size();
+  for (const char* p = bytes.data(); p < end; p += 1 + input.choices.below(16)) {
+    size_t vectorLines = 0, plainLines = 0;
+    const char* vectorStop = pascal::plainLinesEnd(p, end, vectorLines);
+    const char* plainStop = pascal::plainLinesEndScalar(p, end, plainLines);
+    require(vectorStop == plainStop && vectorLines == plainLines,
+            "the plain lines' vector scan stops elsewhere than its rule", bytes);
+  }
+}
+
 // The report names exactly the lines whose two outputs differ in more than
 // blanks, and the A51 lines whose comment ends in a backslash, and writes
 // what the reading it writes gives. Its sections are a few bytes here, so
@@ -122,6 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (remover == mcuclean::Remover::Delphi) {
     checkPascalReading(lines, input);
     checkPascalReport(lines, input);
+    checkPascalSections(lines, input);
+    checkPlainLines(input.bytes, input);
   } else {
     checkReport(remover, lines, input);
   }
