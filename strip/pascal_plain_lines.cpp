@@ -31,82 +31,126 @@ using mcuclean::HWY_NAMESPACE::maskBits;
 // What the scan needs of 64 bytes, one bit each.
 struct PlainMarks {
   uint64_t lf;
-  uint64_t cut;      // a '/' followed at once by '/'
-  uint64_t openers;  // a quote, a '{', a '(' followed at once by '*' or a CR
+  uint64_t cut;     // a '/' followed at once by '/'
+  uint64_t mayCut;  // a '/' followed at once by '/' or a CR
+  uint64_t quotes;
+  uint64_t comments;  // a '{', a '(' followed at once by '*' or a CR
+};
+
+// The bytes compared, set once for all blocks so that they stay in registers.
+struct Needles {
+  using V = hn::Vec<BlockTag>;
+  V lf, slash, quote, brace, paren, star, cr;
+  explicit Needles(BlockTag d)
+      : lf(hn::Set(d, uint8_t{'\n'})),
+        slash(hn::Set(d, uint8_t{'/'})),
+        quote(hn::Set(d, uint8_t{'\''})),
+        brace(hn::Set(d, uint8_t{'{'})),
+        paren(hn::Set(d, uint8_t{'('})),
+        star(hn::Set(d, uint8_t{'*'})),
+        cr(hn::Set(d, uint8_t{'\r'})) {}
 };
 
 // p[0, 65) must be readable: the byte behind the 64 counts for their last.
-HWY_INLINE PlainMarks plainMarksOf(const char* p) {
+HWY_INLINE PlainMarks plainMarksOf(const Needles& n, const char* p) {
   const BlockTag d;
   const size_t lanes = hn::Lanes(d);
   uint64_t lf = 0, slash = 0, quote = 0, brace = 0, paren = 0, star = 0, cr = 0;
   for (size_t i = 0; i < 64; i += lanes) {
     const auto bytes = hn::LoadU(d, asBytes(p) + i);
-    const auto bitsOf = [&](char byte) {
-      return maskBits(d, hn::Eq(bytes, hn::Set(d, static_cast<uint8_t>(byte)))) << i;
-    };
-    lf |= bitsOf('\n');
-    slash |= bitsOf('/');
-    quote |= bitsOf('\'');
-    brace |= bitsOf('{');
-    paren |= bitsOf('(');
-    star |= bitsOf('*');
-    cr |= bitsOf('\r');
+    lf |= maskBits(d, hn::Eq(bytes, n.lf)) << i;
+    slash |= maskBits(d, hn::Eq(bytes, n.slash)) << i;
+    quote |= maskBits(d, hn::Eq(bytes, n.quote)) << i;
+    brace |= maskBits(d, hn::Eq(bytes, n.brace)) << i;
+    paren |= maskBits(d, hn::Eq(bytes, n.paren)) << i;
+    star |= maskBits(d, hn::Eq(bytes, n.star)) << i;
+    cr |= maskBits(d, hn::Eq(bytes, n.cr)) << i;
   }
   const char next = p[64];
-  const uint64_t nextIsSlash = uint64_t{next == '/'} << 63;
-  const uint64_t nextOpensParen = uint64_t{next == '*' || next == '\r'} << 63;
-  return {lf, slash & (slash >> 1 | nextIsSlash),
-          quote | brace | (paren & ((star | cr) >> 1 | nextOpensParen))};
+  const uint64_t beforeSlash = slash >> 1 | uint64_t{next == '/'} << 63;
+  const uint64_t beforeCr = cr >> 1 | uint64_t{next == '\r'} << 63;
+  const uint64_t beforeStar = star >> 1 | uint64_t{next == '*'} << 63;
+  return {lf, slash & beforeSlash, slash & (beforeSlash | beforeCr), quote,
+          brace | (paren & (beforeStar | beforeCr))};
 }
 
-// The marks of the 64 bytes from p, none behind end.
-HWY_INLINE PlainMarks marksBefore(const char* p, const char* end) {
-  if (end - p >= 65) return plainMarksOf(p);
+// The marks of the fewer than 65 bytes from p to end, none behind end.
+HWY_NOINLINE PlainMarks marksOfTail(const Needles& n, const char* p, const char* end) {
   blocks::PaddedTail spare;
-  PlainMarks m = plainMarksOf(blocks::readableBlock(p, end, spare));
+  PlainMarks m = plainMarksOf(n, blocks::readableBlock(p, end, spare));
   const uint64_t valid = blocks::below(static_cast<unsigned>(end - p < 64 ? end - p : 64));
-  m.lf &= valid;
-  m.cut &= valid;
-  m.openers &= valid;
+  for (uint64_t* bits : {&m.lf, &m.cut, &m.mayCut, &m.quotes, &m.comments}) *bits &= valid;
   return m;
 }
 
-// Blocks lie 64 bytes apart from p. Within a block, each opener that no "//"
-// before it on its line puts in a comment ends the scan at its line's start;
-// the others are passed with the rest of their line.
-const char* PlainLinesEnd(const char* p, const char* end, size_t& lines) {
-  const char* lineStart = p;
-  bool cutBefore = false;  // the line in hand met a "//" in an earlier block
-  size_t count = 0;
-  for (const char* block = p; block < end; block += 64) {
-    const PlainMarks m = marksBefore(block, end);
-    for (uint64_t rest = m.openers; rest;) {
-      const uint64_t opener = rest & -rest;
-      const uint64_t lfsBefore = m.lf & (opener - 1);
-      // The opener's line, in this block: from behind the last LF before it.
-      const uint64_t line = lfsBefore
-                                ? ~((uint64_t{1} << (63 - std::countl_zero(lfsBefore)) << 1) - 1)
-                                : ~uint64_t{0};
-      const bool cut = (m.cut & line & (opener - 1)) || (!lfsBefore && cutBefore);
-      if (!cut) {
-        lines += count + std::popcount(lfsBefore);
-        return lfsBefore ? block + (64 - std::countl_zero(lfsBefore)) : lineStart;
-      }
-      const uint64_t lfsBehind = m.lf & ~(opener - 1);
-      rest = lfsBehind ? rest & ~(((lfsBehind & -lfsBehind) << 1) - 1) : 0;
+// The bits above the highest one of `bits`, which must not be 0.
+HWY_INLINE uint64_t above(uint64_t bits) {
+  return ~((uint64_t{1} << (63 - std::countl_zero(bits)) << 1) - 1);
+}
+
+// Where the scan stands between two blocks: the line in hand, whether it met
+// a "//" and whether a quote before any, and the LFs passed.
+struct PlainScan {
+  const char* lineStart;
+  bool cutBefore;
+  bool quotedBefore;
+  size_t lfs;
+};
+
+// Within a block, each quote or comment opener that no "//" before it on its
+// line puts in a comment is looked at: a comment opener ends the scan at its
+// line's start, and so does a quote with a "//" (or a '/' before a CR) or a
+// comment opener behind it on its line; the others are passed with the rest
+// of their line. Returns that line's start, or null to go on.
+HWY_INLINE const char* plainLinesOfBlock(const PlainMarks& m, const char* block, PlainScan& s) {
+  const uint64_t firstLf = m.lf & -m.lf;
+  const uint64_t lineInHand = firstLf ? firstLf - 1 : ~uint64_t{0};
+  if (s.quotedBefore && ((m.mayCut | m.comments) & lineInHand)) return s.lineStart;
+  uint64_t rest = m.quotes | m.comments;
+  if (s.cutBefore || s.quotedBefore) rest &= ~(lineInHand | firstLf);
+  if (m.lf) s.quotedBefore = false;
+  while (rest) {
+    const uint64_t at = rest & -rest;
+    const uint64_t lfsBefore = m.lf & (at - 1);
+    const uint64_t line = lfsBefore ? above(lfsBefore) : ~uint64_t{0};
+    const uint64_t lfsBehind = m.lf & ~(at - 1);
+    const uint64_t lfBehind = lfsBehind & -lfsBehind;
+    const uint64_t nextLines = lfBehind ? ~((lfBehind << 1) - 1) : 0;
+    if (m.cut & line & (at - 1)) {
+      rest &= nextLines;
+      continue;
     }
-    if (m.lf) {
-      const unsigned last = 63 - std::countl_zero(m.lf);
-      lineStart = block + last + 1;
-      cutBefore = (m.cut & ~blocks::below(last + 1)) != 0;
-    } else {
-      cutBefore = cutBefore || m.cut;
+    const uint64_t behind = ~((at << 1) - 1) & (lfBehind ? lfBehind - 1 : ~uint64_t{0});
+    if ((m.comments & at) || ((m.mayCut | m.comments) & behind)) {
+      s.lfs += std::popcount(lfsBefore);
+      return lfsBefore ? block + (64 - std::countl_zero(lfsBefore)) : s.lineStart;
     }
-    count += std::popcount(m.lf);
+    if (!lfBehind) s.quotedBefore = true;
+    rest &= nextLines;
   }
-  lines += count;
-  return end;
+  if (m.lf) {
+    s.lineStart = block + (64 - std::countl_zero(m.lf));
+    s.cutBefore = (m.cut & above(m.lf)) != 0;
+  } else {
+    s.cutBefore = s.cutBefore || m.cut;
+  }
+  s.lfs += std::popcount(m.lf);
+  return nullptr;
+}
+
+// Blocks lie 64 bytes apart from p; those with 65 bytes before end are read
+// without a call, so that the needles stay in registers.
+const char* PlainLinesEnd(const char* p, const char* end, size_t& lines) {
+  const Needles n{BlockTag()};
+  PlainScan s{p, false, false, 0};
+  const char* stop = nullptr;
+  const char* block = p;
+  for (; !stop && end - block >= 65; block += 64)
+    stop = plainLinesOfBlock(plainMarksOf(n, block), block, s);
+  for (; !stop && block < end; block += 64)
+    stop = plainLinesOfBlock(marksOfTail(n, block, end), block, s);
+  lines += s.lfs;
+  return stop ? stop : end;
 }
 #endif
 
@@ -121,19 +165,22 @@ HWY_EXPORT(PlainLinesEnd);
 
 const char* plainLinesEndScalar(const char* p, const char* end, size_t& lines) {
   const char* lineStart = p;
-  bool cut = false;
+  bool cut = false, quoted = false;
   for (const char* q = p; q < end; ++q) {
     const char c = *q;
     if (c == '\n') {
       ++lines;
       lineStart = q + 1;
-      cut = false;
+      cut = quoted = false;
     } else if (!cut) {
-      const bool hasNext = q + 1 < end;
-      if (c == '/' && hasNext && q[1] == '/') {
-        cut = true;
-      } else if (c == '\'' || c == '{' || (c == '(' && hasNext && (q[1] == '*' || q[1] == '\r'))) {
+      const char next = q + 1 < end ? q[1] : '\0';
+      if (c == '/' && (next == '/' || next == '\r')) {
+        if (quoted) return lineStart;
+        cut = next == '/';
+      } else if (c == '{' || (c == '(' && (next == '*' || next == '\r'))) {
         return lineStart;
+      } else if (c == '\'') {
+        quoted = true;
       }
     }
   }
