@@ -44,6 +44,7 @@ class PascalReport final : public LineFilter {
     sourceView_->reset();
     sourceView_->takeCauses();
     textualView_->reset();
+    sourceText_->reset();
     comparer_.reset();
     wholePiecesLeft_ = 0;
   }
@@ -150,7 +151,7 @@ class PascalReport final : public LineFilter {
     return buffer.data();
   }
 
-  // On the side thread, or before readSourceSections on the caller's.
+  // On the side thread, or before surveySourceSections on the caller's.
   void writeDefaultSections() {
     char* textual = sideOut_;
     for (size_t k = 0; k < sections_.size(); ++k) {
@@ -234,8 +235,8 @@ class PascalReport final : public LineFilter {
   size_t wholePiecesLeft_ = 0;
   // A bulk piece's sections; for each, where its default output ends,
   // whether it holds a NUL, its lines, whether the source's reading met a
-  // "//" that it takes for no marker, and the causes it noted; where that reading stands
-  // before each section and behind the last.
+  // "//" that it takes for no marker, and the causes it noted; where that
+  // reading stands before each section and behind the last.
   std::vector<std::string_view> sections_;
   std::vector<char*> textualEnds_;
   std::vector<bool> withNul_, hidden_;
