@@ -37,34 +37,23 @@ struct PlainMarks {
   uint64_t comments;  // a '{', a '(' followed at once by '*' or a CR
 };
 
-// The bytes compared, set once for all blocks so that they stay in registers.
-struct Needles {
-  using V = hn::Vec<BlockTag>;
-  V lf, slash, quote, brace, paren, star, cr;
-  explicit Needles(BlockTag d)
-      : lf(hn::Set(d, uint8_t{'\n'})),
-        slash(hn::Set(d, uint8_t{'/'})),
-        quote(hn::Set(d, uint8_t{'\''})),
-        brace(hn::Set(d, uint8_t{'{'})),
-        paren(hn::Set(d, uint8_t{'('})),
-        star(hn::Set(d, uint8_t{'*'})),
-        cr(hn::Set(d, uint8_t{'\r'})) {}
-};
-
 // p[0, 65) must be readable: the byte behind the 64 counts for their last.
-HWY_INLINE PlainMarks plainMarksOf(const Needles& n, const char* p) {
+HWY_INLINE PlainMarks plainMarksOf(const char* p) {
   const BlockTag d;
   const size_t lanes = hn::Lanes(d);
   uint64_t lf = 0, slash = 0, quote = 0, brace = 0, paren = 0, star = 0, cr = 0;
   for (size_t i = 0; i < 64; i += lanes) {
     const auto bytes = hn::LoadU(d, asBytes(p) + i);
-    lf |= maskBits(d, hn::Eq(bytes, n.lf)) << i;
-    slash |= maskBits(d, hn::Eq(bytes, n.slash)) << i;
-    quote |= maskBits(d, hn::Eq(bytes, n.quote)) << i;
-    brace |= maskBits(d, hn::Eq(bytes, n.brace)) << i;
-    paren |= maskBits(d, hn::Eq(bytes, n.paren)) << i;
-    star |= maskBits(d, hn::Eq(bytes, n.star)) << i;
-    cr |= maskBits(d, hn::Eq(bytes, n.cr)) << i;
+    const auto bitsOf = [&](char byte) {
+      return maskBits(d, hn::Eq(bytes, hn::Set(d, static_cast<uint8_t>(byte)))) << i;
+    };
+    lf |= bitsOf('\n');
+    slash |= bitsOf('/');
+    quote |= bitsOf('\'');
+    brace |= bitsOf('{');
+    paren |= bitsOf('(');
+    star |= bitsOf('*');
+    cr |= bitsOf('\r');
   }
   const char next = p[64];
   const uint64_t beforeSlash = slash >> 1 | uint64_t{next == '/'} << 63;
@@ -75,9 +64,9 @@ HWY_INLINE PlainMarks plainMarksOf(const Needles& n, const char* p) {
 }
 
 // The marks of the fewer than 65 bytes from p to end, none behind end.
-HWY_NOINLINE PlainMarks marksOfTail(const Needles& n, const char* p, const char* end) {
+HWY_NOINLINE PlainMarks marksOfTail(const char* p, const char* end) {
   blocks::PaddedTail spare;
-  PlainMarks m = plainMarksOf(n, blocks::readableBlock(p, end, spare));
+  PlainMarks m = plainMarksOf(blocks::readableBlock(p, end, spare));
   const uint64_t valid = blocks::below(static_cast<unsigned>(end - p < 64 ? end - p : 64));
   for (uint64_t* bits : {&m.lf, &m.cut, &m.mayCut, &m.quotes, &m.comments}) *bits &= valid;
   return m;
@@ -139,16 +128,15 @@ HWY_INLINE const char* plainLinesOfBlock(const PlainMarks& m, const char* block,
 }
 
 // Blocks lie 64 bytes apart from p; those with 65 bytes before end are read
-// without a call, so that the needles stay in registers.
+// without a call, so that the compares' needles stay in registers.
 const char* PlainLinesEnd(const char* p, const char* end, size_t& lines) {
-  const Needles n{BlockTag()};
   PlainScan s{p, false, false, 0};
   const char* stop = nullptr;
   const char* block = p;
   for (; !stop && end - block >= 65; block += 64)
-    stop = plainLinesOfBlock(plainMarksOf(n, block), block, s);
+    stop = plainLinesOfBlock(plainMarksOf(block), block, s);
   for (; !stop && block < end; block += 64)
-    stop = plainLinesOfBlock(marksOfTail(n, block, end), block, s);
+    stop = plainLinesOfBlock(marksOfTail(block, end), block, s);
   lines += s.lfs;
   return stop ? stop : end;
 }
