@@ -73,9 +73,7 @@ HWY_NOINLINE PlainMarks marksOfTail(const char* p, const char* end) {
 }
 
 // The bits above the highest one of `bits`, which must not be 0.
-HWY_INLINE uint64_t above(uint64_t bits) {
-  return ~((uint64_t{1} << (63 - std::countl_zero(bits)) << 1) - 1);
-}
+HWY_INLINE uint64_t above(uint64_t bits) { return blocks::from(64 - std::countl_zero(bits)); }
 
 // Where the scan stands between two blocks: the line in hand, whether it met
 // a "//" and whether a quote before any, and the LFs passed.
@@ -104,12 +102,12 @@ HWY_INLINE const char* plainLinesOfBlock(const PlainMarks& m, const char* block,
     const uint64_t line = lfsBefore ? above(lfsBefore) : ~uint64_t{0};
     const uint64_t lfsBehind = m.lf & ~(at - 1);
     const uint64_t lfBehind = lfsBehind & -lfsBehind;
-    const uint64_t nextLines = lfBehind ? ~((lfBehind << 1) - 1) : 0;
+    const uint64_t nextLines = lfBehind ? above(lfBehind) : 0;
     if (m.cut & line & (at - 1)) {
       rest &= nextLines;
       continue;
     }
-    const uint64_t behind = ~((at << 1) - 1) & (lfBehind ? lfBehind - 1 : ~uint64_t{0});
+    const uint64_t behind = above(at) & (lfBehind ? lfBehind - 1 : ~uint64_t{0});
     if ((m.comments & at) || ((m.mayCut | m.comments) & behind)) {
       s.lfs += std::popcount(lfsBefore);
       return lfsBefore ? block + (64 - std::countl_zero(lfsBefore)) : s.lineStart;
