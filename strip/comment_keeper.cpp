@@ -1,9 +1,9 @@
 #include "strip/comment_keeper.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
+#include "strip/ascii_case.h"
 #include "strip/wizard_tags.h"
 
 namespace mcuclean {
@@ -21,10 +21,11 @@ std::string_view sourceBytes(std::string_view extended, const CommentPiece& piec
   return extended.substr(piece.begin, end > piece.begin ? end - piece.begin : 0);
 }
 
+// Only ASCII capitals fold, whatever the locale: under an 8-bit Turkish one
+// std::tolower folds 'I' to a dotless i, so "LICENSE" would go unseen, and
+// folds the dotted capital to 'i', so a word that is none would count.
 bool holdsFoldingCase(std::string_view text, std::string_view lowerWord) {
-  const auto folded = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  };
+  const auto folded = [](char a, char b) { return lowerAscii(a) == b; };
   return std::search(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(), folded) !=
          text.end();
 }

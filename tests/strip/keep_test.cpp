@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -81,6 +86,51 @@ TEST(LicenceWords, AnyCaseAnywhere) {
   EXPECT_TRUE(holdsLicenceWord("under the Apache License"));
   EXPECT_TRUE(holdsLicenceWord("unlicensed"));
   EXPECT_FALSE(holdsLicenceWord("/* Copy right: none, licencing */"));
+}
+
+// An 8-bit Turkish locale, made for the test where the host can make one:
+// there std::tolower folds 'I' to a dotless i and the dotted capital to 'i'.
+class UnderTurkishLocale : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    const std::string folder = path("locales");
+    std::filesystem::create_directory(folder);
+    const std::string make = "localedef -i tr_TR -f ISO-8859-9 '" + folder +
+                             "/tr_TR.ISO-8859-9' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make tr_TR here";
+    if (const char* previous = std::getenv("LOCPATH")) previousLocpath_ = previous;
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    switched_ = std::setlocale(LC_CTYPE, "tr_TR.ISO-8859-9") != nullptr;
+    if (!switched_) GTEST_SKIP() << "tr_TR.ISO-8859-9 cannot be set";
+    // The fixture shows the fault only where the locale folds this way.
+    ASSERT_NE(std::tolower('I'), 'i');
+  }
+  void TearDown() override {
+    if (switched_) std::setlocale(LC_CTYPE, "C");
+    if (previousLocpath_) {
+      ::setenv("LOCPATH", previousLocpath_->c_str(), 1);
+    } else {
+      ::unsetenv("LOCPATH");
+    }
+    TempDirTest::TearDown();
+  }
+
+ private:
+  bool switched_ = false;
+  std::optional<std::string> previousLocpath_;
+};
+
+TEST_F(UnderTurkishLocale, LicenceWordsFoldOnlyAsciiCapitals) {
+  EXPECT_TRUE(holdsLicenceWord("/* LICENSE: MIT */"));
+  EXPECT_TRUE(holdsLicenceWord("// COPYRIGHT 2024"));
+  EXPECT_FALSE(holdsLicenceWord("/* L\xdd" "CENSE */"));
+  Options options;
+  options.checkFileKind = false;
+  options.keep.header = true;
+  writeFile("source", "/* LICENSE: MIT */\nint a;\n");
+  convert(Remover::Cpp, path("source"), path("target"), options);
+  EXPECT_EQ(escaped(readFile("target")), escaped("/* LICENSE: MIT */ \r\nint a; \r\n"));
 }
 
 struct Rules {
@@ -236,6 +286,9 @@ const std::vector<KeepRow>& textualRows() {
        "// Licence: MIT\nx := 1; // y\n// z\n", "// Licence: MIT \r\nx := 1; \r\n\r\n", 1},
       {"HeaderWithoutLicenceWordKeepsNothing", Remover::Cpp, Reading::Textual, kHeader,
        "// main.c\n\n// Copyright 2024\nint a;\n", "\r\n \r\n\r\nint a; \r\n", 0},
+      {"HeaderBlockCommentTakesNoLineCommentsAfterIt", Remover::Cpp, Reading::Textual, kHeader,
+       "/* Copyright 2024 */\n// internal note\nint a;\n",
+       "/* Copyright 2024 */ \r\n\r\nint a; \r\n", 1},
       {"HeaderIsTheFirstCommentWhereverItStands", Remover::Cpp, Reading::Textual, kHeader,
        "int a; /* (C) copyright */ int b; // licence\n", "int a; /* (C) copyright */ int b; \r\n",
        1},
