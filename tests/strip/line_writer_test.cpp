@@ -172,29 +172,54 @@ TEST_F(LineWriterTest, ShortWritesAreContinued) {
   }
 }
 
-TEST_F(LineWriterTest, FailedWriteIsReportedAndNothingIsWrittenAfterIt) {
-  // 300 bytes fail in the first block, 300000 in the second, after one
-  // written behind in full.
-  for (const size_t budget : {size_t{300}, size_t{300000}}) {
-    SCOPED_TRACE(std::to_string(budget) + " bytes written");
-    FaultyFileSystem fs;
-    fs.failWritesAfter(budget, ENOSPC);
-    LineWriter writer(fs);
-    writer.open(path("target.txt"));
-    std::string line(99, 'x');  // 101 bytes with CR LF
-    const int code = codeOf([&] {
-      for (int i = 0; i < 10000; ++i) writer.writeLine(line);
-      writer.close();
-    });
-    EXPECT_EQ(code, 112);
-    EXPECT_NO_THROW(writer.close());
-    const std::string target = readFile("target.txt");
-    EXPECT_EQ(target.size(), budget);
-    EXPECT_EQ(target.substr(0, 101), line + "\r\n") << escaped(target.substr(0, 101));
-    EXPECT_EQ(target.substr(budget - budget % 101 - 101, 101), line + "\r\n");
-    EXPECT_FALSE(writer.isOpen());
+// A disk that fills up after `budget` bytes: its writes fail with ENOSPC, or
+// take no byte and return 0. Either is a full disk.
+struct FullDiskRow {
+  const char* name;
+  bool takesNothing;
+  size_t budget;
+  int lines;  // of 101 bytes: a few are written at close(), many behind
+};
+
+std::ostream& operator<<(std::ostream& os, const FullDiskRow& row) { return os << row.name; }
+
+class FullDisk : public TempDirTest, public ::testing::WithParamInterface<FullDiskRow> {};
+
+TEST_P(FullDisk, IsReportedAndNothingIsWrittenAfterIt) {
+  const FullDiskRow& row = GetParam();
+  FaultyFileSystem fs;
+  if (row.takesNothing) {
+    fs.fillUpAfter(row.budget);
+  } else {
+    fs.failWritesAfter(row.budget, ENOSPC);
   }
+  LineWriter writer(fs);
+  writer.open(path("target.txt"));
+  std::string line(99, 'x');
+  const int code = codeOf([&] {
+    for (int i = 0; i < row.lines; ++i) writer.writeLine(line);
+    writer.close();
+  });
+  EXPECT_EQ(code, 112);
+  EXPECT_NO_THROW(writer.close());
+  const std::string target = readFile("target.txt");
+  EXPECT_EQ(target.size(), row.budget);
+  EXPECT_EQ(target.substr(0, 101), line + "\r\n") << escaped(target.substr(0, 101));
+  EXPECT_EQ(target.substr(row.budget - row.budget % 101 - 101, 101), line + "\r\n");
+  EXPECT_FALSE(writer.isOpen());
 }
+
+// 300 bytes fail in the first block, 300000 in the second, after one written
+// behind in full.
+INSTANTIATE_TEST_SUITE_P(
+    Writes, FullDisk,
+    ::testing::Values(FullDiskRow{"RefusedAtClose", false, 300, 5},
+                      FullDiskRow{"TakesNothingAtClose", true, 300, 5},
+                      FullDiskRow{"RefusedInTheFirstBlockBehind", false, 300, 10000},
+                      FullDiskRow{"TakesNothingInTheFirstBlockBehind", true, 300, 10000},
+                      FullDiskRow{"RefusedInTheSecondBlockBehind", false, 300000, 10000},
+                      FullDiskRow{"TakesNothingInTheSecondBlockBehind", true, 300000, 10000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LineWriterTest, FailureWrittenBehindIsThrownBeforeALaterFailureOfTheCaller) {
   FaultyFileSystem fs;

@@ -138,7 +138,7 @@ ssize_t FaultyFileSystem::write(int fd, const void* buf, size_t count) {
   ++writes;
   if (written >= writeBudget_) {
     errno = writeErr_;
-    return -1;
+    return writeErr_ == 0 ? 0 : -1;
   }
   if (writeLimit_ > 0 && count > writeLimit_) count = writeLimit_;
   if (count > writeBudget_ - written) count = writeBudget_ - written;

@@ -98,6 +98,9 @@ class FaultyFileSystem : public FileSystem {
     writeBudget_ = bytes;
     writeErr_ = err;
   }
+  // Writes take no byte once `bytes` bytes have been written in all: they
+  // return 0 with errno 0, as a full disk may answer.
+  void fillUpAfter(size_t bytes) { failWritesAfter(bytes, 0); }
   void failClose(int err) { closeErr_ = err; }
 
   int reads = 0;
