@@ -9,6 +9,7 @@
 #include <new>
 #include <system_error>
 
+#include "strip/input_end.h"
 #include "strip/io_error.h"
 #include "strip/read_ahead.h"
 
@@ -17,7 +18,6 @@ namespace mcuclean {
 namespace {
 constexpr size_t kInitialBuffer = 256 * 1024;
 constexpr size_t kSmallestBuffer = 4 * 1024;
-constexpr char kCtrlZ = 0x1a;
 
 // Drops every CR of `line` in place; returns the cleaned line.
 std::string_view withoutCrs(char* line, size_t size) {
@@ -133,14 +133,10 @@ bool LineReader::fillByReading() {
     ended_ = true;
     return false;
   }
-  // Nothing from the first Ctrl-Z on belongs to the input.
-  const char* fresh = buffer_ + end_;
-  if (const void* mark = std::memchr(fresh, kCtrlZ, got)) {
-    got = static_cast<const char*>(mark) - fresh;
-    ended_ = true;
-  }
-  end_ += got;
-  return got > 0;
+  const size_t input = inputPartOf(buffer_ + end_, static_cast<size_t>(got));
+  if (input < static_cast<size_t>(got)) ended_ = true;
+  end_ += input;
+  return input > 0;
 }
 
 bool LineReader::fillFromReadAhead() {

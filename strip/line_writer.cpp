@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "strip/io_error.h"
+#include "strip/write_all.h"
 #include "strip/write_behind.h"
 
 namespace mcuclean {
@@ -188,15 +189,9 @@ void LineWriter::writeLinesOneByOne(const char* data, size_t count) {
 void LineWriter::writeOut(const char* data, size_t count) {
   waitForWritesBehind();  // the blocks before these bytes go first
   if (broken_ || fd_ < 0) return;
-  while (count > 0) {
-    const ssize_t done = fs_.write(fd_, data, count);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      broken_ = true;
-      throwHostError(done < 0 ? errno : ENOSPC, path_);
-    }
-    data += done;
-    count -= done;
+  if (const int error = writeAll(fs_, fd_, data, count)) {
+    broken_ = true;
+    throwHostError(error, path_);
   }
 }
 

@@ -2,14 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
-namespace mcuclean {
+#include "strip/input_end.h"
 
-namespace {
-constexpr char kCtrlZ = 0x1a;
-}  // namespace
+namespace mcuclean {
 
 ReadAhead::ReadAhead(FileSystem& fs, int fd, size_t chunkSize)
     : fs_(fs), fd_(fd), chunkSize_(chunkSize) {
@@ -99,14 +96,12 @@ bool ReadAhead::readInto(Slot& slot) {
       slot.failure = failure;
       return false;
     }
-    // Nothing from the first Ctrl-Z on belongs to the input.
-    char* const fresh = chunk.data + chunk.size;
-    if (const void* mark = std::memchr(fresh, kCtrlZ, static_cast<size_t>(got))) {
-      chunk.size += static_cast<const char*>(mark) - fresh;
+    const size_t input = inputPartOf(chunk.data + chunk.size, static_cast<size_t>(got));
+    chunk.size += input;
+    if (input < static_cast<size_t>(got)) {
       chunk.last = true;
       return false;
     }
-    chunk.size += static_cast<size_t>(got);
   }
   return true;
 }

@@ -1,10 +1,10 @@
 #include "strip/write_behind.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
 #include "strip/io_error.h"
+#include "strip/write_all.h"
 
 namespace mcuclean {
 
@@ -45,21 +45,10 @@ void WriteBehind::run() {
 }
 
 void WriteBehind::write(const Block& block) {
-  const char* data = block.data;
-  size_t count = block.size;
   int error = 0;
   std::exception_ptr failure;
   try {
-    while (count > 0) {
-      const ssize_t done = fs_.write(fd_, data, count);
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) {
-        error = done < 0 ? errno : ENOSPC;
-        break;
-      }
-      data += done;
-      count -= static_cast<size_t>(done);
-    }
+    error = writeAll(fs_, fd_, block.data, block.size);
   } catch (...) {
     failure = std::current_exception();
   }
