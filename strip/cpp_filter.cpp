@@ -410,18 +410,16 @@ class CppFilter final : public LineFilter, public CommentReader, public BlockSta
       i = opener + 2;
       inside_ = true;
     }
+    // The output is searched for its first NUL once, not once per piece: a
+    // line of many comments costs no square.
+    const size_t nul = extended.front() == '\0' ? 0 : output.find('\0');
     if (pieces) {
       for (CommentPiece& piece : *pieces) {
         if (!piece.closes) piece.end = extended.size();
-        piece.afterCut =
-            extended.front() == '\0' || std::memchr(output.data(), '\0', piece.outAt) != nullptr;
+        piece.afterCut = extended.front() == '\0' || nul < piece.outAt;
       }
     }
-    if (extended.front() == '\0') {
-      output.clear();
-    } else if (const size_t nul = output.find('\0'); nul != std::string::npos) {
-      output.resize(nul);
-    }
+    if (nul != std::string::npos) output.resize(nul);
   }
 
   bool inside_ = false;
