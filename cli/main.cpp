@@ -22,6 +22,7 @@
 #include "mcuclean_version.h"
 #include "opened_files.h"
 #include "quoted_name.h"
+#include "run_messages.h"
 #include "stop_signals.h"
 #include "strip/convert.h"
 #include "strip/io_error.h"
@@ -39,7 +40,14 @@ constexpr unsigned kMostJobs = 1024;
 
 // Standard error as the run left it: lines written there can fail (a full
 // disk, a closed pipe), which must still change the exit status.
+// Where a single-file run with --warn gathers its lines; null otherwise.
+mcuclean::RunMessages* runMessages = nullptr;
+
 void printLine(std::string_view text) {
+  if (runMessages) {
+    runMessages->line(text);
+    return;
+  }
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fputc('\n', stderr);
 }
@@ -309,15 +317,23 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
                    options.pascalMode);
   options.keep = request.keep;
   size_t warnings = 0;
+  std::optional<mcuclean::RunMessages> messages;
+  const std::string shownSource = mcuclean::quotedName(request.source);
   if (arguments.warn || arguments.warnError) {
     // One file at a time: its two readings may take a processor each.
     options.warnOnTwoThreads = true;
     options.onWarning = [&](const mcuclean::Warning& warning) {
       ++warnings;
-      printLine(mcuclean::quotedName(request.source) + ":" + std::to_string(warning.line) + ":" +
+      printLine(shownSource + ":" + std::to_string(warning.line) + ":" +
                 std::to_string(warning.column) + ": warning: " + warning.text);
     };
+    // Before the run starts a thread: see RunMessages.
+    messages.emplace(stderr);
+    runMessages = &*messages;
   }
+  struct Unset {
+    ~Unset() { runMessages = nullptr; }
+  } unset;
   // A target that is the standard output is written through descriptor 1 at
   // its offset, as a filter writes: "> log 2>&1" then holds the output with
   // the message after it, and ">> log" appends.
@@ -337,7 +353,7 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   // The first line stays the window's message, which callers may read; the
   // second says what was wrong with the name.
   if (outcome.result == mcuclean::RunResult::KindRefused) {
-    printLine("mcuclean-cli: " + mcuclean::quotedName(request.source) + ": the " +
+    printLine("mcuclean-cli: " + shownSource + ": the " +
               removerName(request.remover) + " remover takes files ending in " +
               std::string(mcuclean::removerInfo(request.remover).ownSuffix) +
               " or txt; --any-suffix takes any");
