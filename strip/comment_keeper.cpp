@@ -1,6 +1,7 @@
 #include "strip/comment_keeper.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "strip/ascii_case.h"
@@ -45,11 +46,17 @@ CommentKeeper::CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules ru
 
 void CommentKeeper::addLine(std::string_view extended, const KeptLineSink& sink) {
   Line& line = waiting_.emplace_back();
-  line.extended.assign(extended);
-  reader_->readLine(line.extended, line.output, line.pieces);
+  line.extended = extended;
+  reader_->readLine(extended, line.output, line.pieces);
   takeComments(line);
   followHeader(line);
-  if (!open_ && header_ != Header::Growing) flush(sink);
+  if (!open_ && header_ != Header::Growing) {
+    flush(sink);
+    return;
+  }
+  // The line waits for a later one, when the caller's bytes are gone.
+  line.held.assign(extended);
+  line.extended = line.held;
 }
 
 void CommentKeeper::finish(const KeptLineSink& sink) {
@@ -59,19 +66,42 @@ void CommentKeeper::finish(const KeptLineSink& sink) {
 }
 
 void CommentKeeper::takeComments(Line& line) {
-  for (const CommentPiece& piece : line.pieces) {
-    const std::string_view bytes = sourceBytes(line.extended, piece);
+  for (size_t i = 0; i < line.pieces.size(); ++i) {
+    const CommentPiece& piece = line.pieces[i];
     if (piece.opens || comments_.empty() || !open_) {
       Comment& comment = comments_.emplace_back();
-      comment.text.assign(bytes);
+      comment.line = comment.lastLine = waiting_.size() - 1;
+      comment.piece = i;
       comment.markerSize = piece.markerSize;
       comment.block = piece.block;
     } else {
-      comments_.back().text.append("\n").append(bytes);
+      comments_.back().lastLine = waiting_.size() - 1;
     }
     line.comments.push_back(comments_.size() - 1);
     open_ = !piece.closes;
   }
+}
+
+std::string_view CommentKeeper::textOf(size_t index, std::string& joined) const {
+  const Comment& comment = comments_[index];
+  const Line& first = waiting_[comment.line];
+  const std::string_view head = sourceBytes(first.extended, first.pieces[comment.piece]);
+  if (comment.lastLine == comment.line) return head;
+  // The lines after the first hold the comment in their first piece.
+  const auto forEachLaterPiece = [&](auto take) {
+    for (size_t k = comment.line + 1; k <= comment.lastLine; ++k) {
+      const Line& line = waiting_[k];
+      if (!line.comments.empty() && line.comments.front() == index)
+        take(sourceBytes(line.extended, line.pieces.front()));
+    }
+  };
+  size_t size = head.size();
+  forEachLaterPiece([&](std::string_view bytes) { size += 1 + bytes.size(); });
+  joined.clear();
+  joined.reserve(size);
+  joined.append(head);
+  forEachLaterPiece([&](std::string_view bytes) { joined.append("\n").append(bytes); });
+  return joined;
 }
 
 // The first comment, and for a line comment on a line of its own the line
@@ -99,24 +129,30 @@ void CommentKeeper::followHeader(const Line& line) {
 }
 
 void CommentKeeper::decideAll() {
+  // Where a comment over several lines is put together while it is decided.
+  std::string joined;
   if (!headerComments_.empty() && header_ == Header::Complete) {
     for (size_t index : headerComments_)
-      if (holdsLicenceWord(comments_[index].text)) headerKept_ = true;
+      if (holdsLicenceWord(textOf(index, joined))) headerKept_ = true;
     if (headerKept_)
       for (size_t index : headerComments_) comments_[index].kept = true;
     headerComments_.clear();
   }
-  for (Comment& comment : comments_) {
+  for (size_t index = 0; index < comments_.size(); ++index) {
+    Comment& comment = comments_[index];
+    if (!rules_.wizard && (comment.kept || !rules_.patterns)) {
+      kept_ += comment.kept;
+      continue;
+    }
+    const std::string_view text = textOf(index, joined);
     // The wizard's sections are followed through every comment, kept or not.
-    const bool wizard = rules_.wizard && keptByWizard(comment);
-    if (!comment.kept)
-      comment.kept = wizard || (rules_.patterns && rules_.patterns->anyMatches(comment.text));
+    const bool wizard = rules_.wizard && keptByWizard(comment, text);
+    if (!comment.kept) comment.kept = wizard || (rules_.patterns && rules_.patterns->anyMatches(text));
     kept_ += comment.kept;
   }
 }
 
-bool CommentKeeper::keptByWizard(const Comment& comment) {
-  const std::string_view text = comment.text;
+bool CommentKeeper::keptByWizard(const Comment& comment, std::string_view text) {
   if (text.find(wizard::kSectionStart) != std::string_view::npos) {
     inSection_ = true;
     inCode_ = false;
@@ -142,23 +178,55 @@ bool CommentKeeper::keptByWizard(const Comment& comment) {
   return false;
 }
 
-void CommentKeeper::passOn(const Line& line, const KeptLineSink& sink) const {
-  std::string output;
+// Each kept piece's bytes take the place of what the output held for it. A
+// kept comment is never shorter than that, so the output is widened in place,
+// from its back: a long line is not held a second time.
+void CommentKeeper::passOn(Line& line, const KeptLineSink& sink) const {
   std::vector<KeptSpan> spans;
-  size_t from = 0;
+  std::string& output = line.output;
+  const auto kept = [&](size_t i) {
+    return comments_[line.comments[i]].kept && !line.pieces[i].afterCut;
+  };
+  size_t size = output.size();
+  bool widens = true;
   for (size_t i = 0; i < line.pieces.size(); ++i) {
+    if (!kept(i)) continue;
     const CommentPiece& piece = line.pieces[i];
-    if (!comments_[line.comments[i]].kept || piece.afterCut) continue;
-    output.append(line.output, from, piece.outAt - from);
-    output.append(line.extended, piece.begin, piece.end - piece.begin);
-    from = piece.outAt + piece.outSize;
     spans.push_back({piece.begin, piece.end});
+    widens = widens && piece.end - piece.begin >= piece.outSize;
+    size += piece.end - piece.begin - piece.outSize;
   }
   if (spans.empty()) {
-    sink(line.output, spans);
+    sink(output, spans);
     return;
   }
-  output.append(line.output, from);
+  if (widens) {
+    size_t from = output.size();  // the end of what is still to move
+    output.resize(size);
+    size_t to = size;
+    for (size_t i = line.pieces.size(); i-- > 0;) {
+      if (!kept(i)) continue;
+      const CommentPiece& piece = line.pieces[i];
+      const size_t tail = from - (piece.outAt + piece.outSize);
+      to -= tail;
+      std::memmove(output.data() + to, output.data() + piece.outAt + piece.outSize, tail);
+      to -= piece.end - piece.begin;
+      std::memcpy(output.data() + to, line.extended.data() + piece.begin, piece.end - piece.begin);
+      from = piece.outAt;
+    }
+  } else {
+    std::string spliced;
+    size_t from = 0;
+    for (size_t i = 0; i < line.pieces.size(); ++i) {
+      if (!kept(i)) continue;
+      const CommentPiece& piece = line.pieces[i];
+      spliced.append(output, from, piece.outAt - from);
+      spliced.append(line.extended, piece.begin, piece.end - piece.begin);
+      from = piece.outAt + piece.outSize;
+    }
+    spliced.append(output, from);
+    output.swap(spliced);
+  }
   // A NUL in a kept comment ends the output as a NUL in code does.
   output.resize(std::min(output.size(), output.find('\0')));
   sink(output, spans);
@@ -166,7 +234,7 @@ void CommentKeeper::passOn(const Line& line, const KeptLineSink& sink) const {
 
 void CommentKeeper::flush(const KeptLineSink& sink) {
   decideAll();
-  for (const Line& line : waiting_) passOn(line, sink);
+  for (Line& line : waiting_) passOn(line, sink);
   waiting_.clear();
   comments_.clear();
 }

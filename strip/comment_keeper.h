@@ -24,8 +24,9 @@ struct KeptSpan {
 };
 
 // Called once per line, in line order, with the line's final output (cut
-// before its first NUL) and the spans of the kept comments on it.
-using KeptLineSink = std::function<void(std::string_view output, const std::vector<KeptSpan>&)>;
+// before its first NUL) and the spans of the kept comments on it. The sink
+// may take the output's bytes (move from it): the keeper is done with them.
+using KeptLineSink = std::function<void(std::string& output, const std::vector<KeptSpan>&)>;
 
 // A comment is decided once all of it has been read, and the first comment
 // block once the line after it shows that it has ended: until then the lines
@@ -34,6 +35,13 @@ using KeptLineSink = std::function<void(std::string_view output, const std::vect
 // its bytes take the place of what the reader put for it (nothing, or the one
 // space of a block comment within a line), and a line it runs to the end of
 // keeps the appended space.
+//
+// A line decided at once is read where the caller holds it and its kept
+// comments are written into its output in place; only a line that waits is
+// copied, and a comment's text, its lines joined, is put together only for
+// a comment over several lines and only while it is decided. So a long line
+// costs its output besides itself, and a comment over many lines about
+// twice its bytes.
 class CommentKeeper {
  public:
   CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules rules);
@@ -46,14 +54,19 @@ class CommentKeeper {
   size_t keptComments() const { return kept_; }
 
  private:
+  // A comment's pieces: the `piece`-th of waiting line `line`, then the first
+  // piece of each line after it up to `lastLine` that goes on with it.
   struct Comment {
-    std::string text;       // from its marker to its end, lines joined by LF
+    size_t line = 0;  // in waiting_
+    size_t piece = 0;
+    size_t lastLine = 0;
     size_t markerSize = 0;  // bytes of its opening marker
     bool block = false;     // "/*" ... "*/"
     bool kept = false;
   };
   struct Line {
-    std::string extended;
+    std::string_view extended;  // the caller's bytes while addLine runs, then `held`
+    std::string held;
     std::string output;
     std::vector<CommentPiece> pieces;
     std::vector<size_t> comments;  // the index in comments_ of each piece's comment
@@ -61,10 +74,13 @@ class CommentKeeper {
   enum class Header { NotSeen, Growing, Complete };
 
   void takeComments(Line& line);
+  // From its marker to its end, lines joined by LF; `joined` holds the bytes
+  // of a comment over several lines.
+  std::string_view textOf(size_t index, std::string& joined) const;
   void followHeader(const Line& line);
   void decideAll();
-  bool keptByWizard(const Comment& comment);
-  void passOn(const Line& line, const KeptLineSink& sink) const;
+  bool keptByWizard(const Comment& comment, std::string_view text);
+  void passOn(Line& line, const KeptLineSink& sink) const;
   void flush(const KeptLineSink& sink);
 
   std::unique_ptr<CommentReader> reader_;

@@ -100,16 +100,17 @@ void forEachExtendedLine(std::string_view lines, std::string& extended, OnLine o
 // is written once the comments it holds are decided.
 template <class Keeper>
 void convertKeeping(LineReader& reader, LineWriter& writer, Keeper& keeper, Outcome& outcome) {
-  const KeptLineSink write = [&](std::string_view output, const std::vector<KeptSpan>&) {
+  const KeptLineSink write = [&](std::string& output, const std::vector<KeptSpan>&) {
     writer.writeLine(output);
-    outcome.lastOutput.assign(output);
+    outcome.lastOutput = std::move(output);
   };
   std::string extended;
   for (LineBatch batch = reader.readLines(); batch.hasLines; batch = reader.readLines()) {
     forEachExtendedLine(batch.wholeLines, extended,
                         [&](std::string_view line) { keeper.addLine(line, write); });
-    outcome.lastLine.assign(batch.lastLine).push_back(' ');
-    keeper.addLine(outcome.lastLine, write);
+    keeper.addLine(batch.extendedLastLine, write);
+    // Copied once the keeper is done with it, as convertLines does.
+    outcome.lastLine.assign(batch.extendedLastLine);
   }
   keeper.finish(write);
   outcome.keptComments = keeper.keptComments();

@@ -116,16 +116,16 @@ KeptReport::~KeptReport() = default;
 
 void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
   queues_->extended.emplace_back(extended);
-  textual_.addLine(extended, [&](std::string_view output, const std::vector<KeptSpan>&) {
-    queues_->textual.emplace_back(output);
+  textual_.addLine(extended, [&](std::string& output, const std::vector<KeptSpan>&) {
+    queues_->textual.push_back(std::move(output));
   });
-  literal_.addLine(extended, [&](std::string_view output, const std::vector<KeptSpan>& spans) {
-    queues_->literal.emplace_back(output);
+  literal_.addLine(extended, [&](std::string& output, const std::vector<KeptSpan>& spans) {
+    queues_->literal.push_back(std::move(output));
     queues_->spans.push_back(spans);
   });
   if (written_)
-    written_->addLine(extended, [&](std::string_view output, const std::vector<KeptSpan>& spans) {
-      queues_->written.emplace_back(output);
+    written_->addLine(extended, [&](std::string& output, const std::vector<KeptSpan>& spans) {
+      queues_->written.push_back(std::move(output));
       queues_->writtenSpans.push_back(spans);
     });
   queues_->causes.push_back(literalReader_->takeCauses());
@@ -133,16 +133,16 @@ void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
 }
 
 void KeptReport::finish(const KeptLineSink& write) {
-  textual_.finish([&](std::string_view output, const std::vector<KeptSpan>&) {
-    queues_->textual.emplace_back(output);
+  textual_.finish([&](std::string& output, const std::vector<KeptSpan>&) {
+    queues_->textual.push_back(std::move(output));
   });
-  literal_.finish([&](std::string_view output, const std::vector<KeptSpan>& spans) {
-    queues_->literal.emplace_back(output);
+  literal_.finish([&](std::string& output, const std::vector<KeptSpan>& spans) {
+    queues_->literal.push_back(std::move(output));
     queues_->spans.push_back(spans);
   });
   if (written_)
-    written_->finish([&](std::string_view output, const std::vector<KeptSpan>& spans) {
-      queues_->written.emplace_back(output);
+    written_->finish([&](std::string& output, const std::vector<KeptSpan>& spans) {
+      queues_->written.push_back(std::move(output));
       queues_->writtenSpans.push_back(spans);
     });
   report(write);
