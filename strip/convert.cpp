@@ -82,17 +82,22 @@ void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter, st
   }
 }
 
-// Lines as the reader gives them (CRs still in), each extended by one space.
+// Lines as the reader gives them (CRs still in, each ending in LF), each
+// extended by one space where it lies: its CRs dropped in place and its LF,
+// or the last dropped byte, becoming the space, so that a long line is not
+// copied.
 template <class OnLine>
-void forEachExtendedLine(std::string_view lines, std::string& extended, OnLine onLine) {
-  while (!lines.empty()) {
-    const size_t lf = lines.find('\n');
-    extended.clear();
-    for (char c : lines.substr(0, lf))
-      if (c != '\r') extended.push_back(c);
-    extended.push_back(' ');
-    onLine(extended);
-    lines.remove_prefix(lf == std::string_view::npos ? lines.size() : lf + 1);
+void forEachExtendedLine(char* lines, size_t size, OnLine onLine) {
+  char* const end = lines + size;
+  while (lines < end) {
+    char* const lf = static_cast<char*>(std::memchr(lines, '\n', end - lines));
+    char* out = static_cast<char*>(std::memchr(lines, '\r', lf - lines));
+    if (!out) out = lf;
+    for (const char* in = out; in < lf; ++in)
+      if (*in != '\r') *out++ = *in;
+    *out = ' ';
+    onLine(std::string_view(lines, out + 1 - lines));
+    lines = lf + 1;
   }
 }
 
@@ -104,9 +109,8 @@ void convertKeeping(LineReader& reader, LineWriter& writer, Keeper& keeper, Outc
     writer.writeLine(output);
     outcome.lastOutput = std::move(output);
   };
-  std::string extended;
   for (LineBatch batch = reader.readLines(); batch.hasLines; batch = reader.readLines()) {
-    forEachExtendedLine(batch.wholeLines, extended,
+    forEachExtendedLine(batch.wholeLinesInPlace, batch.wholeLines.size(),
                         [&](std::string_view line) { keeper.addLine(line, write); });
     keeper.addLine(batch.extendedLastLine, write);
     // Copied once the keeper is done with it, as convertLines does.

@@ -13,7 +13,7 @@ namespace mcuclean {
 // What each reading's keeper has decided and the report has not yet taken,
 // line by line.
 struct KeptReport::Queues {
-  std::deque<std::string> extended;
+  std::deque<std::string> extended;  // the lines before the one being added
   std::deque<std::string> textual;
   std::deque<std::string> literal;
   std::deque<std::string> written;  // when written_ is set
@@ -115,7 +115,6 @@ KeptReport::KeptReport(Remover remover, const Options& options)
 KeptReport::~KeptReport() = default;
 
 void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
-  queues_->extended.emplace_back(extended);
   textual_.addLine(extended, [&](std::string& output, const std::vector<KeptSpan>&) {
     queues_->textual.push_back(std::move(output));
   });
@@ -129,7 +128,13 @@ void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
       queues_->writtenSpans.push_back(spans);
     });
   queues_->causes.push_back(literalReader_->takeCauses());
+  // Reported at once, the line is read where the caller holds it; a line that
+  // waits for a later one is copied.
+  current_ = extended;
+  currentWaits_ = true;
   report(write);
+  if (currentWaits_) queues_->extended.emplace_back(extended);
+  currentWaits_ = false;
 }
 
 void KeptReport::finish(const KeptLineSink& write) {
@@ -156,8 +161,11 @@ void KeptReport::report(const KeptLineSink& write) {
     queues.spans.pop_front();
     queues.reported = std::move(queues.causes.front());
     queues.causes.pop_front();
-    reporting_->filterLine(queues.extended.front(), output_);
-    queues.extended.pop_front();
+    // Every line before the current one waits in the queue.
+    const bool queued = !queues.extended.empty();
+    if (!queued) currentWaits_ = false;
+    reporting_->filterLine(queued ? std::string_view(queues.extended.front()) : current_, output_);
+    if (queued) queues.extended.pop_front();
     if (!reportTakesLiteral_) queues.literal.pop_front();
     if (written_) {
       write(queues.written.front(), queues.writtenSpans.front());

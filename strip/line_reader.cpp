@@ -237,6 +237,7 @@ LineBatch LineReader::readLines() {
   const size_t lastStart = lf ? static_cast<const char*>(lf) - run + 1 : 0;
   batch.hasLines = true;
   batch.wholeLines = {run, lastStart};
+  batch.wholeLinesInPlace = run;
   batch.lastLine = withoutCrs(run + lastStart, textEnd - lastStart);
   run[lastStart + batch.lastLine.size()] = ' ';
   batch.extendedLastLine = {batch.lastLine.data(), batch.lastLine.size() + 1};

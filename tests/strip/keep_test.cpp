@@ -301,6 +301,8 @@ const std::vector<KeepRow>& textualRows() {
        "MOV A,B ; NOLINT\nMOV B,A ; other\n", "MOV A,B ; NOLINT \r\nMOV B,A \r\n", 1},
       {"KeptCommentStandsWhereTheBlockWas", Remover::Cpp, Reading::Textual, pattern("K"),
        "int/*K*/x;/*-*/y;\n", "int/*K*/x;y; \r\n", 1},
+      {"CrsAreDroppedFromKeptAndRemovedComments", Remover::Cpp, Reading::Textual, pattern("K"),
+       "a; // \rK\r\nb; /* x\r */ c;\r\r\nd;\n", "a; // K \r\nb;  c; \r\nd; \r\n", 1},
       {"NulInAKeptCommentEndsTheOutput", Remover::A51, Reading::Textual, pattern("k"),
        "MOV A,B ; k\0x\nNOP\0 ; k\n"s, "MOV A,B ; k\r\nNOP\r\n", 2},
       {"CommentThatNeverClosesIsKeptToTheEnd", Remover::Cpp, Reading::Textual, pattern("open"),

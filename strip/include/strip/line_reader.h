@@ -18,6 +18,9 @@ class ReadAhead;
 struct LineBatch {
   // The lines before the last, each ending in LF, with their CRs still in them.
   std::string_view wholeLines;
+  // The same bytes, which the reader is done with: a caller may change them
+  // until the next call (an LF into the space of an extended line).
+  char* wholeLinesInPlace = nullptr;
   // The batch's last line, without CRs and without its LF.
   std::string_view lastLine;
   // The same line followed by one space, in the same buffer: the extended
