@@ -119,8 +119,7 @@ void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
     queues_->textual.push_back(std::move(output));
   });
   literal_.addLine(extended, [&](std::string& output, const std::vector<KeptSpan>& spans) {
-    queues_->literal.push_back(std::move(output));
-    queues_->spans.push_back(spans);
+    takeLiteral(output, spans);
   });
   if (written_)
     written_->addLine(extended, [&](std::string& output, const std::vector<KeptSpan>& spans) {
@@ -142,8 +141,7 @@ void KeptReport::finish(const KeptLineSink& write) {
     queues_->textual.push_back(std::move(output));
   });
   literal_.finish([&](std::string& output, const std::vector<KeptSpan>& spans) {
-    queues_->literal.push_back(std::move(output));
-    queues_->spans.push_back(spans);
+    takeLiteral(output, spans);
   });
   if (written_)
     written_->finish([&](std::string& output, const std::vector<KeptSpan>& spans) {
@@ -151,6 +149,13 @@ void KeptReport::finish(const KeptLineSink& write) {
       queues_->writtenSpans.push_back(spans);
     });
   report(write);
+}
+
+void KeptReport::takeLiteral(std::string& output, const std::vector<KeptSpan>& spans) {
+  // A line the report does not take counts only for its kept spans: its
+  // bytes go at once, so that a long line is not held once more.
+  queues_->literal.push_back(reportTakesLiteral_ ? std::move(output) : std::string());
+  queues_->spans.push_back(spans);
 }
 
 void KeptReport::report(const KeptLineSink& write) {

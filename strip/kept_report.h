@@ -34,6 +34,7 @@ class KeptReport {
 
  private:
   struct Queues;
+  void takeLiteral(std::string& output, const std::vector<KeptSpan>& spans);
   void report(const KeptLineSink& write);
 
   const bool writeLiterals_;
