@@ -45,18 +45,25 @@ CommentKeeper::CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules ru
     : reader_(std::move(reader)), rules_(std::move(rules)) {}
 
 void CommentKeeper::addLine(std::string_view extended, const KeptLineSink& sink) {
-  Line& line = waiting_.emplace_back();
-  line.extended = extended;
-  reader_->readLine(extended, line.output, line.pieces);
+  reader_->readLine(extended, currentOutput_, currentPieces_);
+  current_ = extended;
+  // The first piece goes on with the open comment, or opens one of its own.
+  const bool goesOn = !currentPieces_.empty() && !currentPieces_.front().opens && open_ &&
+                      !comments_.empty();
+  currentFirstComment_ = goesOn ? comments_.size() - 1 : comments_.size();
+  const Line line = lineAt(held_.size());
   takeComments(line);
   followHeader(line);
-  if (!open_ && header_ != Header::Growing) {
-    flush(sink);
-    return;
+  const bool decided = !open_ && header_ != Header::Growing;
+  if (decided && held_.empty()) {
+    decideAll();
+    passOn(line, currentOutput_, sink);
+    comments_.clear();
+  } else {
+    hold(line);
+    if (decided) flush(sink);
   }
-  // The line waits for a later one, when the caller's bytes are gone.
-  line.held.assign(extended);
-  line.extended = line.held;
+  if (currentPieces_.capacity() > 4096) std::vector<CommentPiece>().swap(currentPieces_);
 }
 
 void CommentKeeper::finish(const KeptLineSink& sink) {
@@ -65,34 +72,83 @@ void CommentKeeper::finish(const KeptLineSink& sink) {
   flush(sink);
 }
 
-void CommentKeeper::takeComments(Line& line) {
-  for (size_t i = 0; i < line.pieces.size(); ++i) {
-    const CommentPiece& piece = line.pieces[i];
-    if (piece.opens || comments_.empty() || !open_) {
+// Line k among those that wait, or the one being added when k is their count.
+CommentKeeper::Line CommentKeeper::lineAt(size_t k) const {
+  Line line;
+  if (k == held_.size()) {
+    line.extended = current_;
+    line.output = currentOutput_;
+    line.pieces = currentPieces_.data();
+    line.pieceCount = currentPieces_.size();
+    line.firstComment = currentFirstComment_;
+    return line;
+  }
+  const Held before = k == 0 ? Held{} : held_[k - 1];
+  const Held& at = held_[k];
+  line.extended = {heldBytes_.data() + before.bytesEnd, at.bytesEnd - before.bytesEnd};
+  line.output = {heldOutputs_.data() + before.outputEnd, at.outputEnd - before.outputEnd};
+  line.firstComment = at.firstComment;
+  if (at.piecesEnd > before.piecesEnd) {
+    line.pieces = heldPieces_.data() + before.piecesEnd;
+    line.pieceCount = at.piecesEnd - before.piecesEnd;
+  } else if (at.firstComment != kNone) {
+    line.pieceCount = 1;
+    line.whole.end = line.extended.size();
+    line.whole.outSize = line.output.size();
+    line.whole.block = comments_[at.firstComment].block;
+  }
+  return line;
+}
+
+void CommentKeeper::takeComments(const Line& line) {
+  for (size_t i = 0; i < line.pieceCount; ++i) {
+    const CommentPiece& piece = line.piece(i);
+    if (i > 0 || line.firstComment == comments_.size()) {
       Comment& comment = comments_.emplace_back();
-      comment.line = comment.lastLine = waiting_.size() - 1;
+      comment.line = comment.lastLine = held_.size();
       comment.piece = i;
       comment.markerSize = piece.markerSize;
       comment.block = piece.block;
     } else {
-      comments_.back().lastLine = waiting_.size() - 1;
+      comments_.back().lastLine = held_.size();
     }
-    line.comments.push_back(comments_.size() - 1);
     open_ = !piece.closes;
   }
 }
 
+// The line being added goes into the arenas; a line inside a comment that
+// goes on over all of it keeps no piece.
+void CommentKeeper::hold(const Line& line) {
+  Held record;
+  record.bytesEnd = heldBytes_.size() + line.extended.size();
+  record.outputEnd = heldOutputs_.size() + line.output.size();
+  record.firstComment = line.pieceCount > 0 ? line.firstComment : kNone;
+  heldBytes_.append(line.extended.data(), line.extended.size());
+  heldOutputs_.append(line.output.data(), line.output.size());
+  bool whole = false;
+  if (line.pieceCount == 1) {
+    const CommentPiece& piece = line.piece(0);
+    whole = piece.begin == 0 && piece.end == line.extended.size() && piece.outAt == 0 &&
+            piece.outSize == line.output.size() && !piece.opens && !piece.closes &&
+            !piece.afterCut && piece.markerSize == 0 &&
+            piece.block == comments_[line.firstComment].block;
+  }
+  if (!whole) heldPieces_.append(line.pieces, line.pieceCount);
+  record.piecesEnd = heldPieces_.size();
+  held_.push_back(record);
+}
+
 std::string_view CommentKeeper::textOf(size_t index, std::string& joined) const {
   const Comment& comment = comments_[index];
-  const Line& first = waiting_[comment.line];
-  const std::string_view head = sourceBytes(first.extended, first.pieces[comment.piece]);
+  const Line first = lineAt(comment.line);
+  const std::string_view head = sourceBytes(first.extended, first.piece(comment.piece));
   if (comment.lastLine == comment.line) return head;
   // The lines after the first hold the comment in their first piece.
   const auto forEachLaterPiece = [&](auto take) {
     for (size_t k = comment.line + 1; k <= comment.lastLine; ++k) {
-      const Line& line = waiting_[k];
-      if (!line.comments.empty() && line.comments.front() == index)
-        take(sourceBytes(line.extended, line.pieces.front()));
+      const Line line = lineAt(k);
+      if (line.pieceCount > 0 && line.firstComment == index)
+        take(sourceBytes(line.extended, line.piece(0)));
     }
   };
   size_t size = head.size();
@@ -104,25 +160,65 @@ std::string_view CommentKeeper::textOf(size_t index, std::string& joined) const 
   return joined;
 }
 
+// True when the comment covers every held line from its first to its last,
+// each of the lines between whole: its text then lies in heldBytes_ but for
+// the spaces that end its lines but the last.
+bool CommentKeeper::liesWhole(size_t index) const {
+  const Comment& comment = comments_[index];
+  if (comment.lastLine >= held_.size()) return false;
+  const Line first = lineAt(comment.line);
+  if (first.piece(comment.piece).end != first.extended.size()) return false;
+  for (size_t k = comment.line + 1; k <= comment.lastLine; ++k) {
+    const Line line = lineAt(k);
+    if (line.pieceCount == 0 || line.firstComment != index || line.piece(0).begin != 0)
+      return false;
+    if (k < comment.lastLine && line.piece(0).end != line.extended.size()) return false;
+  }
+  return true;
+}
+
+template <class Use>
+void CommentKeeper::withTextOf(size_t index, std::string& joined, Use use) {
+  const Comment& comment = comments_[index];
+  if (comment.lastLine == comment.line || !liesWhole(index)) {
+    use(textOf(index, joined));
+    return;
+  }
+  // Read where it lies, its lines' spaces made LFs meanwhile, so that a
+  // comment over many lines is not held twice.
+  const Line first = lineAt(comment.line);
+  const Line last = lineAt(comment.lastLine);
+  const char* const begin = first.extended.data() + first.piece(comment.piece).begin;
+  const char* const end =
+      last.extended.data() + std::min(last.piece(0).end, last.extended.size() - 1);
+  const auto setLineEnds = [&](char byte) {
+    for (size_t k = comment.line; k < comment.lastLine; ++k)
+      heldBytes_[held_[k].bytesEnd - 1] = byte;
+  };
+  setLineEnds('\n');
+  use(std::string_view(begin, static_cast<size_t>(end - begin)));
+  setLineEnds(' ');
+}
+
 // The first comment, and for a line comment on a line of its own the line
 // comments on the lines of their own right after it, form the header.
 void CommentKeeper::followHeader(const Line& line) {
   if (!rules_.header || header_ == Header::Complete) return;
-  if (line.pieces.empty()) {
+  if (line.pieceCount == 0) {
     if (header_ == Header::Growing) header_ = Header::Complete;
     return;
   }
-  const CommentPiece& first = line.pieces.front();
-  const bool ownLine = line.pieces.size() == 1 && first.opens && !first.block &&
-                       onlyBlanks(std::string_view(line.extended).substr(0, first.begin));
+  const CommentPiece& first = line.piece(0);
+  const bool ownLine = line.pieceCount == 1 && first.opens && !first.block &&
+                       onlyBlanks(line.extended.substr(0, first.begin));
   if (header_ == Header::NotSeen) {
-    headerComments_.push_back(line.comments.front());
+    headerComments_.push_back(line.firstComment);
     header_ = ownLine ? Header::Growing : Header::Complete;
-  } else if (!first.opens && line.comments.front() == headerComments_.back()) {
+  } else if (!first.opens && line.firstComment == headerComments_.back()) {
     // The header's last comment goes on over a splice.
-    if (line.pieces.size() > 1) header_ = Header::Complete;
+    if (line.pieceCount > 1) header_ = Header::Complete;
   } else if (ownLine) {
-    headerComments_.push_back(line.comments.front());
+    headerComments_.push_back(line.firstComment);
   } else {
     header_ = Header::Complete;
   }
@@ -133,7 +229,9 @@ void CommentKeeper::decideAll() {
   std::string joined;
   if (!headerComments_.empty() && header_ == Header::Complete) {
     for (size_t index : headerComments_)
-      if (holdsLicenceWord(textOf(index, joined))) headerKept_ = true;
+      withTextOf(index, joined, [&](std::string_view text) {
+        if (holdsLicenceWord(text)) headerKept_ = true;
+      });
     if (headerKept_)
       for (size_t index : headerComments_) comments_[index].kept = true;
     headerComments_.clear();
@@ -144,10 +242,12 @@ void CommentKeeper::decideAll() {
       kept_ += comment.kept;
       continue;
     }
-    const std::string_view text = textOf(index, joined);
-    // The wizard's sections are followed through every comment, kept or not.
-    const bool wizard = rules_.wizard && keptByWizard(comment, text);
-    if (!comment.kept) comment.kept = wizard || (rules_.patterns && rules_.patterns->anyMatches(text));
+    withTextOf(index, joined, [&](std::string_view text) {
+      // The wizard's sections are followed through every comment, kept or not.
+      const bool wizard = rules_.wizard && keptByWizard(comment, text);
+      if (!comment.kept)
+        comment.kept = wizard || (rules_.patterns && rules_.patterns->anyMatches(text));
+    });
     kept_ += comment.kept;
   }
 }
@@ -181,17 +281,17 @@ bool CommentKeeper::keptByWizard(const Comment& comment, std::string_view text) 
 // Each kept piece's bytes take the place of what the output held for it. A
 // kept comment is never shorter than that, so the output is widened in place,
 // from its back: a long line is not held a second time.
-void CommentKeeper::passOn(Line& line, const KeptLineSink& sink) const {
+// `output` holds the line's output.
+void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLineSink& sink) const {
   std::vector<KeptSpan> spans;
-  std::string& output = line.output;
   const auto kept = [&](size_t i) {
-    return comments_[line.comments[i]].kept && !line.pieces[i].afterCut;
+    return comments_[line.commentOf(i)].kept && !line.piece(i).afterCut;
   };
   size_t size = output.size();
   bool widens = true;
-  for (size_t i = 0; i < line.pieces.size(); ++i) {
+  for (size_t i = 0; i < line.pieceCount; ++i) {
     if (!kept(i)) continue;
-    const CommentPiece& piece = line.pieces[i];
+    const CommentPiece& piece = line.piece(i);
     spans.push_back({piece.begin, piece.end});
     widens = widens && piece.end - piece.begin >= piece.outSize;
     size += piece.end - piece.begin - piece.outSize;
@@ -204,9 +304,9 @@ void CommentKeeper::passOn(Line& line, const KeptLineSink& sink) const {
     size_t from = output.size();  // the end of what is still to move
     output.resize(size);
     size_t to = size;
-    for (size_t i = line.pieces.size(); i-- > 0;) {
+    for (size_t i = line.pieceCount; i-- > 0;) {
       if (!kept(i)) continue;
-      const CommentPiece& piece = line.pieces[i];
+      const CommentPiece& piece = line.piece(i);
       const size_t tail = from - (piece.outAt + piece.outSize);
       to -= tail;
       std::memmove(output.data() + to, output.data() + piece.outAt + piece.outSize, tail);
@@ -217,9 +317,9 @@ void CommentKeeper::passOn(Line& line, const KeptLineSink& sink) const {
   } else {
     std::string spliced;
     size_t from = 0;
-    for (size_t i = 0; i < line.pieces.size(); ++i) {
+    for (size_t i = 0; i < line.pieceCount; ++i) {
       if (!kept(i)) continue;
-      const CommentPiece& piece = line.pieces[i];
+      const CommentPiece& piece = line.piece(i);
       spliced.append(output, from, piece.outAt - from);
       spliced.append(line.extended, piece.begin, piece.end - piece.begin);
       from = piece.outAt + piece.outSize;
@@ -234,8 +334,16 @@ void CommentKeeper::passOn(Line& line, const KeptLineSink& sink) const {
 
 void CommentKeeper::flush(const KeptLineSink& sink) {
   decideAll();
-  for (Line& line : waiting_) passOn(line, sink);
-  waiting_.clear();
+  std::string output;
+  for (size_t k = 0; k < held_.size(); ++k) {
+    const Line line = lineAt(k);
+    output.assign(line.output);
+    passOn(line, output, sink);
+  }
+  held_.clear();
+  heldBytes_.clear();
+  heldOutputs_.clear();
+  heldPieces_.clear();
   comments_.clear();
 }
 

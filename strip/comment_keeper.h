@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "strip/comment_pieces.h"
+#include "strip/held_array.h"
 #include "strip/keep_rules.h"
 
 namespace mcuclean {
@@ -37,11 +37,13 @@ using KeptLineSink = std::function<void(std::string& output, const std::vector<K
 // keeps the appended space.
 //
 // A line decided at once is read where the caller holds it and its kept
-// comments are written into its output in place; only a line that waits is
-// copied, and a comment's text, its lines joined, is put together only for
-// a comment over several lines and only while it is decided. So a long line
-// costs its output besides itself, and a comment over many lines about
-// twice its bytes.
+// comments are written into its output in place. A line that waits goes into
+// arenas (its bytes, its output, its comment pieces, a small record), a line
+// inside a comment that goes on over all of it without a piece of its own;
+// a comment over several lines is matched where its bytes wait, or, where
+// lines between hold other bytes, put together while it is decided. So a long line costs its
+// output besides itself, and a comment over many lines about twice its
+// bytes.
 class CommentKeeper {
  public:
   CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules rules);
@@ -54,39 +56,71 @@ class CommentKeeper {
   size_t keptComments() const { return kept_; }
 
  private:
-  // A comment's pieces: the `piece`-th of waiting line `line`, then the first
-  // piece of each line after it up to `lastLine` that goes on with it.
+  static constexpr size_t kNone = ~size_t{0};
+
+  // A comment's pieces: the `piece`-th of line `line`, then the first piece
+  // of each line after it up to `lastLine` that goes on with it. Lines count
+  // from the first that waits.
   struct Comment {
-    size_t line = 0;  // in waiting_
+    size_t line = 0;
     size_t piece = 0;
     size_t lastLine = 0;
     size_t markerSize = 0;  // bytes of its opening marker
     bool block = false;     // "/*" ... "*/"
     bool kept = false;
   };
+  // Where a waiting line lies in the arenas: each part ends where the next
+  // line's begins. A line with `firstComment` set and no piece stored lies
+  // whole inside that comment.
+  struct Held {
+    size_t bytesEnd = 0;
+    size_t outputEnd = 0;
+    size_t piecesEnd = 0;
+    size_t firstComment = kNone;  // the comment of its first piece; piece i's is the i-th after
+  };
+  // One line's parts, wherever they lie.
   struct Line {
-    std::string_view extended;  // the caller's bytes while addLine runs, then `held`
-    std::string held;
-    std::string output;
-    std::vector<CommentPiece> pieces;
-    std::vector<size_t> comments;  // the index in comments_ of each piece's comment
+    std::string_view extended;
+    std::string_view output;
+    const CommentPiece* pieces = nullptr;
+    size_t pieceCount = 0;
+    size_t firstComment = kNone;
+    CommentPiece whole;  // the piece of a line inside a comment, when not stored
+
+    const CommentPiece& piece(size_t i) const { return pieces ? pieces[i] : whole; }
+    size_t commentOf(size_t i) const { return firstComment + i; }
   };
   enum class Header { NotSeen, Growing, Complete };
 
-  void takeComments(Line& line);
+  Line lineAt(size_t k) const;
+  void takeComments(const Line& line);
+  void hold(const Line& line);
   // From its marker to its end, lines joined by LF; `joined` holds the bytes
   // of a comment over several lines.
   std::string_view textOf(size_t index, std::string& joined) const;
+  bool liesWhole(size_t index) const;
+  // Calls use(text) with the comment's text.
+  template <class Use>
+  void withTextOf(size_t index, std::string& joined, Use use);
   void followHeader(const Line& line);
   void decideAll();
   bool keptByWizard(const Comment& comment, std::string_view text);
-  void passOn(Line& line, const KeptLineSink& sink) const;
+  void passOn(const Line& line, std::string& output, const KeptLineSink& sink) const;
   void flush(const KeptLineSink& sink);
 
   std::unique_ptr<CommentReader> reader_;
   const KeepRules rules_;
-  std::deque<Line> waiting_;
-  std::vector<Comment> comments_;  // the comments of the waiting lines, in order
+  // The line being added, while it is not held.
+  std::string_view current_;
+  std::string currentOutput_;
+  std::vector<CommentPiece> currentPieces_;
+  size_t currentFirstComment_ = kNone;
+  // The lines that wait, and their parts.
+  HeldArray<Held> held_;
+  HeldArray<char> heldBytes_;
+  HeldArray<char> heldOutputs_;
+  HeldArray<CommentPiece> heldPieces_;
+  std::vector<Comment> comments_;  // the comments of the waiting lines and the current one
   bool open_ = false;              // the last comment goes on in the next line
   Header header_ = Header::NotSeen;
   std::vector<size_t> headerComments_;  // indices in comments_ while the header waits
