@@ -267,6 +267,11 @@ rm -f "$work/long.txt" "$work/short.txt" "$out"
 # per marker: time and peak memory at two sizes.
 "$(dirname "$0")/long_lines.sh" "$build" "$work"
 
+# Keeping comments on the same kinds of shapes, and --warn on a file that
+# warns on one line in ten.
+"$(dirname "$0")/keep_flags.sh" "$build" "$work"
+"$(dirname "$0")/many_warnings.sh" "$build" "$work" "$mb" "$rounds"
+
 # A --keep pattern that makes backtracking engines take exponential time on a
 # comment of 'a' bytes without a 'b': the time must grow with the line, no
 # faster.

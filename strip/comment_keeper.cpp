@@ -86,16 +86,25 @@ CommentKeeper::Line CommentKeeper::lineAt(size_t k) const {
   const Held before = k == 0 ? Held{} : held_[k - 1];
   const Held& at = held_[k];
   line.extended = {heldBytes_.data() + before.bytesEnd, at.bytesEnd - before.bytesEnd};
-  line.output = {heldOutputs_.data() + before.outputEnd, at.outputEnd - before.outputEnd};
-  line.firstComment = at.firstComment;
-  if (at.piecesEnd > before.piecesEnd) {
-    line.pieces = heldPieces_.data() + before.piecesEnd;
-    line.pieceCount = at.piecesEnd - before.piecesEnd;
-  } else if (at.firstComment != kNone) {
+  switch (at.output) {
+    case OutputIs::Stored:
+      line.output = {heldOutputs_.data() + before.outputEnd, at.outputEnd - before.outputEnd};
+      break;
+    case OutputIs::Empty:
+      break;
+    case OutputIs::TheLine:
+      line.output = line.extended.substr(0, line.extended.size() - 1);
+      break;
+  }
+  line.firstComment = at.firstComment == kNoComment ? kNone : at.firstComment;
+  if (at.whole != Whole::No) {
     line.pieceCount = 1;
-    line.whole.end = line.extended.size();
+    line.whole.end = line.extended.size() - (at.whole == Whole::ToSpace ? 1 : 0);
     line.whole.outSize = line.output.size();
     line.whole.block = comments_[at.firstComment].block;
+  } else if (at.piecesEnd > before.piecesEnd) {
+    line.pieces = heldPieces_.data() + before.piecesEnd;
+    line.pieceCount = at.piecesEnd - before.piecesEnd;
   }
   return line;
 }
@@ -116,25 +125,32 @@ void CommentKeeper::takeComments(const Line& line) {
   }
 }
 
-// The line being added goes into the arenas; a line inside a comment that
-// goes on over all of it keeps no piece.
+// The line being added goes into the arenas.
 void CommentKeeper::hold(const Line& line) {
+  // Counts that would not fit are of more than any memory holds.
+  if (comments_.size() >= kNoComment || heldPieces_.size() + line.pieceCount >= kNoComment)
+    throw std::bad_alloc();
   Held record;
-  record.bytesEnd = heldBytes_.size() + line.extended.size();
-  record.outputEnd = heldOutputs_.size() + line.output.size();
-  record.firstComment = line.pieceCount > 0 ? line.firstComment : kNone;
+  const std::string_view text = line.extended.substr(0, line.extended.size() - 1);
+  record.output = line.output.empty()   ? OutputIs::Empty
+                  : line.output == text ? OutputIs::TheLine
+                                        : OutputIs::Stored;
+  if (record.output == OutputIs::Stored) heldOutputs_.append(line.output.data(), line.output.size());
   heldBytes_.append(line.extended.data(), line.extended.size());
-  heldOutputs_.append(line.output.data(), line.output.size());
-  bool whole = false;
+  record.bytesEnd = heldBytes_.size();
+  record.outputEnd = heldOutputs_.size();
+  if (line.pieceCount > 0) record.firstComment = static_cast<uint32_t>(line.firstComment);
   if (line.pieceCount == 1) {
     const CommentPiece& piece = line.piece(0);
-    whole = piece.begin == 0 && piece.end == line.extended.size() && piece.outAt == 0 &&
-            piece.outSize == line.output.size() && !piece.opens && !piece.closes &&
-            !piece.afterCut && piece.markerSize == 0 &&
-            piece.block == comments_[line.firstComment].block;
+    const bool inside = piece.begin == 0 && piece.outAt == 0 &&
+                        piece.outSize == line.output.size() && !piece.opens && !piece.closes &&
+                        !piece.afterCut && piece.markerSize == 0 &&
+                        piece.block == comments_[line.firstComment].block;
+    if (inside && piece.end == line.extended.size()) record.whole = Whole::ToEnd;
+    if (inside && piece.end == text.size()) record.whole = Whole::ToSpace;
   }
-  if (!whole) heldPieces_.append(line.pieces, line.pieceCount);
-  record.piecesEnd = heldPieces_.size();
+  if (record.whole == Whole::No) heldPieces_.append(line.pieces, line.pieceCount);
+  record.piecesEnd = static_cast<uint32_t>(heldPieces_.size());
   held_.push_back(record);
 }
 
@@ -167,12 +183,17 @@ bool CommentKeeper::liesWhole(size_t index) const {
   const Comment& comment = comments_[index];
   if (comment.lastLine >= held_.size()) return false;
   const Line first = lineAt(comment.line);
-  if (first.piece(comment.piece).end != first.extended.size()) return false;
+  // A piece that runs to its line's end ends behind its text, before or
+  // behind the appended space.
+  const auto toTheEnd = [](const Line& line, const CommentPiece& piece) {
+    return piece.end + 1 >= line.extended.size();
+  };
+  if (!toTheEnd(first, first.piece(comment.piece))) return false;
   for (size_t k = comment.line + 1; k <= comment.lastLine; ++k) {
     const Line line = lineAt(k);
     if (line.pieceCount == 0 || line.firstComment != index || line.piece(0).begin != 0)
       return false;
-    if (k < comment.lastLine && line.piece(0).end != line.extended.size()) return false;
+    if (k < comment.lastLine && !toTheEnd(line, line.piece(0))) return false;
   }
   return true;
 }

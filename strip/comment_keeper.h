@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,13 +71,18 @@ class CommentKeeper {
     bool kept = false;
   };
   // Where a waiting line lies in the arenas: each part ends where the next
-  // line's begins. A line with `firstComment` set and no piece stored lies
-  // whole inside that comment.
+  // line's begins. A line inside a comment that goes on over all of it keeps
+  // no piece, and an output that is empty or the line itself keeps no bytes.
+  enum class Whole : uint8_t { No, ToSpace, ToEnd };  // its piece ends before or behind the space
+  enum class OutputIs : uint8_t { Stored, Empty, TheLine };  // TheLine: without its space
+  static constexpr uint32_t kNoComment = ~uint32_t{0};
   struct Held {
     size_t bytesEnd = 0;
-    size_t outputEnd = 0;
-    size_t piecesEnd = 0;
-    size_t firstComment = kNone;  // the comment of its first piece; piece i's is the i-th after
+    size_t outputEnd = 0;  // in heldOutputs_
+    uint32_t piecesEnd = 0;
+    uint32_t firstComment = kNoComment;  // the comment of its first piece; piece i's is the i-th after
+    Whole whole = Whole::No;
+    OutputIs output = OutputIs::Stored;
   };
   // One line's parts, wherever they lie.
   struct Line {
