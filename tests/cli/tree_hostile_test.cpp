@@ -206,8 +206,8 @@ TEST_F(TreeHostileTest, FolderSwappedForALinkAfterTheWalkIsNotEntered) {
   };
   const InProcess outcome = run();
   EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
-  EXPECT_NE(outcome.err.find("race/a.c: changed while the run went on"), std::string::npos)
-      << outcome.err;
+  EXPECT_EQ(outcome.err, (src() / "race").string() + ": changed while the run went on; left out\n");
+  EXPECT_EQ(outcome.summary.belowFailedFolders, 1u);
   EXPECT_FALSE(fs::exists(dst() / "race/a.c"));
   EXPECT_TRUE(fs::exists(dst() / "b.c"));
 }
@@ -438,7 +438,8 @@ TEST_P(TreeSeamFault, TheFailureIsReportedAndTheRestIsWritten) {
   fs_.hook = [&](const Call& call) { return row.fails(call) ? row.err : 0; };
   const InProcess outcome = run();
   EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
-  EXPECT_GE(outcome.summary.failed, 1u);
+  EXPECT_GE(outcome.summary.failed + outcome.summary.foldersFailed + outcome.summary.linksFailed,
+            1u);
   EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
   EXPECT_EQ(slurp(dst() / "c.c"), "c; \r\n");
   EXPECT_TRUE(temporariesLeft().empty());
