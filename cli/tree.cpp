@@ -60,13 +60,8 @@ class TreeRun {
                  FolderTree::Side::Listed),
         targets_(fs_, claim.target.get(), withoutTrailingSlashes(request.target), entries_,
                  FolderTree::Side::Made),
-        writer_{&fs_,
-                request.literals,
-                request.allComments,
-                request.keepColumns,
-                request.pascalMode,
-                currentUmask(),
-                request.keep} {
+        writer_(writerSettingsOf(request)) {
+    if (request.observer) observers_.push_back(request.observer);
     if (request.keep.any()) summary_.keptComments = 0;
     summary_.vcsFoldersLeftOut = listing.vcsFoldersLeftOut;
     for (const ListingFailure& failure : listing.failures) {
@@ -94,6 +89,7 @@ class TreeRun {
   // Only before and after the files are written: `count` is not guarded.
   void fail(const std::string& path, const FileFailure& failure, size_t& count) {
     messages_.line(path + ": " + failure.text);
+    for (RunObserver* observer : observers_) observer->entryFailed(path, failure.text);
     ++count;
   }
 
@@ -189,7 +185,8 @@ class TreeRun {
       totalBytes += entries_[i].size;
     }
     messages_.expectFiles(files.size());
-    if (request_.progress) progress_.emplace(messages_, files.size(), totalBytes);
+    if (request_.progress) observers_.push_back(&progress_.emplace(messages_));
+    for (RunObserver* observer : observers_) observer->filesListed(files.size(), totalBytes);
     const int jobs = static_cast<int>(std::max(1u, request_.jobs));
     // One opener goes through the files in the walk's order and opens the
     // folders each is read from and written into; the writers get them ready.
@@ -220,13 +217,19 @@ class TreeRun {
                                              [&](Task task) { finish(std::move(task)); }));
       });
     }
+    if (progress_) observers_.pop_back();
     progress_.reset();
     summary_.diskFull = diskFull_;
     if (request_.stop) summary_.interruptedBy = *request_.stop;
+    if (summary_.interruptedBy == 0 && stoppedByObserver_) summary_.interruptedBy = SIGINT;
   }
 
-  bool stopped() const {
-    return diskFull_.load(std::memory_order_relaxed) || (request_.stop && *request_.stop != 0);
+  bool stopped() {
+    if (diskFull_.load(std::memory_order_relaxed) || (request_.stop && *request_.stop != 0)) {
+      return true;
+    }
+    if (request_.observer && request_.observer->stopRequested()) stoppedByObserver_ = true;
+    return stoppedByObserver_.load(std::memory_order_relaxed);
   }
 
   // Where the opener is in the source and in the target.
@@ -317,6 +320,9 @@ class TreeRun {
           ++warnings;
           messages_.fileLine(n, shownSource() + ":" + std::to_string(warning.line) + ":" +
                                     std::to_string(warning.column) + ": warning: " + warning.text);
+          for (RunObserver* observer : observers_) {
+            observer->warningFound(n, shownSource(), warning);
+          }
         };
       }
       const FileJob job{entry, task.sourceFolder, task.targetFolder, &keptComments};
@@ -356,9 +362,31 @@ class TreeRun {
         ++summary_.failed;
       }
     }
-    if (progress_ && !lost && !std::holds_alternative<NotStarted>(result)) {
-      progress_->fileDone(entry.size);
+    tellDone(n, entry, result, warnings, keptComments, shownSource);
+  }
+
+  // The observers' account of file `n`. Its path is built only for the
+  // request's own observer; the progress bar has no use for it.
+  template <typename ShownSource>
+  void tellDone(size_t n, const Entry& entry, const Written& result, size_t warnings,
+                size_t keptComments, const ShownSource& shownSource) {
+    if (observers_.empty()) return;
+    FileOutcome outcome;
+    outcome.file = n;
+    if (request_.observer) outcome.path = shownSource();
+    outcome.remover = entry.remover;
+    outcome.bytesIn = entry.size;
+    outcome.warnings = warnings;
+    outcome.keptComments = keptComments;
+    if (const uint64_t* size = std::get_if<uint64_t>(&result)) {
+      outcome.bytesOut = *size;
+    } else if (const FileFailure* failure = std::get_if<FileFailure>(&result)) {
+      outcome.status = FileOutcome::Status::Failed;
+      outcome.failure = failure->text;
+    } else {
+      outcome.status = FileOutcome::Status::NotWritten;
     }
+    for (RunObserver* observer : observers_) observer->fileDone(outcome);
   }
 
   // Deepest first, so that a read-only folder is closed after what it holds.
@@ -386,10 +414,22 @@ class TreeRun {
   Summary summary_;
   std::mutex summaryMutex_;
   std::atomic<bool> diskFull_{false};
+  std::atomic<bool> stoppedByObserver_{false};
   std::optional<ProgressBar> progress_;
+  std::vector<RunObserver*> observers_;  // the request's, and the progress bar while it lives
 };
 
 }  // namespace
+
+WriterSettings writerSettingsOf(const Request& request) {
+  return {request.fileSystem ? request.fileSystem : &hostFileSystem(),
+          request.literals,
+          request.allComments,
+          request.keepColumns,
+          request.pascalMode,
+          currentUmask(),
+          request.keep};
+}
 
 Summary run(const Request& request, std::FILE* messages) {
   FileSystem& fs = request.fileSystem ? *request.fileSystem : hostFileSystem();
