@@ -281,20 +281,26 @@ class DeepTreeTest : public TreeTest {
 };
 
 // Only the open-file limit bounds the depth: the walk holds a descriptor a
-// level and keeps nothing on the call stack for one.
+// level and keeps nothing on the call stack for one, so a stack of 2 MiB, a
+// quarter of the usual, is plenty however deep the tree.
 TEST_F(DeepTreeTest, TwelveThousandLevelsAreWrittenWithinTheOpenFileLimit) {
   constexpr size_t kDepth = 12000;
-  struct rlimit limit {};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  struct rlimit files {};
+  struct rlimit stack {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  ASSERT_EQ(::getrlimit(RLIMIT_STACK, &stack), 0);
   const rlim_t wanted = kDepth + 256;
-  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) {
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max < wanted) {
     GTEST_SKIP() << "the open-file limit cannot be raised to " << wanted;
   }
   makeChain("d", kDepth);
-  const rlimit raised{std::max(limit.rlim_cur, wanted), limit.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  const rlimit moreFiles{std::max(files.rlim_cur, wanted), files.rlim_max};
+  const rlimit smallStack{std::min(stack.rlim_cur, rlim_t{2} << 20), stack.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &moreFiles), 0);
+  ASSERT_EQ(::setrlimit(RLIMIT_STACK, &smallStack), 0);
   const Outcome outcome = tree();
-  ::setrlimit(RLIMIT_NOFILE, &limit);
+  ::setrlimit(RLIMIT_STACK, &stack);
+  ::setrlimit(RLIMIT_NOFILE, &files);
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err.substr(0, 400);
   EXPECT_EQ(levelsWritten("d"), kDepth);
 }
