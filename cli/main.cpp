@@ -341,10 +341,18 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   if (arguments.warn || arguments.warnError) {
     // One file at a time: its two readings may take a processor each.
     options.warnOnTwoThreads = true;
-    options.onWarning = [&](const mcuclean::Warning& warning) {
+    // One line's room, used again: a file may warn a million times.
+    std::string line;
+    options.onWarning = [&, line](const mcuclean::Warning& warning) mutable {
       ++warnings;
-      printLine(shownSource + ":" + std::to_string(warning.line) + ":" +
-                std::to_string(warning.column) + ": warning: " + warning.text);
+      line.assign(shownSource)
+          .append(":")
+          .append(std::to_string(warning.line))
+          .append(":")
+          .append(std::to_string(warning.column))
+          .append(": warning: ")
+          .append(warning.text);
+      printLine(line);
     };
     // Before the run starts a thread: see RunMessages.
     messages.emplace(stderr);
