@@ -74,17 +74,27 @@ class ReportingFilter final : public LineFilter {
 
   char* filterSectionQuietly(std::string_view section, char* out) {
     const bool alike = readingsStandAlike();
-    char* literal = alike ? out : other_.data();
+    // The literal-aware output goes where it is likely to stay: into the
+    // output where the readings may stand alike throughout, aside where they
+    // cannot or where the last section had a cause, as most sections of a
+    // file of many warnings do.
+    const bool aside = !alike || lastHadCauses_;
+    char* literal = aside ? other_.data() : out;
     char* literalEnd = literal_->filterLines(section, literal);
     const std::vector<Cause> causes = literal_->takeCauses();
+    lastHadCauses_ = !causes.empty();
     if (alike && causes.empty()) {
       if (const std::optional<bool> block = literal_->blockStateBetweenLines()) {
         textualState_->setInBlock(*block);
+        if (aside) {
+          std::memcpy(out, literal, literalEnd - literal);
+          literalEnd = out + (literalEnd - literal);
+        }
         comparer_.passOverSameLines(std::string_view(out, literalEnd - out));
         return literalEnd;
       }
     }
-    if (alike) {
+    if (!aside) {
       // The default reading's output goes where the literal-aware one's went.
       std::memcpy(other_.data(), out, literalEnd - out);
       literalEnd = other_.data() + (literalEnd - out);
@@ -202,6 +212,7 @@ class ReportingFilter final : public LineFilter {
   const bool writeLiterals_;
   BlockState* const textualState_;  // the default reading, when it can be handed a state
   const bool quiet_;  // the default reading runs only where the literal-aware one notes causes
+  bool lastHadCauses_ = false;  // the last section read quietly
   const size_t sectionBytes_;
   LineComparer comparer_;
   std::string textualLine_, literalLine_;
