@@ -145,7 +145,7 @@ void checkReport(Remover remover, const std::vector<RawLine>& lines, Input& inpu
     const std::string byDefault = filterOneLine(*textual, lines[k]);
     const std::string byLiterals = filterOneLine(*literal, lines[k]);
     if (!sameOnceBlanksCollapsed(byDefault, byLiterals) ||
-        (remover == Remover::A51 && testing::a51CommentEndsInBackslash(lines[k].line)))
+        (remover == Remover::A51 && testing::a51CommentSpeaksToPreprocessor(lines[k].line)))
       differing.push_back(k + 1);
     expected += (literals ? byLiterals : byDefault) + "\r\n";
   }
