@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -28,7 +29,7 @@ struct WriterSettings {
   bool literals = false;                       // Options::literals for every conversion
   bool allComments = false;                    // Options::allComments
   bool keepColumns = false;                    // Options::keepColumns
-  PascalMode pascalMode = PascalMode::Delphi;  // Options::pascalMode
+  std::optional<PascalMode> pascalMode;  // Options::pascalMode
   mode_t umask = 022;                          // taken off every mode the run creates
   KeepRules keep;                              // Options::keep for every conversion
 };

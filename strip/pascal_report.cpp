@@ -249,15 +249,21 @@ class PascalReport final : public LineFilter {
 }  // namespace
 
 std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options) {
-  const PascalReading reading{options.pascalMode, options.allComments, options.keepColumns};
+  const PascalMode mode = options.pascalMode.value_or(PascalMode::Delphi);
+  const PascalReading reading{mode, options.allComments, options.keepColumns};
   const bool literal = options.literals || options.allComments;
   if (!options.onWarning) {
     if (literal) return makePascalFilter(reading);
     return makeLineFilter(Remover::Delphi);
   }
+  if (!options.pascalMode) {
+    return makeEitherNestingReport(makeLineFilter(Remover::Delphi),
+                                   literal ? makePascalFilter(reading) : nullptr, options.onWarning,
+                                   options.warnOnTwoThreads);
+  }
   return makePascalReport(makeLineFilter(Remover::Delphi),
-                          literal ? makePascalFilter(reading) : nullptr, options.pascalMode,
-                          options.onWarning, true, options.warnOnTwoThreads);
+                          literal ? makePascalFilter(reading) : nullptr, mode, options.onWarning,
+                          true, options.warnOnTwoThreads);
 }
 
 std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,

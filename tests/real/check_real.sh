@@ -186,7 +186,7 @@ check_corpus() {
     [ "$flags" = - ] && run_flags="--warn"
     start=$(now_ms)
     # shellcheck disable=SC2086
-    $CLI --tree $(corpus_tree_options "$corpus") $run_flags "$W/src/$corpus" "$W/clean/$corpus.$mode" \
+    $CLI --tree $(corpus_tree_options "$corpus" "$mode") $run_flags "$W/src/$corpus" "$W/clean/$corpus.$mode" \
       >"$W/log/$corpus.$mode.out" 2>"$W/log/$corpus.$mode.err"
     tree_rc[$mode]=$?
     clean_ms[$mode]=$(($(now_ms) - start))

@@ -488,10 +488,12 @@ std::ostream& operator<<(std::ostream& os, const Reported& w) {
 // The warnings of a Delphi run over `source`, with every line through the
 // per-line path (random == null) or lines mixed between the paths.
 std::vector<Reported> warningsFor(std::string_view source, std::mt19937* random = nullptr,
-                                  bool literals = false, std::string* target = nullptr) {
+                                  bool literals = false, std::string* target = nullptr,
+                                  std::optional<PascalMode> mode = std::nullopt) {
   std::vector<Reported> warnings;
   Options options;
   options.literals = literals;
+  options.pascalMode = mode;
   options.onWarning = [&](const Warning& w) { warnings.push_back({w.line, w.column, w.text}); };
   auto filter = makeFilterFor(Remover::Delphi, options);
   const std::string written =
@@ -523,6 +525,7 @@ struct WarningRow {
   const char* name;
   std::string source;
   std::vector<Reported> warnings;
+  std::optional<PascalMode> mode = std::nullopt;  // --pascal-mode, if given
 };
 
 std::ostream& operator<<(std::ostream& os, const WarningRow& row) {
@@ -532,7 +535,23 @@ std::ostream& operator<<(std::ostream& os, const WarningRow& row) {
 class PascalWarningRows : public ::testing::TestWithParam<WarningRow> {};
 
 TEST_P(PascalWarningRows, ReportWhereTheCompilerReadsTheDefaultOutputDifferently) {
-  EXPECT_EQ(warningsFor(GetParam().source), GetParam().warnings);
+  EXPECT_EQ(warningsFor(GetParam().source, nullptr, false, nullptr, GetParam().mode),
+            GetParam().warnings);
+  std::mt19937 random(534);
+  EXPECT_EQ(warningsFor(GetParam().source, &random, false, nullptr, GetParam().mode),
+            GetParam().warnings);
+}
+
+// Free Pascal builds a file without {$mode} in the mode its configuration
+// names, where comments nest; Delphi builds it where they do not.
+constexpr std::string_view kNestedCloserCut = "{ outer { inner } // still comment }\nx := 1;";
+constexpr std::string_view kCutCloser = "'//' inside a { } comment cuts its closer";
+constexpr std::string_view kWhereNested = " (in the modes where comments nest: fpc, objfpc)";
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text.append(part);
+  return text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -559,7 +578,22 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"NoneInsideACommentClosedLater",
                    "x := 1; { see\n http://x and more\n} y := 2; // c",
                    {}},
-        WarningRow{"NoneForCommentsTheDefaultAlsoCuts", "x := 1; // a 'b' { c", {}}),
+        WarningRow{"NoneForCommentsTheDefaultAlsoCuts", "x := 1; // a 'b' { c", {}},
+        WarningRow{"NoModeNamedReportsWhatBreaksWhereCommentsNest",
+                   std::string(kNestedCloserCut),
+                   {{1, 19, joined({kCutCloser, kWhereNested})},
+                    {2, 1, joined({"follows from line 1, column 19: ", kCutCloser, kWhereNested})}}},
+        WarningRow{"DelphiModeNamedReadsNoNesting", std::string(kNestedCloserCut), {},
+                   PascalMode::Delphi},
+        WarningRow{"FpcModeNamedReadsNesting",
+                   std::string(kNestedCloserCut),
+                   {{1, 19, std::string(kCutCloser)},
+                    {2, 1, joined({"follows from line 1, column 19: ", kCutCloser})}},
+                   PascalMode::Fpc},
+        WarningRow{"ModeDirectiveEndsTheDoubt",
+                   "{$mode objfpc}\n" + std::string(kNestedCloserCut),
+                   {{2, 19, std::string(kCutCloser)},
+                    {3, 1, joined({"follows from line 2, column 19: ", kCutCloser})}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PascalWarnings, BulkAndPerLineReportTheSameAndWriteWhatIsAsked) {
