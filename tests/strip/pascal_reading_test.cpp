@@ -590,6 +590,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 19, std::string(kCutCloser)},
                     {2, 1, joined({"follows from line 1, column 19: ", kCutCloser})}},
                    PascalMode::Fpc},
+        // Line 3 lies inside the comment the cut on line 2 left open: its
+        // own cut changes nothing, and line 4 follows from line 2.
+        WarningRow{"FollowsFromTheCutThatLeftTheCommentOpen",
+                   "program p;\n{ a brace comment with // inside }\n(* star comment // too *)\nbegin",
+                   {{2, 24, std::string(kCutCloser)},
+                    {4, 1, joined({"follows from line 2, column 24: ", kCutCloser})}},
+                   PascalMode::Delphi},
+        WarningRow{"ACutAfterTheReadingsMeetAgainIsNamed",
+                   "{ a // b }\nx := 1; }\n{ c // d }\ny := 2;",
+                   {{1, 5, std::string(kCutCloser)},
+                    {2, 1, joined({"follows from line 1, column 5: ", kCutCloser})},
+                    {3, 5, std::string(kCutCloser)},
+                    {4, 1, joined({"follows from line 3, column 5: ", kCutCloser})}},
+                   PascalMode::Delphi},
         WarningRow{"ModeDirectiveEndsTheDoubt",
                    "{$mode objfpc}\n" + std::string(kNestedCloserCut),
                    {{2, 19, std::string(kCutCloser)},
@@ -698,6 +712,9 @@ TEST(PascalWarnings, SectionsReadTheDefaultOutputOnlyWhereItMayReadDifferently) 
       {PascalMode::Delphi, "x := 1; { see\n http://x and more\n} y := 2; // c\nz;\n"},
       {PascalMode::Delphi, "{$define D := //}\nx := 1;\n{ } y := 2;\nw;\n"},
       {PascalMode::Delphi, "{$mode objfpc}\n{ a { b }\nc;\n}\nd // { e\nf;\n"},
+      // Cuts inside the comment an earlier cut left open, and one after the
+      // readings meet again.
+      {PascalMode::Delphi, "a;\n{ b // c }\n(* d // e *)\n{ f // g }\nh;\n}\n{ i // j }\nk;\n"},
   };
   for (int round = 0; round < 120; ++round) {
     const PascalMode mode = round % 2 ? PascalMode::ObjFpc : PascalMode::Delphi;
@@ -705,13 +722,14 @@ TEST(PascalWarnings, SectionsReadTheDefaultOutputOnlyWhereItMayReadDifferently) 
                                          : randomPascal(random, random() % 100) + "\n");
   }
   for (const auto& [mode, source] : sources) {
-    const auto report = [&, mode = mode](std::vector<Reported>& warnings, size_t sectionBytes) {
+    const auto report = [&, mode = mode](std::vector<Reported>& warnings, size_t sectionBytes,
+                                         bool inSections = true) {
       return makePascalReport(
           makeLineFilter(Remover::Delphi), nullptr, mode,
           [&](const Warning& w) {
             warnings.push_back({w.line, w.column, w.text});
           },
-          true, false, sectionBytes);
+          inSections, false, sectionBytes);
     };
     std::vector<Reported> everyLine;
     const std::string expected = filterPerLine(*report(everyLine, kReportSectionBytes), source);
@@ -723,6 +741,11 @@ TEST(PascalWarnings, SectionsReadTheDefaultOutputOnlyWhereItMayReadDifferently) 
           << where;
       ASSERT_EQ(warnings, everyLine) << where;
     }
+    // Whole pieces, each reading beside the other.
+    std::vector<Reported> warnings;
+    ASSERT_EQ(escaped(mixed(*report(warnings, kReportSectionBytes, false), source, random)),
+              escaped(expected));
+    ASSERT_EQ(warnings, everyLine) << escaped(source) << " in whole pieces";
   }
 }
 
@@ -766,9 +789,9 @@ TEST(PascalWarnings, LongLinesReportAndWriteAsTheOthers) {
         false);
     const std::string heldTarget = filterPerLine(*holding, source);
     std::string target;
-    ASSERT_EQ(warningsFor(source, nullptr, false, &target), held) << round;
+    ASSERT_EQ(warningsFor(source, nullptr, false, &target, PascalMode::Delphi), held) << round;
     ASSERT_TRUE(target == heldTarget) << round;
-    ASSERT_EQ(warningsFor(source, &random, false, &target), held) << round;
+    ASSERT_EQ(warningsFor(source, &random, false, &target, PascalMode::Delphi), held) << round;
     ASSERT_TRUE(target == heldTarget) << round;
   }
 }
