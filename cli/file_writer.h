@@ -26,12 +26,12 @@ struct FileJob {
 
 struct WriterSettings {
   FileSystem* fs = nullptr;
-  bool literals = false;                       // Options::literals for every conversion
-  bool allComments = false;                    // Options::allComments
-  bool keepColumns = false;                    // Options::keepColumns
+  bool literals = false;                 // Options::literals for every conversion
+  bool allComments = false;              // Options::allComments
+  bool keepColumns = false;              // Options::keepColumns
   std::optional<PascalMode> pascalMode;  // Options::pascalMode
-  mode_t umask = 022;                          // taken off every mode the run creates
-  KeepRules keep;                              // Options::keep for every conversion
+  mode_t umask = 022;                    // taken off every mode the run creates
+  KeepRules keep;                        // Options::keep for every conversion
 };
 
 // The options every conversion of a run with `settings` is made with.

@@ -104,13 +104,12 @@ bool definesMacro(std::string_view text);
 std::optional<bool> nestingSetByDirective(std::string_view text);
 
 // The filter a Delphi conversion with `options` uses once any literal-aware
-// option is set; without options.pascalMode it reads as in delphi mode. With options.onWarning it writes the default output (or the
-// one `literals` / `allComments` ask for) and calls onWarning for every line
-// where the compiler reads the default output differently from the source:
-// both are read as above with their comments removed, and a line is reported
-// when the two readings differ once blank runs are one space and both ends
-// trimmed. The warning names the first "//" noted on the line, or for a line
-// that differs only because of an earlier one (a closer cut off there), the
+// option is set; without options.pascalMode it reads as in delphi mode. With options.onWarning it
+// writes the default output (or the one `literals` / `allComments` ask for) and calls onWarning for
+// every line where the compiler reads the default output differently from the source: both are read
+// as above with their comments removed, and a line is reported when the two readings differ once
+// blank runs are one space and both ends trimmed. The warning names the first "//" noted on the
+// line, or for a line that differs only because of an earlier one (a closer cut off there), the
 // last earlier one. Without options.pascalMode the lines are read both where
 // comments nest and where they do not (see makeEitherNestingReport).
 std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options);
