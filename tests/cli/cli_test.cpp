@@ -232,6 +232,24 @@ TEST_F(CliTest, HelpDescribesBothForms) {
   EXPECT_NE(help.find("--warn-error"), std::string::npos);
 }
 
+// Each form's list of exit statuses names every status that form can end
+// with; --keep-columns says what it does to a comment alone on its line too.
+TEST_F(CliTest, HelpNamesEveryExitStatusOfBothForms) {
+  const std::string help = cli({"--help"}).out;
+  const auto paragraphFrom = [&](const std::string& start) {
+    const size_t at = help.find(start);
+    return at == std::string::npos ? std::string() : help.substr(at, help.find("\n\n", at) - at);
+  };
+  const std::string single = paragraphFrom("exit status\n0 when done");
+  const std::string tree = paragraphFrom("Exit status 0 when done");
+  for (const char* status : {"0 when", "1 when", "2 ", "3 with --warn-error", "64 on"}) {
+    EXPECT_NE(single.find(status), std::string::npos) << status << " in:\n" << single;
+    EXPECT_NE(tree.find(status), std::string::npos) << status << " in:\n" << tree;
+  }
+  EXPECT_NE(tree.find("130 or 143 when SIGINT or SIGTERM"), std::string::npos) << tree;
+  EXPECT_EQ(help.find("that code\n                   follows"), std::string::npos) << help;
+}
+
 // The literal-aware mode and its warnings are the core's; here only that the
 // flags reach a run that still converts and completes. The source holds no
 // literal, so its target is the same in either mode.
