@@ -5,7 +5,7 @@ BUILD     ?= build
 GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 
-BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev \
+BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev qt6-tools-dev qt6-l10n-tools libgl-dev libcli11-dev libtbb-dev \
                libhwy-dev libre2-dev
 # The toolchains and sources that tests/real builds (a sample in make test).
 REAL_DEPS   := gcc xz-utils sdcc sdcc-libraries mcu8051ide fp-compiler fpc-source-3.2.2 newlib-source
