@@ -207,17 +207,17 @@ void TestProjectModels::previewPairsLines_data() {
                          << QList<int>{};
   QTest::newRow("NUL ends the output")
       << "a.c" << QByteArray("a\0b; // c\n", 10) << QStringList{}
-      << QByteArrayList{QByteArray("a[\0b; // c]", 11)} << QByteArrayList{"a"} << QList<int>{};
+      << QByteArrayList{QByteArray("a[\0b; // c]", 11)} << QByteArrayList{"a"} << QList<int>{1};
   QTest::newRow("kept comment") << "a.c" << QByteArray("x; // keep\ny; // drop\n")
                                 << QStringList{"keep=keep"}
                                 << QByteArrayList{"x; // keep", "y; [// drop]"}
                                 << QByteArrayList{"x; // keep ", "y; "} << QList<int>{};
   QTest::newRow("block within a line becomes a blank")
       << "a.c" << QByteArray("int/**/x;\n") << QStringList{"literals"}
-      << QByteArrayList{"int[/**/]x;"} << QByteArrayList{"int{ }x; "} << QList<int>{1};
+      << QByteArrayList{"int[/**/]x;"} << QByteArrayList{"int{ }x;"} << QList<int>{1};
   QTest::newRow("kept columns") << "a.c" << QByteArray("a/*xy*/b;\n")
                                 << QStringList{"literals", "columns"}
-                                << QByteArrayList{"a[/*xy*/]b;"} << QByteArrayList{"a{      }b; "}
+                                << QByteArrayList{"a[/*xy*/]b;"} << QByteArrayList{"a{      }b;"}
                                 << QList<int>{1};
   QTest::newRow("Ctrl-Z ends the source")
       << "a.c" << QByteArray("a; // x\n\x1a// y\n") << QStringList{} << QByteArrayList{"a; [// x]"}
