@@ -400,6 +400,7 @@ void ProjectWindow::onScanned(size_t file, const ScanResult& result,
 
 void ProjectWindow::onScanFinished(bool cancelled) {
   updateControls();
+  fileTree->resizeColumnToContents(FileTreeModel::Name);
   if (summaryLabel->text() == tr("扫描中……")) {
     size_t changing = 0;
     for (size_t i = 0; i < files_.fileCount(); ++i) {

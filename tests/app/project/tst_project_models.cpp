@@ -472,8 +472,8 @@ void TestProjectModels::projectSwitch_data() {
   QTest::addColumn<int>("kind");
   using Kind = WindowCommand::Kind;
   QTest::newRow("alone") << QStringList{u"--project"_qs} << int(Kind::OpenProjectWindow);
-  QTest::newRow("with a Qt option") << QStringList{u"-style"_qs, u"fusion"_qs, u"--project"_qs}
-                                    << int(Kind::OpenProjectWindow);
+  QTest::newRow("with a Qt option")
+      << QStringList{u"-style"_qs, u"fusion"_qs, u"--project"_qs} << int(Kind::OpenProjectWindow);
   QTest::newRow("none: the designed window") << QStringList{} << int(Kind::OpenWindow);
   QTest::newRow("--help wins") << QStringList{u"--project"_qs, u"--help"_qs} << int(Kind::Help);
   QTest::newRow("unknown wins") << QStringList{u"--project"_qs, u"--frob"_qs}
