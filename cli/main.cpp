@@ -25,6 +25,7 @@
 #include "stop_signals.h"
 #include "strip/convert.h"
 #include "strip/io_error.h"
+#include "strip/pascal_mode.h"
 #include "tree.h"
 #include "usage_text.h"
 
@@ -53,6 +54,17 @@ struct UsageError {
 [[noreturn]] void refuseUsage(std::string problem) { throw UsageError{std::move(problem)}; }
 
 std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// "delphi, objfpc, ... or iso": the modes --pascal-mode takes.
+std::string pascalModeChoices() {
+  const std::vector<std::string_view> names = mcuclean::pascalModeNames();
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
 
 struct Arguments {
   int a51 = 0;
@@ -177,7 +189,7 @@ Arguments parseArguments(int argc, char** argv) {
   // A bound keeps a typing slip from asking for a thread per file.
   if (jobs) arguments.jobs = jobsOf(*jobs);
   if (arguments.pascalMode && !mcuclean::pascalModeNamed(*arguments.pascalMode)) {
-    refuseUsage("--pascal-mode takes delphi, objfpc, fpc, tp, macpas or iso, not " +
+    refuseUsage("--pascal-mode takes " + pascalModeChoices() + ", not " +
                 inQuotes(*arguments.pascalMode));
   }
   // Columns are kept only where comments are removed by a literal-aware mode.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#define MCUCLEAN_INLINE inline __attribute__((always_inline))
+#include "strip/always_inline.h"
 
 namespace mcuclean::blocks {
 
