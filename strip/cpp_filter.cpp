@@ -24,7 +24,7 @@ HWY_BEFORE_NAMESPACE();
 namespace mcuclean::HWY_NAMESPACE {
 namespace {
 
-#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
+#if MCUCLEAN_NO_VECTORS
 
 char* cppLines(std::string_view raw, char* out, bool& inside) {
   return bulk::plainCppLines(raw, out, inside);

@@ -27,7 +27,7 @@ HWY_BEFORE_NAMESPACE();
 namespace mcuclean::HWY_NAMESPACE {
 namespace {
 
-#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
+#if MCUCLEAN_NO_VECTORS
 
 char* a51Lines(std::string_view raw, char* out) {
   return bulk::plainMarkerLines(A51Marker::kText, raw, out);

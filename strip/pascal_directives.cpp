@@ -81,7 +81,8 @@ std::optional<bool> nestsInModeNamed(std::string_view name) {
 bool definesMacro(std::string_view text) {
   DirectiveWords words(text);
   const std::string_view directive = words.name();
-  if (!equalsFoldingAsciiCapitals(directive, "define") && !equalsFoldingAsciiCapitals(directive, "definec"))
+  if (!equalsFoldingAsciiCapitals(directive, "define") &&
+      !equalsFoldingAsciiCapitals(directive, "definec"))
     return false;
   words.skipBlanks();
   if (words.name().empty()) return false;

@@ -12,8 +12,7 @@
 #include "raw_lines.h"
 #include "strip/convert.h"
 #include "strip/filter_choice.h"
-#include "strip/pascal_plain_lines.h"
-#include "strip/pascal_quick_lines.h"
+#include "strip/pascal_scans.h"
 #include "strip/pascal_standing.h"
 #include "test_support.h"
 
