@@ -138,13 +138,7 @@ class OneFile {
     opened.add(job_.sourcePath, source_.get(), {.known = &sourceStat_});
     // The temporary is new, empty and under a name nobody could guess.
     opened.add(job_.targetPath, temporary_.get(), {.keepContents = true, .unshared = true});
-    Options options;
-    options.checkFileKind = false;
-    options.literals = settings_.literals;
-    options.keep = settings_.keep;
-    options.allComments = settings_.allComments;
-    options.keepColumns = settings_.keepColumns;
-    options.pascalMode = settings_.pascalMode;
+    Options options = conversionOptionsOf(settings_);
     options.fileSystem = &opened;
     options.onWarning = onWarning_;
     try {
@@ -178,6 +172,18 @@ class OneFile {
 };
 
 }  // namespace
+
+Options conversionOptionsOf(const WriterSettings& settings) {
+  Options options;
+  options.checkFileKind = false;
+  options.literals = settings.literals;
+  options.keep = settings.keep;
+  options.allComments = settings.allComments;
+  options.keepColumns = settings.keepColumns;
+  options.pascalMode = settings.pascalMode;
+  options.fileSystem = settings.fs;
+  return options;
+}
 
 std::variant<uint64_t, FileFailure> writeFile(
     const FileJob& job, const WriterSettings& settings,

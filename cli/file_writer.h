@@ -33,6 +33,9 @@ struct WriterSettings {
   KeepRules keep;                              // Options::keep for every conversion
 };
 
+// The options every conversion of a run with `settings` is made with.
+Options conversionOptionsOf(const WriterSettings& settings);
+
 // Writes `job` and returns the target's size, or why it failed. The source
 // is opened with O_NOFOLLOW and must be the file the walk listed (device,
 // inode, a regular file); the target is created with O_EXCL under a random

@@ -57,13 +57,8 @@ class TreeRun {
         entries_(listing.entries),
         sources_(fs_, claim.source.get(), withoutTrailingSlashes(request.source), entries_),
         targets_(fs_, claim.target.get(), withoutTrailingSlashes(request.target), entries_),
-        writer_{&fs_,
-                request.literals,
-                request.allComments,
-                request.keepColumns,
-                request.pascalMode,
-                currentUmask(),
-                request.keep} {
+        writer_(writerSettingsOf(request)) {
+    if (request.observer) observers_.push_back(request.observer);
     if (request.keep.any()) summary_.keptComments = 0;
     summary_.vcsFoldersLeftOut = listing.vcsFoldersLeftOut;
     for (const ListingFailure& failure : listing.failures) {
@@ -89,7 +84,35 @@ class TreeRun {
  private:
   void fail(const std::string& path, const FileFailure& failure) {
     messages_.line(path + ": " + failure.text);
+    for (RunObserver* observer : observers_) observer->entryFailed(path, failure.text);
     ++summary_.failed;
+  }
+
+  static FileOutcome outcomeOf(size_t n, const Entry& entry, std::string_view path) {
+    FileOutcome outcome;
+    outcome.file = n;
+    outcome.path = path;
+    outcome.remover = entry.remover;
+    outcome.bytesIn = entry.size;
+    return outcome;
+  }
+
+  void tellDone(FileOutcome outcome, const std::variant<uint64_t, FileFailure>& result) {
+    if (const uint64_t* written = std::get_if<uint64_t>(&result)) {
+      outcome.bytesOut = *written;
+    } else {
+      outcome.status = FileOutcome::Status::Failed;
+      outcome.failure = std::get<FileFailure>(result).text;
+    }
+    for (RunObserver* observer : observers_) observer->fileDone(outcome);
+  }
+
+  void tellLeftOut(size_t n, const Entry& entry) {
+    if (observers_.empty()) return;
+    const std::string sourcePath = sources_.displayPath(entry.relative);
+    FileOutcome outcome = outcomeOf(n, entry, sourcePath);
+    outcome.status = FileOutcome::Status::NotWritten;
+    for (RunObserver* observer : observers_) observer->fileDone(outcome);
   }
 
   // Folders, links and skipped files, in walk order, before any file is
@@ -162,7 +185,8 @@ class TreeRun {
       totalBytes += entries_[i].size;
     }
     messages_.expectFiles(files.size());
-    if (request_.progress) progress_.emplace(messages_, files.size(), totalBytes);
+    if (request_.progress) observers_.push_back(&progress_.emplace(messages_));
+    for (RunObserver* observer : observers_) observer->filesListed(files.size(), totalBytes);
     const int jobs = static_cast<int>(std::max(1u, request_.jobs));
     if (jobs == 1) {
       Cursors cursors;
@@ -182,13 +206,19 @@ class TreeRun {
                           });
       });
     }
+    if (progress_) observers_.pop_back();
     progress_.reset();
     summary_.diskFull = diskFull_;
     if (request_.stop) summary_.interruptedBy = *request_.stop;
+    if (summary_.interruptedBy == 0 && stoppedByObserver_) summary_.interruptedBy = SIGINT;
   }
 
-  bool stopped() const {
-    return diskFull_.load(std::memory_order_relaxed) || (request_.stop && *request_.stop != 0);
+  bool stopped() {
+    if (diskFull_.load(std::memory_order_relaxed) || (request_.stop && *request_.stop != 0)) {
+      return true;
+    }
+    if (request_.observer && request_.observer->stopRequested()) stoppedByObserver_ = true;
+    return stoppedByObserver_.load(std::memory_order_relaxed);
   }
 
   // Where one worker is in the source and in the target.
@@ -203,23 +233,24 @@ class TreeRun {
     size_t warnings = 0;
     size_t keptComments = 0;
     std::variant<uint64_t, FileFailure> result = failureSaying("");
-    bool belowFailedFolder = false;
     if (stopped()) {
-      std::lock_guard lock(summaryMutex_);
-      ++summary_.notWritten;
+      {
+        std::lock_guard lock(summaryMutex_);
+        ++summary_.notWritten;
+      }
       messages_.fileDone(n);
+      tellLeftOut(n, entry);
       return;
     }
-    if (!targets_.known(entry.parent)) {
-      belowFailedFolder = true;
-    } else {
-      const std::string sourcePath = sources_.displayPath(entry.relative);
+    const std::string sourcePath = sources_.displayPath(entry.relative);
+    if (targets_.known(entry.parent)) {  // else below a folder that failed, which said so
       std::function<void(const Warning&)> onWarning;
       if (request_.warn) {
         onWarning = [&](const Warning& warning) {
           ++warnings;
           messages_.fileLine(n, sourcePath + ":" + std::to_string(warning.line) + ":" +
                                     std::to_string(warning.column) + ": warning: " + warning.text);
+          for (RunObserver* observer : observers_) observer->warningFound(n, sourcePath, warning);
         };
       }
       result = writeIn(entry, sourcePath, onWarning, keptComments, cursors);
@@ -241,7 +272,10 @@ class TreeRun {
         ++summary_.failed;
       }
     }
-    if (progress_ && !belowFailedFolder) progress_->fileDone(entry.size);
+    FileOutcome outcome = outcomeOf(n, entry, sourcePath);
+    outcome.warnings = warnings;
+    outcome.keptComments = keptComments;
+    tellDone(outcome, result);
   }
 
   std::variant<uint64_t, FileFailure> writeIn(const Entry& entry, const std::string& sourcePath,
@@ -281,10 +315,22 @@ class TreeRun {
   Summary summary_;
   std::mutex summaryMutex_;
   std::atomic<bool> diskFull_{false};
+  std::atomic<bool> stoppedByObserver_{false};
   std::optional<ProgressBar> progress_;
+  std::vector<RunObserver*> observers_;  // the request's, and the progress bar while it lives
 };
 
 }  // namespace
+
+WriterSettings writerSettingsOf(const Request& request) {
+  return {request.fileSystem ? request.fileSystem : &hostFileSystem(),
+          request.literals,
+          request.allComments,
+          request.keepColumns,
+          request.pascalMode,
+          currentUmask(),
+          request.keep};
+}
 
 Summary run(const Request& request, std::FILE* messages) {
   FileSystem& fs = request.fileSystem ? *request.fileSystem : hostFileSystem();

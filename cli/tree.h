@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "file_writer.h"
+#include "run_observer.h"
 #include "strip/file_system.h"
 #include "strip/keep_rules.h"
 #include "strip/pascal_mode.h"
@@ -32,7 +34,13 @@ struct Request {
   FileSystem* fileSystem = nullptr;  // every file operation of the run; the host's when null
   // When it holds a signal's number, no further file is started (see StopSignals).
   const volatile std::sig_atomic_t* stop = nullptr;
+  // Told of every file's outcome as the run goes on; its stopRequested()
+  // stops the run as SIGINT does. Not owned; may be null.
+  RunObserver* observer = nullptr;
 };
+
+// The conversion settings every file of `request` is written with.
+WriterSettings writerSettingsOf(const Request& request);
 
 struct Summary {
   std::string refusal;  // when not empty, the run was refused and nothing was written
