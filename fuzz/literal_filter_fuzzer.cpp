@@ -8,6 +8,7 @@
 #include "fuzz_support.h"
 #include "strip/filter_choice.h"
 #include "strip/pascal_reading.h"
+#include "strip/pascal_report.h"
 #include "strip/pascal_scans.h"
 #include "strip/warning_report.h"
 #include "tests/strip/spliced_comment.h"

@@ -13,6 +13,7 @@
 #include "strip/line_reader.h"
 #include "strip/line_writer.h"
 #include "strip/pascal_reading.h"
+#include "strip/pascal_report.h"
 #include "strip/quote_filter.h"
 #include "strip/warning_report.h"
 

@@ -1,5 +1,5 @@
 // The C/C++ filter: its per-line path, the plain loop behind its bulk path,
-// and the vector scan, compiled once per target (see strip/filters.cpp).
+// and the vector scan, compiled once per target (see strip/marker_scan.cpp).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "strip/cpp_filter.cpp"
 #include "strip/cpp_filter.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "strip/filter_choice.h"
-#include "strip/pascal_reading.h"
+#include "strip/pascal_report.h"
 #include "strip/warning_report.h"
 
 namespace mcuclean {

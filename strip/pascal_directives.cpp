@@ -1,10 +1,11 @@
+#include "strip/pascal_directives.h"
+
 #include <utility>
 #include <vector>
 
 #include "strip/ascii_case.h"
 #include "strip/byte_classes.h"
 #include "strip/pascal_mode.h"
-#include "strip/pascal_reading.h"
 
 namespace mcuclean {
 

@@ -5,6 +5,7 @@
 
 #include "strip/byte_search.h"
 #include "strip/line_shape.h"
+#include "strip/pascal_directives.h"
 #include "strip/pascal_reading.h"
 #include "strip/pascal_scans.h"
 #include "strip/pascal_standing.h"

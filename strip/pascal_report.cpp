@@ -1,3 +1,5 @@
+#include "strip/pascal_report.h"
+
 #include <cstring>
 #include <string>
 #include <string_view>

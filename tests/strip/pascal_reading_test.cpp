@@ -12,6 +12,7 @@
 #include "raw_lines.h"
 #include "strip/convert.h"
 #include "strip/filter_choice.h"
+#include "strip/pascal_report.h"
 #include "strip/pascal_scans.h"
 #include "strip/pascal_standing.h"
 #include "test_support.h"

@@ -1,0 +1,47 @@
+// The Delphi remover's --warn report: the default output and the source both
+// read the way the compiler reads them, and compared line by line. Internal
+// to the core.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "strip/filters.h"
+#include "strip/options.h"
+#include "strip/pascal_mode.h"
+#include "strip/warning.h"
+#include "strip/warning_report.h"
+
+namespace mcuclean {
+
+// The filter a Delphi conversion with `options` uses once any literal-aware
+// option is set. With options.onWarning it writes the default output (or the
+// one `literals` / `allComments` ask for) and calls onWarning for every line
+// where the compiler reads the default output differently from the source:
+// both are read as above with their comments removed, and a line is reported
+// when the two readings differ once blank runs are one space and both ends
+// trimmed. The warning names the first "//" noted on the line, or for a line
+// that differs only because of an earlier one (a closer cut off there), the
+// last earlier one.
+std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options);
+
+// The report of makePascalFilterFor over given filters: `textual` gives the
+// default output that is compared, `written` what is written (the default
+// output when null); both take every line in order. With `textualAgain`,
+// `textual` carries nothing from one line to the next: where the default
+// output is written a long line goes through it twice, once to be compared
+// and once to be written, so that its output is not held beside both
+// readings, and every other bulk piece goes in sections of whole lines of
+// about `sectionBytes`, whose default output is read only where the source's
+// reading meets a "//" it takes for no marker, a NUL lies, or the two
+// readings do not stand alike at the section's start. With `twoThreads`, the
+// default output of a bulk piece is made (and, without `textualAgain`, read)
+// on a thread of its own while the source is read on the caller's.
+std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,
+                                             std::unique_ptr<LineFilter> written, PascalMode mode,
+                                             std::function<void(const Warning&)> onWarning,
+                                             bool textualAgain = false, bool twoThreads = false,
+                                             size_t sectionBytes = kReportSectionBytes);
+
+}  // namespace mcuclean
