@@ -1,5 +1,6 @@
 #include "strip/cpp_literal_filter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -141,13 +142,10 @@ class CppLiteralFilter final : public ScanningFilter {
     if (!findUsualLine(p, line)) return nullptr;
     if (mayHoldAsm_ && (asm_ != AsmBlock::None || memmem(p, line.textEnd - p, "asm", 3) != nullptr))
       return nullptr;
-    LineOutput output{out, p, false, end};
+    LineOutput output = LineOutput::ofLine(out, p, end, shape_);
     State state = state_;
     if (!scanUsualLine(line, output, state)) return nullptr;
-    if (state == State::Code) {
-      output.keepTo(line.textEnd);
-      output.put(' ');
-    }
+    if (state == State::Code) output.keepToEnd(line.textEnd, shape_);
     std::memcpy(output.out, "\r\n", 2);
     out = output.out + 2;
     state_ = state == State::Block ? State::Block : State::Code;
@@ -278,7 +276,7 @@ class CppLiteralFilter final : public ScanningFilter {
 
   __attribute__((always_inline)) const char* scanInPlace(const char* p, const char* end,
                                                          char*& outRef) {
-    Line line{p,       {outRef, p, startsWithNul(p, end), end},
+    Line line{p,       LineOutput::ofLine(outRef, p, end, shape_),
               p,       p,
               nullptr, nullptr,
               p,       nullptr,
@@ -292,6 +290,7 @@ class CppLiteralFilter final : public ScanningFilter {
     while (!(q = step(line, p, end))) {
     }
     if (pragmaOpensBlock_) asm_ = AsmBlock::Pragma;
+    if (noting_ && startsWithNul(line.start, end)) noteNulFirst(line, end);
     std::memcpy(line.output.out, "\r\n", 2);
     outRef = line.output.out + 2;
     ++lines_;
@@ -338,7 +337,10 @@ class CppLiteralFilter final : public ScanningFilter {
       if (first < end && *first != '\n') {
         line.output.keepTo(p);
         line.output.from = first;
-        if (*first == '\0') line.output.cut = true;
+        if (*first == '\0') {
+          noteNul(lines_, line.start, first, line.output, kindOf(state_));
+          line.output.meetNul(first);
+        }
         line.escaped = first;
         return first + 1;
       }
@@ -375,10 +377,12 @@ class CppLiteralFilter final : public ScanningFilter {
       }
       if (q == end || *q == '\n') {
         pendingSlash_ = line.carrySplit || endsWithSplitMarker(line.codeStart, q, '/');
+        noteBackslashAtLineEnd(line, lastNonCr(line.codeStart, q));
         keepToLineEnd(line, q);
         return q;
       }
       p = q + 1;
+      if (*q == '\0') noteNul(lines_, line.start, q, line.output, "");
       if (line.output.keepLayoutByte(q)) continue;
       switch (*q) {
         case '/': {
@@ -431,17 +435,20 @@ class CppLiteralFilter final : public ScanningFilter {
     }
   }
 
-  // Keeps the rest of a line that ends outside a comment and appends the
-  // space, unless its output ends in a backslash: a compiler reads backslash,
-  // space, line end as a splice too, yet warns about it, and inside a raw
-  // string the space would become part of the string. An output that is only
-  // compared keeps the space as the default reading does: at the line's end
-  // it changes nothing once blanks are collapsed.
+  // A line whose text ends in the backslash at `last` (null for none) gets
+  // the default reading's space between the backslash and the line end,
+  // which compilers read as a splice all the same but warn about.
+  void noteBackslashAtLineEnd(const Line& line, const char* last) {
+    if (!noting_ || !last || *last != '\\') return;
+    note(lines_, line.start, last,
+         "line ends in a backslash: the space the default remover appends comes between the "
+         "backslash and the line end (compilers warn)",
+         true);
+  }
+
+  // Keeps the rest of a line that ends outside a comment.
   void keepToLineEnd(Line& line, const char* lineEnd) const {
-    line.output.keepTo(lineEnd);
-    const bool onlyCompared = noting_ && idleSpacesOut_;
-    if (!onlyCompared && line.output.out != line.outStart && line.output.out[-1] == '\\') return;
-    line.output.put(' ');
+    line.output.keepToEnd(lineEnd, shape_);
   }
 
   // The line ends in `marker` (the '/' of an opener, the '*' of a closer)
@@ -479,6 +486,7 @@ class CppLiteralFilter final : public ScanningFilter {
         const char* splice = lastNonCr(line.literalStart + (line.literalStart != line.start), q);
         if (splice && *splice == '\\') {
           escapePending_ = splice == line.escaped;
+          noteBackslashAtLineEnd(line, splice);
         } else {
           state_ = State::Code;
         }
@@ -486,6 +494,7 @@ class CppLiteralFilter final : public ScanningFilter {
         return q;
       }
       p = q + 1;
+      if (*q == '\0') noteNul(lines_, line.start, q, line.output, kindOf(state_));
       if (line.output.keepLayoutByte(q)) continue;
       switch (*q) {
         case '\\': {
@@ -496,8 +505,8 @@ class CppLiteralFilter final : public ScanningFilter {
             line.output.from = next;
           }
           if (*next == '\0') {
-            line.output.keepTo(next);
-            line.output.cut = true;
+            noteNul(lines_, line.start, next, line.output, kindOf(state_));
+            line.output.meetNul(next);
           }
           line.escaped = next;
           p = next + 1;
@@ -517,10 +526,16 @@ class CppLiteralFilter final : public ScanningFilter {
       const char* q = index_->find<'\n', '\r', '\0', ')'>(p);
       if (q == end || *q == '\n') {
         noteMarkersInLiteral(line, q, end);
+        if (noting_)
+          note(lines_, line.start, q,
+               "line ends inside a raw string literal: the space the default remover appends "
+               "goes into the string",
+               true);
         keepToLineEnd(line, q);
         return q;
       }
       p = q + 1;
+      if (*q == '\0') noteNul(lines_, line.start, q, line.output, kindOf(state_));
       if (line.output.keepLayoutByte(q)) continue;
       switch (*q) {
         default:
@@ -673,13 +688,6 @@ class CppLiteralFilter final : public ScanningFilter {
   // Where the line's output stands, in bytes from its start.
   static size_t outAt(const Line& line) { return line.output.out - line.outStart; }
 
-  // A kept comment that runs to the end of a line ending in a backslash goes
-  // without the appended space, as code does (see keepToLineEnd).
-  size_t keptLineEnd(std::string_view extended) const override {
-    const size_t size = extended.size();
-    return size >= 2 && extended[size - 2] == '\\' ? size - 1 : size;
-  }
-
   bool removedBetweenNonBlanks(const Line& line, const char* after, const char* end) const {
     const char* next = skipCrs(after, end);
     if (next == end || *next == '\n' || isBlank(*next)) return false;
@@ -687,11 +695,28 @@ class CppLiteralFilter final : public ScanningFilter {
     return !line.output.cut && lineOut != line.outStart && !isBlank(lineOut[-1]);
   }
 
+  // A line whose first byte is NUL gives the empty text in the default
+  // reading, also where that byte lies in a comment: noted where the line
+  // holds text besides.
+  void noteNulFirst(const Line& line, const char* end) {
+    const bool text = line.output.nulEnds ? line.output.dropped
+                                          : std::any_of(line.outStart, line.output.out, [](char c) {
+                                              return c != '\0' && !isBlank(c);
+                                            });
+    if (text) noteNul(lines_, line.start, skipCrs(line.start, end), line.output, "");
+  }
+
+  // " inside a string literal" and the like, for the literal `state` reads.
+  static const char* kindOf(State state) {
+    return state == State::String ? " inside a string literal"
+           : state == State::Char ? " inside a character literal"
+           : state == State::Raw  ? " inside a raw string literal"
+                                  : "";
+  }
+
   void noteMarkersInLiteral(const Line& line, const char* q, const char* end) {
     if (!noting_) return;
-    const char* kind = state_ == State::String ? "a string literal"
-                       : state_ == State::Char ? "a character literal"
-                                               : "a raw string literal";
+    const char* kind = kindOf(state_) + std::strlen(" inside ");
     const char* from = line.literalStart;
     for (const char* at = from; at + 1 < q; ++at) {
       const char* second = skipCrs(at + 1, end);

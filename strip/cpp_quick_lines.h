@@ -127,6 +127,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
   // While causes are noted, a comment that joins two non-blank bytes goes
   // through the filter's own reading: the space put for any other is idle.
   const bool putSpaces = !(noting && filter.leavesOutIdleSpaces());
+  const LineShape shape = filter.lineShape();
   size_t quick = 0;
   const char* lineStart = begin;
   char* lineOut = out;
@@ -181,7 +182,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
   startLine(begin);
   // The line ends at the LF at `lf` in the block; the next starts behind it.
   const auto endLine = [&](unsigned lf, bool whole) {
-    out = putLineEnd(out, whole);
+    out = putLineEnd(out, whole, shape);
     ++quick;
     pos = lf + 1;
     startLine(block + pos);

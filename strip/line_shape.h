@@ -1,9 +1,10 @@
 // The shape every filter gives a line, whatever its language and whatever path
-// it takes: CRs are no part of a line, a line whose first byte is NUL gives the
-// empty text, and each output line ends in CR LF, after one added space when
-// the line's text ran to its end. Also the comment markers of the removers
-// that cut a line at one, which the default filters, their vector scans and
-// the literal-aware filters all read from here. Internal to the core.
+// it takes: CRs are no part of a line, and each output line ends in CR LF; in
+// the default reading a line whose first byte is NUL gives the empty text and
+// a line whose text ran to its end gets one added space first (LineShape).
+// Also the comment markers of the removers that cut a line at one, which the
+// default filters, their vector scans and the literal-aware filters all read
+// from here. Internal to the core.
 #pragma once
 
 #include <algorithm>
@@ -47,12 +48,26 @@ inline size_t countLineFeeds(const char* p, const char* end) {
   return count;
 }
 
-// A line whose first byte (CRs aside) is NUL gives the empty text, whatever it
-// holds. `end` bounds the look.
+// A line whose first byte (CRs aside) is NUL. `end` bounds the look.
 MCUCLEAN_INLINE bool startsWithNul(const char* line, const char* end) {
   const char* first = skipCrs(line, end);
   return first < end && *first == '\0';
 }
+
+// What a reading does to a line besides removing its comments. The default
+// removers append one space to a line whose text runs to its end (no comment
+// cut it) and end a line's output at its first NUL, as the line buffer they
+// write through does. The quote-aware readings write what the compiler reads:
+// a line is its source bytes less its comments, a NUL is a byte like any
+// other. A quote-aware filter that stands in for the default reading (its
+// output compared with the default one's, or written in its place) takes the
+// default shape.
+struct LineShape {
+  bool blankAppended;  // a line no comment cut gets one space before its line end
+  bool nulEndsLine;    // the output of a line ends before its first NUL
+};
+inline constexpr LineShape kDefaultShape{true, true};
+inline constexpr LineShape kQuoteAwareShape{false, false};
 
 // Ends an output line at `out`: " \r\n" for a line whose text ran to its end
 // (`whole`), "\r\n" for one that a comment or a NUL cut. Returns the end.
@@ -61,6 +76,11 @@ MCUCLEAN_INLINE char* putLineEnd(char* out, bool whole) {
   out[whole] = '\r';
   out[whole + 1] = '\n';
   return out + 2 + whole;
+}
+
+// The same in `shape`: the space only where the shape appends one.
+MCUCLEAN_INLINE char* putLineEnd(char* out, bool whole, LineShape shape) {
+  return putLineEnd(out, whole && shape.blankAppended);
 }
 
 // The comment markers of the removers that cut a line at one.

@@ -115,6 +115,7 @@ QuickMarks MarksAt(const char* p, const char* end, bool removeComments) {
 struct Reading {
   bool removeComments;
   uint64_t spannedCuts;
+  bool blank;  // a line no marker cut gets the appended space
 };
 
 HWY_INLINE QuickMarks readingMarks(const char* p, const char* end, const Reading& r) {
@@ -152,7 +153,7 @@ HWY_INLINE const char* farLineFromItsStart(const char* lineStart, const char* en
                                            char*& out) {
   QuickMarks m;
   farMarks(lineStart, end, r, m);
-  return quick::usualLineOfWindow<true>(m, lineStart, end, out);
+  return quick::usualLineOfWindow<true>(m, lineStart, end, out, r.blank);
 }
 
 // The blocks from s.block on through quick::usualLinesOfBlock, each block's
@@ -206,8 +207,8 @@ struct PascalBlocks {
   bool scanBlocks(quick::Scan& s) {
     return usualLinesOfBlocks<true>(s, end, reading) || usualLinesOfBlocks<false>(s, end, reading);
   }
-  const char* usualLineFromItsStart(const char* lineStart, char*& out) {
-    return quick::usualLineFromItsStart(MarksAsFound(), windows, lineStart, end, out);
+  const char* usualLineFromItsStart(const char* lineStart, char*& out, bool blank) {
+    return quick::usualLineFromItsStart(MarksAsFound(), windows, lineStart, end, out, blank);
   }
 };
 
@@ -223,11 +224,11 @@ struct HostLines {
 };
 
 char* QuickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
-                 bool removeComments, bool noting, size_t& lines) {
-  const Reading r{removeComments, noting ? ~uint64_t{0} : 0};
+                 bool removeComments, bool noting, bool blank, size_t& lines) {
+  const Reading r{removeComments, noting ? ~uint64_t{0} : 0, blank};
   PascalBlocks blocks{end, r, LineStartWindows{end, r}};
   HostLines filter{host, lines};
-  return quick::runScan(filter, blocks, begin, end, out);
+  return quick::runScan(filter, blocks, begin, end, out, blank);
 }
 
 #if MCUCLEAN_NO_VECTORS
@@ -392,8 +393,9 @@ QuickMarks marksAt(const char* p, const char* end, bool removeComments) {
 }
 
 char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
-                 bool removeComments, bool noting, size_t& lines) {
-  return HWY_DYNAMIC_DISPATCH(QuickLines)(host, begin, end, out, removeComments, noting, lines);
+                 bool removeComments, bool noting, bool blank, size_t& lines) {
+  return HWY_DYNAMIC_DISPATCH(QuickLines)(host, begin, end, out, removeComments, noting, blank,
+                                          lines);
 }
 
 const char* plainLinesEndScalar(const char* p, const char* end, size_t& lines) {

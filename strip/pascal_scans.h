@@ -52,8 +52,9 @@ class QuickLinesHost {
 // usual way to `lines`, each before the next line the host reads itself. With
 // `noting`, a line whose strings or kept comments hold a "//" is the host's
 // too, so that every line where a cause may lie goes through its reading.
+// `blank`: a line no marker cut gets the appended space.
 char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
-                 bool removeComments, bool noting, size_t& lines);
+                 bool removeComments, bool noting, bool blank, size_t& lines);
 
 // The plain rule of the plain lines: from `p`, the start of a line, over
 // [p, end): the start of the first line that holds, before its first "//" (or

@@ -113,10 +113,11 @@ inline char* copyPiece(char* out, const char* src, const char* end, unsigned pos
 // writes its output at `out`, moves `out` to its end and returns where the
 // next line starts; null when its LF lies behind the window or the line needs
 // the filter's own reading. kWide: 64 bytes are readable from the line's start.
+// `blank`: a line no marker cut gets the appended space.
 template <bool kWide>
 [[gnu::always_inline]] inline const char* usualLineOfWindow(const QuickMarks& m,
                                                             const char* lineStart, const char* end,
-                                                            char*& out) {
+                                                            char*& out, bool blank) {
   if (!m.lf) return nullptr;
   const unsigned to = std::countr_zero(m.lf);
   uint64_t cuts = m.cut & below(to);
@@ -129,7 +130,7 @@ template <bool kWide>
     out = copyPiece(out, lineStart, end, 0, firstCut, to);
   }
   out -= (cuts == 0) & ((m.cr << 1 >> to) & 1);
-  out = putLineEnd(out, !cuts);
+  out = putLineEnd(out, !cuts && blank);
   return lineStart + to + 1;
 }
 
@@ -141,8 +142,9 @@ template <bool kWide>
 template <class Filter, class Index>
 __attribute__((noinline)) const char* usualLineFromItsStart(const Filter& filter, Index& index,
                                                             const char* lineStart, const char* end,
-                                                            char*& out) {
-  return usualLineOfWindow<false>(filter.marks(index.windowAt(lineStart)), lineStart, end, out);
+                                                            char*& out, bool blank) {
+  return usualLineOfWindow<false>(filter.marks(index.windowAt(lineStart)), lineStart, end, out,
+                                  blank);
 }
 
 }  // namespace quick
@@ -159,6 +161,7 @@ struct Scan {
   size_t quick;       // the usual lines taken
   const char* block;  // blocks lie 64 bytes apart from the scan's start
   unsigned pos;
+  bool blank;  // a line no marker cut gets the appended space
 };
 
 // The usual lines of the block at s.block, whose marks are m, from s.pos on:
@@ -202,7 +205,7 @@ template <bool kWide>
       return false;
     }
     s.out -= (cuts == 0) & ((lfAfterCr >> to) & 1);
-    s.out = putLineEnd(s.out, !cuts);
+    s.out = putLineEnd(s.out, !cuts && s.blank);
     ++s.quick;
     s.pos = to + 1;
     s.lineStart = s.block + s.pos;
@@ -225,7 +228,7 @@ inline void goOnAt(Scan& s, const char* begin, const char* next) {
 // A last piece without LF is a line all the same.
 inline void endLastLine(Scan& s, const char* end) {
   if (s.lineStart < end) {
-    if (s.copying) s.out = putLineEnd(s.out, true);
+    if (s.copying) s.out = putLineEnd(s.out, s.blank);
     ++s.quick;
   }
 }
@@ -241,13 +244,16 @@ namespace quick {
 //   bool scanBlocks(Scan& s): the blocks from s.block on through
 //     usualLinesOfBlock; true when the line in hand needs more than its block
 //     tells, false once the blocks ran out;
-//   const char* usualLineFromItsStart(const char* lineStart, char*& out): that
-//     line seen from its start, as quick::usualLineFromItsStart sees it.
+//   const char* usualLineFromItsStart(const char* lineStart, char*& out,
+//     bool blank): that line seen from its start, as
+//     quick::usualLineFromItsStart sees it.
+// `blank`: a line no marker cut gets the appended space.
 // The usual lines taken are told before each line the filter reads itself:
 // the causes it notes are numbered by the lines before them.
 template <class Filter, class Blocks>
-char* runScan(Filter& filter, Blocks& blocks, const char* begin, const char* end, char* out) {
-  Scan s{begin, out, out, true, 0, 0, begin, 0};
+char* runScan(Filter& filter, Blocks& blocks, const char* begin, const char* end, char* out,
+              bool blank) {
+  Scan s{begin, out, out, true, 0, 0, begin, 0, blank};
   // The line from lineStart through the filter's own reading, over what was
   // copied of it; the scan goes on where the next line starts.
   const auto readLine = [&] {
@@ -264,7 +270,7 @@ char* runScan(Filter& filter, Blocks& blocks, const char* begin, const char* end
     while (s.lineStart < end && s.lineStart == s.block + s.pos && !filter.quickAt()) readLine();
     if (s.block >= end || !blocks.scanBlocks(s)) break;
     char* written = s.lineOut;
-    if (const char* next = blocks.usualLineFromItsStart(s.lineStart, written)) {
+    if (const char* next = blocks.usualLineFromItsStart(s.lineStart, written, s.blank)) {
       s.out = written;
       ++s.quick;
       goOnAt(s, begin, next);
@@ -290,8 +296,8 @@ struct IndexedBlocks {
     return false;
   }
 
-  const char* usualLineFromItsStart(const char* lineStart, char*& out) {
-    return quick::usualLineFromItsStart(filter, index, lineStart, end, out);
+  const char* usualLineFromItsStart(const char* lineStart, char*& out, bool blank) {
+    return quick::usualLineFromItsStart(filter, index, lineStart, end, out, blank);
   }
 };
 
@@ -312,7 +318,7 @@ struct IndexedBlocks {
 template <class Filter, class Index>
 char* quickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
   quick::IndexedBlocks<Filter, Index> blocks{filter, index, end};
-  return quick::runScan(filter, blocks, begin, end, out);
+  return quick::runScan(filter, blocks, begin, end, out, filter.lineShape().blankAppended);
 }
 
 }  // namespace mcuclean

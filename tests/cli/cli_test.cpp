@@ -259,11 +259,11 @@ INSTANTIATE_TEST_SUITE_P(
     Flags, CliQuotes,
     ::testing::Values(
         QuoteCase{"none", {}, 0, "CJNE A,#'\r\nNOP \r\n", false},
-        QuoteCase{"literals", {"--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP \r\n", false},
+        QuoteCase{"literals", {"--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP\r\n", false},
         QuoteCase{"warn", {"--warn"}, 0, "CJNE A,#'\r\nNOP \r\n", true},
         QuoteCase{"warn_error", {"--warn-error"}, 3, "CJNE A,#'\r\nNOP \r\n", true},
         QuoteCase{
-            "warn_literals", {"--warn", "--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP \r\n", true}),
+            "warn_literals", {"--warn", "--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP\r\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A comment ending in a backslash: an assembler run through the C
@@ -332,7 +332,7 @@ TEST_F(CliTest, KeepFlagsGoWithLiteralsAndWarnInBothForms) {
   EXPECT_EQ(outcome.err, path("main.asm") +
                              ":2:9: warning: ';' inside a quoted string cuts the line here\n" +
                              kCompletion);
-  EXPECT_EQ(slurp(path("out")), "CJNE A,#';',NEXT ; NOLINT \r\nMOV A,#';' \r\n");
+  EXPECT_EQ(slurp(path("out")), "CJNE A,#';',NEXT ; NOLINT\r\nMOV A,#';' \r\n");
   std::filesystem::create_directories(path("src"));
   std::filesystem::rename(path("main.asm"), path("src/main.asm"));
   writeFile("src/unit.pas", "{ NOLINT } x := 1; { gone }\n");
@@ -341,7 +341,7 @@ TEST_F(CliTest, KeepFlagsGoWithLiteralsAndWarnInBothForms) {
   EXPECT_EQ(tree.exitCode, 3);
   EXPECT_NE(tree.err.find(" bytes out; 2 comments kept\n"), std::string::npos) << tree.err;
   EXPECT_EQ(slurp(path("dst/main.asm")), slurp(path("out")));
-  EXPECT_EQ(slurp(path("dst/unit.pas")), "{ NOLINT } x := 1;   \r\n");
+  EXPECT_EQ(slurp(path("dst/unit.pas")), "{ NOLINT } x := 1;  \r\n");
 }
 
 // The default Delphi output with --warn and a keep flag: the Pascal reading
