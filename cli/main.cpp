@@ -199,12 +199,15 @@ Arguments parseArguments(int argc, char** argv) {
   return arguments;
 }
 
-void literalOptionsOf(const Arguments& arguments, bool& literals, bool& allComments,
-                      bool& keepColumns, mcuclean::PascalMode& pascalMode) {
-  literals = arguments.literals > 0;
-  allComments = arguments.allComments > 0;
-  keepColumns = arguments.keepColumns > 0;
-  if (arguments.pascalMode) pascalMode = *mcuclean::pascalModeNamed(*arguments.pascalMode);
+// What every conversion the flags ask for reads, and keeps by `keep`.
+mcuclean::Options conversionOptionsOf(const Arguments& arguments, mcuclean::KeepRules keep) {
+  mcuclean::Options options;
+  options.literals = arguments.literals > 0;
+  options.allComments = arguments.allComments > 0;
+  options.keepColumns = arguments.keepColumns > 0;
+  if (arguments.pascalMode) options.pascalMode = *mcuclean::pascalModeNamed(*arguments.pascalMode);
+  options.keep = std::move(keep);
+  return options;
 }
 
 std::string removerOptionOf(mcuclean::Remover remover) {
@@ -297,10 +300,8 @@ std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments)
   request.target = arguments.paths[1];
   request.jobs = arguments.jobs.value_or(onlineProcessors());
   request.includeVcs = arguments.includeVcs > 0;
-  literalOptionsOf(arguments, request.literals, request.allComments, request.keepColumns,
-                   request.pascalMode);
+  request.conversion = conversionOptionsOf(arguments, keepRulesOf(arguments));
   request.warn = arguments.warn > 0 || arguments.warnError > 0;
-  request.keep = keepRulesOf(arguments);
   return request;
 }
 
@@ -315,11 +316,8 @@ bool namesStandardOutput(const std::string& path) {
 int runSingle(const SingleRequest& request, const Arguments& arguments) {
   // The file-kind check counts characters in the user's encoding.
   std::setlocale(LC_CTYPE, "");
-  mcuclean::Options options;
+  mcuclean::Options options = conversionOptionsOf(arguments, request.keep);
   options.checkFileKind = !request.anySuffix;
-  literalOptionsOf(arguments, options.literals, options.allComments, options.keepColumns,
-                   options.pascalMode);
-  options.keep = request.keep;
   size_t warnings = 0;
   if (arguments.warn || arguments.warnError) {
     // One file at a time: its two readings may take a processor each.

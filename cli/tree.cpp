@@ -59,7 +59,7 @@ class TreeRun {
         targets_(fs_, claim.target.get(), withoutTrailingSlashes(request.target), entries_),
         writer_(writerSettingsOf(request)) {
     if (request.observer) observers_.push_back(request.observer);
-    if (request.keep.any()) summary_.keptComments = 0;
+    if (request.conversion.keep.any()) summary_.keptComments = 0;
     summary_.vcsFoldersLeftOut = listing.vcsFoldersLeftOut;
     for (const ListingFailure& failure : listing.failures) {
       fail(sources_.displayPath(failure.relative), failure.failure);
@@ -323,13 +323,8 @@ class TreeRun {
 }  // namespace
 
 WriterSettings writerSettingsOf(const Request& request) {
-  return {request.fileSystem ? request.fileSystem : &hostFileSystem(),
-          request.literals,
-          request.allComments,
-          request.keepColumns,
-          request.pascalMode,
-          currentUmask(),
-          request.keep};
+  return {request.fileSystem ? request.fileSystem : &hostFileSystem(), currentUmask(),
+          request.conversion};
 }
 
 Summary run(const Request& request, std::FILE* messages) {

@@ -253,18 +253,6 @@ class PascalReport final : public LineFilter {
 
 }  // namespace
 
-std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options) {
-  const PascalReading reading{options.pascalMode, options.allComments, options.keepColumns};
-  const bool literal = options.literals || options.allComments;
-  if (!options.onWarning) {
-    if (literal) return makePascalFilter(reading);
-    return makeLineFilter(Remover::Delphi);
-  }
-  return makePascalReport(makeLineFilter(Remover::Delphi),
-                          literal ? makePascalFilter(reading) : nullptr, options.pascalMode,
-                          options.onWarning, true, options.warnOnTwoThreads);
-}
-
 std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,
                                              std::unique_ptr<LineFilter> written, PascalMode mode,
                                              std::function<void(const Warning&)> onWarning,

@@ -8,25 +8,14 @@
 #include <memory>
 
 #include "strip/filters.h"
-#include "strip/options.h"
 #include "strip/pascal_mode.h"
 #include "strip/warning.h"
 #include "strip/warning_report.h"
 
 namespace mcuclean {
 
-// The filter a Delphi conversion with `options` uses once any literal-aware
-// option is set. With options.onWarning it writes the default output (or the
-// one `literals` / `allComments` ask for) and calls onWarning for every line
-// where the compiler reads the default output differently from the source:
-// both are read as above with their comments removed, and a line is reported
-// when the two readings differ once blank runs are one space and both ends
-// trimmed. The warning names the first "//" noted on the line, or for a line
-// that differs only because of an earlier one (a closer cut off there), the
-// last earlier one.
-std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options);
-
-// The report of makePascalFilterFor over given filters: `textual` gives the
+// The Delphi remover's --warn report (see makePascalFilterFor in
+// "strip/filter_choice.h") over given filters: `textual` gives the
 // default output that is compared, `written` what is written (the default
 // output when null); both take every line in order. With `textualAgain`,
 // `textual` carries nothing from one line to the next: where the default
