@@ -18,8 +18,6 @@ struct FileJob {
   const Entry& entry;
   int sourceFolder;                // the open folder holding the source
   int targetFolder;                // the open folder the target goes in
-  std::string sourcePath;          // for messages and warnings
-  std::string targetPath;          // for messages
   size_t* keptComments = nullptr;  // when set, gets the number of comments the conversion kept
 };
 

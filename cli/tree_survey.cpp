@@ -141,7 +141,9 @@ Survey surveyTree(const Request& request) {
   const Listing listing = walkTree(fs, root.get(), rootStat, options);
   const std::vector<std::string> paths = relativePaths(listing.entries);
   for (const ListingFailure& failure : listing.failures) {
-    survey.problems.push_back(shownPath(request.source, failure.relative) + ": " +
+    std::string relative = paths[failure.folder];
+    if (!failure.name.empty()) relative += (relative.empty() ? "" : "/") + failure.name;
+    survey.problems.push_back(shownPath(request.source, relative) + ": " +
                               failure.failure.text);
   }
   for (size_t i = 0; i < listing.entries.size(); ++i) {

@@ -99,6 +99,21 @@ TEST_F(CliTest, RefusedKindNamesTheRemoversSuffixes) {
   EXPECT_FALSE(std::filesystem::exists(path("out")));
 }
 
+// A C1 control in UTF-8 ("\xc2\x9b" is CSI) or a raw CSI byte would drive
+// the terminal as ESC [ does: the refused name is shown in shell quoting.
+TEST_F(CliTest, RefusedNameWithATerminalControlIsQuoted) {
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  const Outcome c1 = cli({"--cpp", "x\xc2\x9b" "2J.c", "out"});
+  const Outcome raw = cli({"--cpp", "x\x9b" "2J.c", "out"});
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(c1.exitCode, 1);
+  EXPECT_EQ(c1.err, kFormat + "mcuclean-cli: 'x'$'\\302\\233''2J.c': the C/C++ remover takes "
+                              "files ending in cpp or txt; --any-suffix takes any\n");
+  EXPECT_EQ(raw.err, kFormat + "mcuclean-cli: 'x'$'\\233''2J.c': the C/C++ remover takes "
+                               "files ending in cpp or txt; --any-suffix takes any\n");
+}
+
 TEST_F(CliTest, AnySuffixSkipsOnlyTheKindCheck) {
   writeFile("main.c", "a;b\n");
   EXPECT_EQ(cli({"--any-suffix", "--a51", path("main.c"), path("out")}).exitCode, 0);
@@ -380,6 +395,14 @@ TEST_F(CliTest, KeepPatternThatDoesNotCompileIsWrongUsage) {
     EXPECT_FALSE(std::filesystem::exists(path("out")));
     EXPECT_FALSE(std::filesystem::exists(path("dst")));
   }
+}
+
+TEST_F(CliTest, KeepPatternThatDoesNotCompileIsEchoedWithoutItsControlBytes) {
+  writeFile("main.asm", "NOP\n");
+  const Outcome outcome = cli({"--keep", "\033[31m(", "--a51", path("main.asm"), path("out")});
+  EXPECT_EQ(outcome.exitCode, 64);
+  EXPECT_EQ(outcome.err.find('\033'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.rfind("mcuclean-cli: --keep $'\\033''[31m(': ", 0), 0u) << outcome.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -195,7 +195,8 @@ TEST_F(TreeObserverTest, FolderThatCannotBeMadeIsToldAsAFailedEntry) {
   EXPECT_EQ(observer.failures,
             std::vector<std::string>{src().string() + "/keep: File access denied."});
   ASSERT_EQ(observer.done.size(), 1u);
-  EXPECT_EQ(observer.done[0].status, FileOutcome::Status::Failed);
+  // Its folder's failure was told; the file itself was never tried.
+  EXPECT_EQ(observer.done[0].status, FileOutcome::Status::NotWritten);
   EXPECT_EQ(mcuclean::tree::exitStatusOf(summary, false), 2);
 }
 
