@@ -21,19 +21,19 @@ class DirectiveWords {
  public:
   explicit DirectiveWords(std::string_view text) : text_(text) {}
   std::string_view name() {
-    const size_t from = at_;
-    while (at_ < text_.size() && isNameByte(text_[at_])) ++at_;
-    return text_.substr(from, at_ - from);
+    const size_t from = next_;
+    while (next_ < text_.size() && isNameByte(text_[next_])) ++next_;
+    return text_.substr(from, next_ - from);
   }
   void skipBlanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
+    while (next_ < text_.size() && (text_[next_] == ' ' || text_[next_] == '\t')) ++next_;
   }
-  char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
-  size_t at() const { return at_; }
+  char peek() const { return next_ < text_.size() ? text_[next_] : '\0'; }
+  size_t at() const { return next_; }
 
  private:
   std::string_view text_;
-  size_t at_ = 0;
+  size_t next_ = 0;
 };
 
 // The state behind a mode switch's name, as the compiler reads it: "+", "-",

@@ -66,10 +66,10 @@ HWY_INLINE void marksOfBlock(const char* p, bool removeComments, QuickMarks& m) 
   m.lf = c[kLf];
   m.cr = c[kCr];
   m.cut = c[kSlash] & blocks::before(c[kSlash], next == '/');
-  m.single = c[kQuote];
-  m.dual = 0;
+  m.quotes = c[kQuote];
+  m.otherQuotes = 0;
   if (removeComments) {
-    m.hard = layout | c[kBrace] | parenOpeners;
+    m.needsFilter = layout | c[kBrace] | parenOpeners;
     m.braces = m.braceEnds = m.parens = m.parenEnds = 0;
     return;
   }
@@ -77,7 +77,7 @@ HWY_INLINE void marksOfBlock(const char* p, bool removeComments, QuickMarks& m) 
   const uint64_t special =
       (c[kBrace] & blocks::before(c[kDollar] | c[kPercent], next == '$' || next == '%')) |
       (parenOpeners & (c[kDollar] >> 2 | uint64_t{3} << 62));
-  m.hard = layout | special;
+  m.needsFilter = layout | special;
   m.braces = c[kBrace] & ~special;
   m.braceEnds = c[kBraceEnd];
   m.parens = parenOpeners & ~special;
@@ -97,8 +97,8 @@ HWY_INLINE QuickMarks blockMarks(const char* p, const char* end, bool removeComm
   std::memcpy(padded, p, remaining);
   marksOfBlock(padded, removeComments, m);
   const uint64_t valid = blocks::below(remaining < 64 ? remaining : 64);
-  for (uint64_t* bits :
-       {&m.lf, &m.cr, &m.cut, &m.hard, &m.single, &m.braces, &m.braceEnds, &m.parens, &m.parenEnds})
+  for (uint64_t* bits : {&m.lf, &m.cr, &m.cut, &m.needsFilter, &m.quotes, &m.braces, &m.braceEnds,
+                         &m.parens, &m.parenEnds})
     *bits &= valid;
   return m;
 }
@@ -368,22 +368,22 @@ QuickMarks marksScalar(const char* p, const char* end, bool removeComments) {
     const bool parenOpener = c == '(' && is(i + 1, '*');
     const bool special = (c == '{' && (is(i + 1, '$') || is(i + 1, '%'))) ||
                          (parenOpener && (i >= 62 || is(i + 2, '$')));
-    bool hard = (c == '\r' && !is(i + 1, '\n')) || c == '\0' ||
-                ((c == '/' || c == '(' || c == '*' || c == '{') && is(i + 1, '\r'));
+    bool needsFilter = (c == '\r' && !is(i + 1, '\n')) || c == '\0' ||
+                       ((c == '/' || c == '(' || c == '*' || c == '{') && is(i + 1, '\r'));
     if (c == '\n') m.lf |= bit;
     if (c == '\r') m.cr |= bit;
-    if (c == '\'') m.single |= bit;
+    if (c == '\'') m.quotes |= bit;
     if (c == '/' && is(i + 1, '/')) m.cut |= bit;
     if (removeComments) {
-      hard = hard || c == '{' || parenOpener;
+      needsFilter = needsFilter || c == '{' || parenOpener;
     } else {
-      hard = hard || special;
+      needsFilter = needsFilter || special;
       if (c == '{' && !special) m.braces |= bit;
       if (parenOpener && !special) m.parens |= bit;
       if (c == '}') m.braceEnds |= bit;
       if (c == ')' && i > 0 && p[i - 1] == '*') m.parenEnds |= bit;
     }
-    if (hard) m.hard |= bit;
+    if (needsFilter) m.needsFilter |= bit;
   }
   return m;
 }

@@ -20,9 +20,9 @@ namespace mcuclean::pascal {
 
 // The plain rule: the marks of the 64 bytes from p; bytes at or behind end
 // give no bits, and a byte's next ones count only before end.
-//   lf, cr: those bytes; single: every quote; dual: none;
+//   lf, cr: those bytes; quotes: every quote; otherQuotes: none;
 //   cut: a '/' followed at once by '/';
-//   hard: a CR not right before an LF, a NUL, and a '/', '(', '*' or '{'
+//   needsFilter: a CR not right before an LF, a NUL, and a '/', '(', '*' or '{'
 //     followed by a CR, which may still start or end a marker or a comment;
 //     with removeComments every '{' and "(*" as well, else the openers of
 //     directives and IDE markers, "{$", "{%" and "(*$" (a "(*" in the last two

@@ -19,10 +19,10 @@ namespace mcuclean {
 struct QuickMarks {
   uint64_t lf;
   uint64_t cr;
-  uint64_t cut;     // a comment marker starts here
-  uint64_t hard;    // a byte that only the filter's own reading can take
-  uint64_t single;  // a quote whose string, closed before the LF, holds plain text
-  uint64_t dual;    // the other such quote, if the language has one
+  uint64_t cut;          // a comment marker starts here
+  uint64_t needsFilter;  // a byte that only the filter's own reading can take
+  uint64_t quotes;       // a quote whose string, closed before the LF, holds plain text
+  uint64_t otherQuotes;  // the other such quote, if the language has one
   // Comments kept as text, when the language has them: their openers (the
   // '(' of a two-byte one) and the last bytes of their closers.
   uint64_t braces = 0, braceEnds = 0, parens = 0, parenEnds = 0;
@@ -51,19 +51,21 @@ using blocks::below;
 using blocks::from;
 
 // The bytes that open a string or a kept comment.
-inline uint64_t spanOpeners(const QuickMarks& m) { return m.single | m.dual | m.braces | m.parens; }
+inline uint64_t spanOpeners(const QuickMarks& m) {
+  return m.quotes | m.otherQuotes | m.braces | m.parens;
+}
 
 // The piece of a line in [pos, to) of a block, cut at its first marker
 // outside strings and kept comments: `cuts` comes in as the markers of the
 // piece and leaves as those outside them. False when the piece needs the
-// filter's own reading: a hard byte before the cut, a string or comment that
+// filter's own reading: a byte that needs it before the cut, a string or comment that
 // does not close in the piece or that holds one of m.spannedCuts, or a comment
 // that holds an opener of its kind.
 inline bool passStrings(const QuickMarks& m, unsigned pos, unsigned to, uint64_t& cuts) {
   const uint64_t piece = from(pos) & below(to);
   for (uint64_t rest = piece;;) {
     const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
-    if (m.hard & rest & beforeCut) return false;
+    if (m.needsFilter & rest & beforeCut) return false;
     const uint64_t opens = spanOpeners(m) & rest & beforeCut;
     if (!opens) return true;
     const uint64_t open = opens & -opens;
@@ -77,11 +79,11 @@ inline bool passStrings(const QuickMarks& m, unsigned pos, unsigned to, uint64_t
       closers = m.parenEnds & after & ~(open << 2);  // "(*)" does not close
       inner = m.parens;
     } else {
-      closers = ((m.single & open) ? m.single : m.dual) & after;
+      closers = ((m.quotes & open) ? m.quotes : m.otherQuotes) & after;
     }
     if (!closers) return false;
     const uint64_t close = closers & -closers;
-    if ((m.hard | inner | m.spannedCuts) & (close - 1) & after) return false;
+    if ((m.needsFilter | inner | m.spannedCuts) & (close - 1) & after) return false;
     rest = after & ~((close << 1) - 1);
     cuts &= rest;
   }
@@ -91,7 +93,7 @@ inline bool passStrings(const QuickMarks& m, unsigned pos, unsigned to, uint64_t
 // `cuts` as for passStrings.
 inline bool usualPiece(const QuickMarks& m, unsigned pos, unsigned to, uint64_t& cuts) {
   const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
-  return !((m.hard | spanOpeners(m)) & from(pos) & below(to) & beforeCut) ||
+  return !((m.needsFilter | spanOpeners(m)) & from(pos) & below(to) & beforeCut) ||
          passStrings(m, pos, to, cuts);
 }
 
@@ -312,7 +314,7 @@ struct IndexedBlocks {
 //     of one line, which returns where the next line starts;
 //   void quickLinesDone(size_t count): the usual lines taken, for line counts.
 // A line goes the usual way when its bytes before its first marker outside
-// strings hold no hard byte and no string that does not close in its block.
+// strings hold no byte that needs the filter and no string that does not close in its block.
 // Its output is copied 64 bytes at once as the scan goes; a line that turns
 // out not to be usual is read again from its start, over what was copied of it.
 template <class Filter, class Index>

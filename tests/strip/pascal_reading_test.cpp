@@ -319,9 +319,9 @@ std::string marksText(const QuickMarks& m) {
   field("lf", m.lf);
   field("cr", m.cr);
   field("cut", m.cut);
-  field("hard", m.hard);
-  field("single", m.single);
-  field("dual", m.dual);
+  field("needsFilter", m.needsFilter);
+  field("quotes", m.quotes);
+  field("otherQuotes", m.otherQuotes);
   field("braces", m.braces);
   field("braceEnds", m.braceEnds);
   field("parens", m.parens);
@@ -664,7 +664,8 @@ TEST(PascalWarnings, SectionsReadTheDefaultOutputOnlyWhereItMayReadDifferently) 
     for (size_t sectionBytes : {1, 9, 40, 200}) {
       std::vector<Reported> warnings;
       const std::string where = escaped(source) + " in sections of " + std::to_string(sectionBytes);
-      ASSERT_EQ(escaped(filterMixed(*report(warnings, sectionBytes), source, random)), escaped(expected))
+      ASSERT_EQ(escaped(filterMixed(*report(warnings, sectionBytes), source, random)),
+                escaped(expected))
           << where;
       ASSERT_EQ(warnings, everyLine) << where;
     }
