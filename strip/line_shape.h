@@ -54,6 +54,22 @@ MCUCLEAN_INLINE bool startsWithNul(const char* line, const char* end) {
   return first < end && *first == '\0';
 }
 
+// The backslash that ends the text [from, end) of a line as a splice, as C
+// compilers read one: its last byte that is no CR and no blank (gcc takes
+// blanks between the backslash and the line end for a splice too, and warns
+// about them). Null when the text ends otherwise.
+MCUCLEAN_INLINE const char* spliceAtEnd(const char* from, const char* end) {
+  while (end > from && (isBlank(end[-1]) || end[-1] == '\r')) --end;
+  return end > from && end[-1] == '\\' ? end - 1 : nullptr;
+}
+
+// Whether the text [from, end) of a line ends in a blank before its CRs: the
+// cheap test before spliceAtEnd, where a splice without blanks is seen apart.
+MCUCLEAN_INLINE bool endsInBlank(const char* from, const char* end) {
+  while (end > from && end[-1] == '\r') --end;
+  return end > from && isBlank(end[-1]);
+}
+
 // What a reading does to a line besides removing its comments. The default
 // removers append one space to a line whose text runs to its end (no comment
 // cut it) and end a line's output at its first NUL, as the line buffer they

@@ -237,7 +237,7 @@ class QuoteFilter final : public ScanningFilter {
       }
       const char c = *q;
       p = q + 1;
-      if (*q == '\0') noteNul(lines_, lineStart, q, line, quote ? " inside a quoted string" : "");
+      if (*q == '\0') noteNul(lines_, lineStart, q, quote ? " inside a quoted string" : "");
       if (line.keepLayoutByte(q)) continue;
       if (quote) {
         if (c == quote) {

@@ -125,8 +125,7 @@ class ScanningFilter : public LiteralFilter {
   // (`where` names what holds it) is where the default reading ends the
   // line's output: noted on its line whatever the two readings give, as a
   // default output written in their place reads the same.
-  void noteNul(size_t line, const char* lineStart, const char* at, const LineOutput& /*output*/,
-               std::string_view where) {
+  void noteNul(size_t line, const char* lineStart, const char* at, std::string_view where) {
     if (!noting_) return;
     std::string text = "NUL byte";
     text.append(where);

@@ -62,14 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
                "s = \"__asm\"; \r\nx; ; d\r\n"},
         AsmRow{"LongerIdentifiersAreNoKeywords", "my__asm x; ; d\n__asmx; ; e\n#pragma asmx\n; f\n",
                "my__asm x; ; d\r\n__asmx; ; e\r\n#pragma asmx\r\n; f\r\n"},
-        AsmRow{"CallStringsLoseTheirComments", "__asm__(\"nop ; x\\n\\tmov a,#';' ; y\"); z; ; w\n",
-               "__asm__(\"nop \\n\\tmov a,#';' \"); z; ; w\r\n"},
-        AsmRow{"CallCommentRunsIntoTheNextLiteral", "__asm__ ( \"nop ; x\" \"y\\nnop\" );\n",
-               "__asm__ ( \"nop \" \"\\nnop\" );\r\n"},
-        AsmRow{"CallEscapedQuotesAreAssemblerQuotes", "__asm__(\".ascii \\\"a;b\\\" ; c\");\n",
-               "__asm__(\".ascii \\\"a;b\\\" \");\r\n"},
-        AsmRow{"CallOverSeveralLinesIsLeft", "__asm__(\"nop ; x\"\n);\n",
-               "__asm__(\"nop ; x\"\r\n);\r\n"}),
+        // GNU C's asm: ';' separates instructions in its strings, and the
+        // statement opens no block.
+        AsmRow{"CallStringsKeepTheirSemicolons", "__asm__(\"nop; nop\"); z; // w\n",
+               "__asm__(\"nop; nop\"); z; \r\n"},
+        AsmRow{"AsmLabelOpensNoBlock", "extern int baz __asm(\"bazfn\");\nint x; ; // y\n",
+               "extern int baz __asm(\"bazfn\");\r\nint x; ; \r\n"},
+        AsmRow{"QualifiedAsmStatementOpensNoBlock",
+               "__asm __volatile__ (\"fsqrt\" : \"=t\"(r) : \"0\"(x));\nr; ; x\n",
+               "__asm __volatile__ (\"fsqrt\" : \"=t\"(r) : \"0\"(x));\r\nr; ; x\r\n"},
+        AsmRow{"PlainAsmStatement", "asm volatile goto (\"jmp %l0 ; x\" :::: l);\n",
+               "asm volatile goto (\"jmp %l0 ; x\" :::: l);\r\n"},
+        AsmRow{"KeywordBeforeItsAssemblerOnALine", "__asm mov a,b ; c\n__endasm;\n",
+               "__asm mov a,b \r\n__endasm;\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InlineAsm, PragmaLines) {

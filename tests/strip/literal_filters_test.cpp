@@ -138,7 +138,7 @@ const std::vector<Row>& cppRows() {
       Row{"MacroOverThreeLines", Remover::Cpp, "#define SUM(a, b) \\\n  ((a) + \\\r\n   (b)) // c",
           "#define SUM(a, b) \\\r\n  ((a) + \\\r\n   (b)) \r\n"},
       Row{"SpliceBeforeCrs", Remover::Cpp, "x = 1 + \\\r\r\n2;", "x = 1 + \\\r\n2;\r\n"},
-      Row{"BackslashThenBlankIsNoSplice", Remover::Cpp, "a \\ \nb", "a \\ \r\nb\r\n"},
+      Row{"BackslashThenBlankKeepsItsBytes", Remover::Cpp, "a \\ \nb", "a \\ \r\nb\r\n"},
       Row{"BlockSpanningLines", Remover::Cpp, "a = 1; /* c\n d // e\n e */ b = 2;",
           "a = 1; \r\n\r\n b = 2;\r\n"},
       Row{"RawStringWithDelimiter", Remover::Cpp, "s = R\"xy(a)\" // no\n)xy\"; // c",
@@ -150,8 +150,20 @@ const std::vector<Row>& cppRows() {
       Row{"IdentifierEndingInRIsNoPrefix", Remover::Cpp, "xR\"(//)\" // c", "xR\"(//)\" \r\n"},
       Row{"InvalidRawDelimiterIsAString", Remover::Cpp, "R\"a b(x)a b\" // c",
           "R\"a b(x)a b\" \r\n"},
-      Row{"SlashSplicedIntoLineComment", Remover::Cpp, "a /\\\n/ c\nd", "a /\\\r\n\r\nd\r\n"},
-      Row{"SlashSplicedIntoBlock", Remover::Cpp, "x /\\\n* c */ y", "x /\\\r\n y\r\n"},
+      // A comment starts at its first '/', whichever line holds it: the
+      // splice keeps the lines joined, and a '/' of its own goes behind it.
+      Row{"SlashSplicedIntoLineComment", Remover::Cpp, "return a /\\\n/ c\n+ b;",
+          "return a \\\r\n\r\n+ b;\r\n"},
+      Row{"SlashSplicedIntoBlock", Remover::Cpp, "x /\\\n* c */ y", "x \\\r\n  y\r\n"},
+      Row{"SlashSplicedIntoBlockOverLines", Remover::Cpp, "x /\\\n* c\n */ y",
+          "x \\\r\n\r\n y\r\n"},
+      Row{"SlashSplicedByAChain", Remover::Cpp, "a /\\\n\\\n/ c\nb", "a \\\r\n\\\r\n\r\nb\r\n"},
+      Row{"SplicedSlashOfItsOwn", Remover::Cpp, "a /\\\n2;", "a \\\r\n/2;\r\n"},
+      Row{"SplicedSlashOfItsOwnAfterAChain", Remover::Cpp, "a /\\\n\\\n= 2;",
+          "a \\\r\n\\\r\n/= 2;\r\n"},
+      Row{"BackslashBlanksSpliceAComment", Remover::Cpp, "int a; // C:\\temp\\\t\nint b;",
+          "int a; \r\n\r\n"},
+      Row{"BackslashBlanksSpliceTheSlash", Remover::Cpp, "a /\\ \n/ c\nb", "a \\ \r\n\r\nb\r\n"},
       Row{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", "\r\n b\r\n"},
       Row{"DigitSeparators", Remover::Cpp, "n = 1'000'000; m = 0x1'ffu; // c",
           "n = 1'000'000; m = 0x1'ffu; \r\n"},
@@ -170,7 +182,11 @@ const std::vector<Row>& cppRows() {
       Row{"SplicedString", Remover::Cpp, "s = \"a\\\n//b\"; // c", "s = \"a\\\r\n//b\"; \r\n"},
       Row{"EscapedBackslashBeforeSplice", Remover::Cpp, "s = \"a\\\\\n\"//\"; // c",
           "s = \"a\\\\\r\n\"//\"; \r\n"},
-      Row{"IncludeNameIsNoLiteral", Remover::Cpp, "#include <a//b>", "#include <a\r\n"},
+      Row{"HeaderNameHoldsNoComment", Remover::Cpp, "#include <sys//types.h> // c",
+          "#include <sys//types.h> \r\n"},
+      Row{"HasIncludeNameHoldsNoComment", Remover::Cpp, "#if __has_include( <a/*b> ) /* c */",
+          "#if __has_include( <a/*b> )  \r\n"},
+      Row{"LessThanInCodeIsNoHeaderName", Remover::Cpp, "#if A <B//c>", "#if A <B\r\n"},
       Row{"TrigraphsStay", Remover::Cpp, "s = \"?\?/\" // x\"", "s = \"?\?/\" \r\n"},
       Row{"CrInsideRawDelimiters", Remover::Cpp, "R\"a\r(/*)a\r\"\r\n//x", "R\"a(/*)a\"\r\n\r\n"},
       Row{"LoneCrIsDropped", Remover::Cpp, "a\rb /\r/ c\r\n\"/\r/\"", "ab \r\n\"//\"\r\n"},
@@ -447,10 +463,19 @@ TEST(LiteralFilters, KeepColumnsKeepsEveryByteInItsColumn) {
     for (const std::string& line : extendedLinesOf(source)) {
       keep->filterLine(line, kept);
       plain->filterLine(line, removed);
-      ASSERT_LE(kept.size(), line.size()) << escaped(source);
-      for (size_t j = 0; j < kept.size(); ++j)
-        ASSERT_TRUE(kept[j] == line[j] || kept[j] == ' ' || (kept[j] == '\t' && line[j] == '\t'))
+      // A '/' that ended the line before with a splice comes first, behind it.
+      const size_t moved = !kept.empty() && kept[0] == '/' && line[0] != '/';
+      ASSERT_LE(kept.size(), line.size() + moved) << escaped(source);
+      for (size_t j = moved; j < kept.size(); ++j) {
+        const char c = line[j - moved];
+        ASSERT_TRUE(kept[j] == c || kept[j] == ' ' || (kept[j] == '\t' && c == '\t'))
             << escaped(line) << " column " << j + 1;
+      }
+      // A '/' that goes behind the splice ending its line leaves a blank.
+      const size_t splice = line.find_last_not_of(" \t\v\f");
+      if (splice != std::string::npos && splice > 0 && line[splice] == '\\' &&
+          line[splice - 1] == '/' && splice - 1 < kept.size() && kept[splice - 1] == ' ')
+        kept.erase(splice - 1, 1);
       ASSERT_TRUE(sameOnceBlanksCollapsed(kept, removed))
           << escaped(kept) << " vs " << escaped(removed);
     }
@@ -770,6 +795,11 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"BackslashAtLineEnd", Remover::Cpp, "#define A 1 \\\n  + 2", 1, 13,
                    "line ends in a backslash: the space the default remover appends comes between "
                    "the backslash and the line end (compilers warn)"},
+        WarningRow{"HeaderName", Remover::Cpp, "#include <sys//types.h>", 1, 14,
+                   "'//' inside a header name cuts the line here"},
+        WarningRow{"SpliceAfterBlanks", Remover::Cpp, "int a; // C:\\temp\\\t\nint b;", 2, 1,
+                   "follows from line 1, column 8: line comment ends in a backslash: a compiler "
+                   "also treats the next line as comment"},
         WarningRow{"A51Nul", Remover::A51, "MOV A,B\0 ; x"s, 1, 8,
                    "NUL byte: the default remover ends the line's output here"}),
     [](const auto& info) { return std::string(info.param.name); });
