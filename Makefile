@@ -7,10 +7,13 @@ CMAKE_ARGS ?=
 
 BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev \
                libhwy-dev libre2-dev
-# The toolchains and sources that tests/real builds (a sample in make test).
-REAL_DEPS   := gcc xz-utils sdcc sdcc-libraries mcu8051ide fp-compiler fpc-source-3.2.2 newlib-source
+# The toolchains and sources that tests/real builds (a sample in make test),
+# and those only make check-real builds.
+REAL_DEPS   := gcc g++ xz-utils sdcc sdcc-libraries mcu8051ide fp-compiler fpc-source-3.2.2 newlib-source \
+               lazarus-src nlohmann-json3-dev libfmt-dev libspdlog-dev catch2
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n qt6-wayland \
                xauth xvfb xdotool desktop-file-utils appstream man-db $(REAL_DEPS)
+CHECK_REAL_DEPS := $(TEST_DEPS) castle-game-engine-src fp-units-gfx-3.2.2
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n qt6-wayland
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time cloc
 FUZZ_DEPS   := $(BUILD_DEPS) clang
@@ -36,22 +39,34 @@ endef
 .PHONY: run test test-sanitize test-arm64 build bench fuzz screenshot package check-headers check-real clean \
         format
 
+# The window and the command line only: no test package is needed, and only
+# the two programs are built (the "programs" target).
 run:
 	$(call ensure_packages,$(RUN_DEPS))
-	@$(MAKE) --no-print-directory build
+	$(call configure,$(BUILD),,-DMCUCLEAN_BUILD_TESTS=OFF)
+	cmake --build $(BUILD) --target programs
 	@./scripts/run-window.sh $(BUILD)
 
 test:
 	$(call ensure_packages,$(TEST_DEPS))
-	@$(MAKE) --no-print-directory build
+	$(call configure,$(BUILD),-DMCUCLEAN_BUILD_TESTS=ON)
+	cmake --build $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure
 
-# Configures DIR ($(1)) with the given settings ($(2)) when it is new or when
-# CMAKE_ARGS asks for something, so that settings given later are not ignored.
+# Configures DIR ($(1)) when it has no build files yet (never configured, or
+# a configure that failed), when CMAKE_ARGS asks for something, or when one of
+# the project's own settings it must have (-DMCUCLEAN_NAME=VALUE among $(2))
+# differs from its cache. A configure run passes $(2) and the settings it
+# takes then ($(3)).
 define configure
-	@if [ ! -f $(1)/CMakeCache.txt ] || [ -n "$(strip $(CMAKE_ARGS))" ]; then \
-	  cmake -S . -B $(1) -G "$(GENERATOR)" $(2) $(CMAKE_ARGS); \
-	fi
+	@need=""; \
+	if [ ! -f $(1)/build.ninja ] && [ ! -f $(1)/Makefile ]; then need=yes; fi; \
+	if [ -n "$(strip $(CMAKE_ARGS))" ]; then need=yes; fi; \
+	for setting in $(filter -DMCUCLEAN_%,$(2)); do \
+	  name=$${setting#-D}; value=$${name#*=}; name=$${name%%=*}; \
+	  grep -qx "$$name:[A-Z]*=$$value" $(1)/CMakeCache.txt 2>/dev/null || need=yes; \
+	done; \
+	if [ -n "$$need" ]; then cmake -S . -B $(1) -G "$(GENERATOR)" $(2) $(3) $(CMAKE_ARGS); fi
 endef
 
 # The core, the command line and their tests built for aarch64 and run under
@@ -90,7 +105,7 @@ check-headers:
 # for object; prints a table and "N passed, N failed". First the sample of
 # sources and headers that must still compile with -Werror once converted.
 check-real:
-	$(call ensure_packages,$(TEST_DEPS))
+	$(call ensure_packages,$(CHECK_REAL_DEPS))
 	$(call configure,$(BUILD),)
 	cmake --build $(BUILD) --target mcuclean-cli
 	./tests/headers/check_compiles.sh "$(BUILD)/cli/mcuclean-cli --literals --cpp --any-suffix" \

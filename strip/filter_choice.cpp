@@ -18,7 +18,7 @@ bool removesAsmComments(Remover remover, const Options& options) {
 
 PascalReading pascalReadingOf(const Options& options) {
   PascalReading reading;
-  reading.mode = options.pascalMode;
+  reading.mode = options.pascalMode.value_or(PascalMode::Delphi);
   reading.removeComments = options.allComments;
   reading.keepColumns = options.keepColumns;
   return reading;
@@ -58,8 +58,13 @@ std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options) {
     if (literal) return makePascalFilter(reading);
     return makeLineFilter(Remover::Delphi);
   }
+  if (!options.pascalMode) {
+    return makeEitherNestingReport(makeLineFilter(Remover::Delphi),
+                                   literal ? makePascalFilter(reading) : nullptr, options.onWarning,
+                                   options.warnOnTwoThreads);
+  }
   return makePascalReport(makeLineFilter(Remover::Delphi),
-                          literal ? makePascalFilter(reading) : nullptr, options.pascalMode,
+                          literal ? makePascalFilter(reading) : nullptr, reading.mode,
                           options.onWarning, true, options.warnOnTwoThreads);
 }
 

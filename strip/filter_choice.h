@@ -22,8 +22,8 @@ bool writesLiterals(const Options& options);
 // them, and the output written beside it has them gone.
 bool removesAsmComments(Remover remover, const Options& options);
 
-// The Pascal reading a Delphi run with `options` writes: its mode,
-// --all-comments and --keep-columns.
+// The Pascal reading a Delphi run with `options` writes: its mode (delphi
+// when none is named), --all-comments and --keep-columns.
 PascalReading pascalReadingOf(const Options& options);
 
 // The literal-aware filter of `remover` (see LiteralFilter for quickLines).
@@ -45,14 +45,17 @@ std::unique_ptr<LiteralFilter> makeLiteralReader(Remover remover, const Options&
 std::unique_ptr<CommentReader> makeCommentReaderFor(Remover remover, const Options& options);
 
 // The filter a Delphi conversion with `options` uses once any literal-aware
-// option is set. With options.onWarning it writes the default output (or the
-// one `literals` / `allComments` ask for) and calls onWarning for every line
-// where the compiler reads the default output differently from the source:
-// both are read as the Pascal reading does with their comments removed, and a
-// line is reported when the two readings differ once blank runs are one space
-// and both ends trimmed. The warning names the first "//" noted on the line,
-// or for a line that differs only because of an earlier one (a closer cut off
-// there), the last earlier one.
+// option is set; without options.pascalMode it reads as in delphi mode. With
+// options.onWarning it writes the default output (or the one `literals` /
+// `allComments` ask for) and calls onWarning for every line where the
+// compiler reads the default output differently from the source: both are
+// read as the Pascal reading does with their comments removed, and a line is
+// reported when the two readings differ once blank runs are one space and
+// both ends trimmed. The warning names the first "//" noted on the line, or
+// for a line that differs only because of an earlier one (a closer cut off
+// there), the last earlier one. Without options.pascalMode the lines are read
+// both where comments nest and where they do not (see
+// makeEitherNestingReport).
 std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options);
 
 // The filter a conversion with `options` uses when it keeps no comments: the

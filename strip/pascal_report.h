@@ -33,4 +33,14 @@ std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual
                                              bool textualAgain = false, bool twoThreads = false,
                                              size_t sectionBytes = kReportSectionBytes);
 
+// Two reports of makePascalReport over the same lines, for a file whose mode
+// nobody named: one in the delphi mode, which writes `written` (the default
+// output when null), and one in the fpc mode, where comments nest, which
+// writes nothing. A line both report is reported once, as the first names
+// it; a line only one reports ends its text in which modes read it so.
+std::unique_ptr<LineFilter> makeEitherNestingReport(std::unique_ptr<LineFilter> textual,
+                                                    std::unique_ptr<LineFilter> written,
+                                                    std::function<void(const Warning&)> onWarning,
+                                                    bool twoThreads = false);
+
 }  // namespace mcuclean
