@@ -52,7 +52,9 @@ check_not() {
 }
 make_in_source() {
   : >"$log"
-  PATH="$work/bin:$PATH" STUB_LOG=$log DISPLAY= WAYLAND_DISPLAY= CMAKE_ARGS= \
+  # MAKEFLAGS: a make that runs this test (make test CMAKE_ARGS=...) passes its
+  # command line's settings down, and they would override CMAKE_ARGS here.
+  PATH="$work/bin:$PATH" STUB_LOG=$log DISPLAY= WAYLAND_DISPLAY= CMAKE_ARGS= MAKEFLAGS= \
     make --no-print-directory -C "$source_dir" "$@" BUILD="$work/build" >/dev/null 2>&1
 }
 
