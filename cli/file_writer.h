@@ -29,6 +29,7 @@ struct WriterSettings {
   PascalMode pascalMode = PascalMode::Delphi;  // Options::pascalMode
   mode_t umask = 022;                          // taken off every mode the run creates
   KeepRules keep;                              // Options::keep for every conversion
+  bool trigraphs = false;                      // Options::trigraphs
 };
 
 // The options every conversion of a run with `settings` is made with.
