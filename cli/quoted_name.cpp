@@ -29,7 +29,8 @@ locale_t userCharacterSet() {
 // The bytes of `name` cut into characters: each piece printable or not.
 class Characters {
  public:
-  explicit Characters(std::string_view name) : name_(name), previous_(::uselocale(userCharacterSet())) {}
+  explicit Characters(std::string_view name)
+      : name_(name), previous_(::uselocale(userCharacterSet())) {}
   ~Characters() { ::uselocale(previous_); }
   Characters(const Characters&) = delete;
   Characters& operator=(const Characters&) = delete;

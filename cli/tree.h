@@ -47,9 +47,9 @@ struct Summary {
   std::string refusal;  // when not empty, the run was refused and nothing was written
   size_t cleaned = 0;
   size_t copied = 0;
-  size_t skipped = 0;     // FIFOs, sockets and devices
-  size_t failed = 0;      // files that could not be written, each named in a message
-  size_t notWritten = 0;  // files left out after the disk filled up or a stop signal
+  size_t skipped = 0;             // FIFOs, sockets and devices
+  size_t failed = 0;              // files that could not be written, each named in a message
+  size_t notWritten = 0;          // files left out after the disk filled up or a stop signal
   size_t belowFailedFolders = 0;  // files not written because a folder on their way failed
   size_t folders = 0;             // folders made below the target
   size_t foldersFailed = 0;       // folders that could not be listed, made or given their bits

@@ -104,14 +104,18 @@ TEST_F(CliTest, RefusedKindNamesTheRemoversSuffixes) {
 TEST_F(CliTest, RefusedNameWithATerminalControlIsQuoted) {
   const std::string cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
-  const Outcome c1 = cli({"--cpp", "x\xc2\x9b" "2J.c", "out"});
-  const Outcome raw = cli({"--cpp", "x\x9b" "2J.c", "out"});
+  const std::string c1 = "\xc2\x9b";  // CSI as UTF-8 spells it
+  const std::string raw = "\x9b";     // CSI as one byte
+  const Outcome inUtf8 = cli({"--cpp", "x" + c1 + "2J.c", "out"});
+  const Outcome asByte = cli({"--cpp", "x" + raw + "2J.c", "out"});
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(c1.exitCode, 1);
-  EXPECT_EQ(c1.err, kFormat + "mcuclean-cli: 'x'$'\\302\\233''2J.c': the C/C++ remover takes "
-                              "files ending in cpp or txt; --any-suffix takes any\n");
-  EXPECT_EQ(raw.err, kFormat + "mcuclean-cli: 'x'$'\\233''2J.c': the C/C++ remover takes "
-                               "files ending in cpp or txt; --any-suffix takes any\n");
+  EXPECT_EQ(inUtf8.exitCode, 1);
+  EXPECT_EQ(inUtf8.err, kFormat +
+                            "mcuclean-cli: 'x'$'\\302\\233''2J.c': the C/C++ remover takes "
+                            "files ending in cpp or txt; --any-suffix takes any\n");
+  EXPECT_EQ(asByte.err, kFormat +
+                            "mcuclean-cli: 'x'$'\\233''2J.c': the C/C++ remover takes "
+                            "files ending in cpp or txt; --any-suffix takes any\n");
 }
 
 TEST_F(CliTest, AnySuffixSkipsOnlyTheKindCheck) {
@@ -230,6 +234,24 @@ TEST_F(CliTest, HelpDescribesBothForms) {
   EXPECT_NE(help.find("--tree"), std::string::npos);
   EXPECT_NE(help.find("--map EXT=REMOVER"), std::string::npos);
   EXPECT_NE(help.find("--warn-error"), std::string::npos);
+}
+
+// Each form's list of exit statuses names every status that form can end
+// with; --keep-columns says what it does to a comment alone on its line too.
+TEST_F(CliTest, HelpNamesEveryExitStatusOfBothForms) {
+  const std::string help = cli({"--help"}).out;
+  const auto paragraphFrom = [&](const std::string& start) {
+    const size_t at = help.find(start);
+    return at == std::string::npos ? std::string() : help.substr(at, help.find("\n\n", at) - at);
+  };
+  const std::string single = paragraphFrom("exit status\n0 when done");
+  const std::string tree = paragraphFrom("Exit status 0 when done");
+  for (const char* status : {"0 when", "1 when", "2 ", "3 with --warn-error", "64 on"}) {
+    EXPECT_NE(single.find(status), std::string::npos) << status << " in:\n" << single;
+    EXPECT_NE(tree.find(status), std::string::npos) << status << " in:\n" << tree;
+  }
+  EXPECT_NE(tree.find("130 or 143 when SIGINT or SIGTERM"), std::string::npos) << tree;
+  EXPECT_EQ(help.find("that code\n                   follows"), std::string::npos) << help;
 }
 
 // The literal-aware mode and its warnings are the core's; here only that the
