@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -23,13 +24,13 @@ struct FileJob {
 
 struct WriterSettings {
   FileSystem* fs = nullptr;
-  bool literals = false;                       // Options::literals for every conversion
-  bool allComments = false;                    // Options::allComments
-  bool keepColumns = false;                    // Options::keepColumns
-  PascalMode pascalMode = PascalMode::Delphi;  // Options::pascalMode
-  mode_t umask = 022;                          // taken off every mode the run creates
-  KeepRules keep;                              // Options::keep for every conversion
-  bool trigraphs = false;                      // Options::trigraphs
+  bool literals = false;                 // Options::literals for every conversion
+  bool allComments = false;              // Options::allComments
+  bool keepColumns = false;              // Options::keepColumns
+  std::optional<PascalMode> pascalMode;  // Options::pascalMode
+  mode_t umask = 022;                    // taken off every mode the run creates
+  KeepRules keep;                        // Options::keep for every conversion
+  bool trigraphs = false;                // Options::trigraphs
 };
 
 // The options every conversion of a run with `settings` is made with.

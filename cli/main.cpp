@@ -190,7 +190,8 @@ Arguments parseArguments(int argc, char** argv) {
 }
 
 void literalOptionsOf(const Arguments& arguments, bool& literals, bool& allComments,
-                      bool& keepColumns, bool& trigraphs, mcuclean::PascalMode& pascalMode) {
+                      bool& keepColumns, bool& trigraphs,
+                      std::optional<mcuclean::PascalMode>& pascalMode) {
   literals = arguments.literals > 0;
   trigraphs = arguments.trigraphs > 0;
   allComments = arguments.allComments > 0;

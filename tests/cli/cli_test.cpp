@@ -590,6 +590,10 @@ TEST_F(CliTest, WarnReportsACloserCutInsideABraceComment) {
                              path("unit1.pas") +
                              ":3:1: warning: follows from line 2, column 12: '//' inside a { } "
                              "comment cuts its closer\n" +
+                             path("unit1.pas") +
+                             ":4:1: warning: follows from line 2, column 12: '//' inside a { } "
+                             "comment cuts its closer (in the modes where comments nest: fpc, "
+                             "objfpc)\n" +
                              kCompletion);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "strip/file_system.h"
@@ -38,8 +39,10 @@ struct Options {
   // does ("??/" is a backslash outside raw strings); off, it reads the GNU
   // dialects, which replace none.
   bool trigraphs = false;
-  // The mode a Delphi source starts in for the literal-aware reading.
-  PascalMode pascalMode = PascalMode::Delphi;
+  // The mode a Delphi source starts in for the literal-aware reading; none
+  // named reads as delphi, except that onWarning then reports each line the
+  // default output breaks where comments nest or where they do not.
+  std::optional<PascalMode> pascalMode;
   // When set, called once for every line whose default output differs from
   // its literal-aware output, in line order, before convert() returns. The
   // target is written as `literals` says.
