@@ -76,6 +76,7 @@ struct Arguments {
   int literals = 0;
   int allComments = 0;
   int keepColumns = 0;
+  int trigraphs = 0;
   std::optional<std::string> pascalMode;
   int warn = 0;
   int warnError = 0;
@@ -168,6 +169,7 @@ Arguments parseArguments(int argc, char** argv) {
   flag("--literals", arguments.literals);
   flag("--all-comments", arguments.allComments);
   flag("--keep-columns", arguments.keepColumns);
+  flag("--trigraphs", arguments.trigraphs);
   app.add_option("--pascal-mode", arguments.pascalMode);
   flag("--warn", arguments.warn);
   flag("--warn-error", arguments.warnError);
@@ -205,6 +207,7 @@ mcuclean::Options conversionOptionsOf(const Arguments& arguments, mcuclean::Keep
   options.literals = arguments.literals > 0;
   options.allComments = arguments.allComments > 0;
   options.keepColumns = arguments.keepColumns > 0;
+  options.trigraphs = arguments.trigraphs > 0;
   if (arguments.pascalMode) options.pascalMode = *mcuclean::pascalModeNamed(*arguments.pascalMode);
   options.keep = std::move(keep);
   return options;

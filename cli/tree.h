@@ -25,7 +25,8 @@ struct Request {
   SuffixMap map;
   bool includeVcs = false;  // also copy .git, .svn and .hg folders
   // What every conversion reads and keeps: literals, allComments,
-  // keepColumns, pascalMode and keep; the run sets the rest of its Options.
+  // keepColumns, pascalMode, trigraphs and keep; the run sets the rest of its
+  // Options.
   Options conversion;
   bool warn = false;                 // report the conversions' warnings as SOURCE:LINE:COLUMN lines
   bool progress = false;             // draw a progress bar on the message stream

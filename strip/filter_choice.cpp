@@ -25,7 +25,7 @@ PascalReading pascalReadingOf(const Options& options) {
 }
 
 std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines, bool keepColumns,
-                                                 bool asmComments) {
+                                                 bool asmComments, bool trigraphs) {
   switch (remover) {
     case Remover::A51:
       return makeA51LiteralFilter(quickLines);
@@ -36,14 +36,15 @@ std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLine
       return makePascalFilter(reading);
     }
     case Remover::Cpp:
-      return makeCppLiteralFilter(quickLines, keepColumns, asmComments);
+      return makeCppLiteralFilter(quickLines, keepColumns, asmComments, trigraphs);
   }
   return nullptr;
 }
 
 std::unique_ptr<LiteralFilter> makeLiteralReader(Remover remover, const Options& options) {
   if (remover == Remover::Delphi) return makePascalFilter(pascalReadingOf(options));
-  return makeLiteralFilter(remover, true, options.keepColumns, options.allComments);
+  return makeLiteralFilter(remover, true, options.keepColumns, options.allComments,
+                           options.trigraphs);
 }
 
 std::unique_ptr<CommentReader> makeCommentReaderFor(Remover remover, const Options& options) {
@@ -75,13 +76,16 @@ std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& option
   const bool asmComments = removesAsmComments(remover, options);
   if (options.onWarning) {
     std::unique_ptr<LineFilter> report = makeReportingFilter(
-        makeLineFilter(remover), makeLiteralFilter(remover, true, options.keepColumns), literals,
+        makeLineFilter(remover),
+        makeLiteralFilter(remover, true, options.keepColumns, false, options.trigraphs), literals,
         options.onWarning, options.warnOnTwoThreads);
     if (!asmComments) return report;
-    return makeReportBeside(std::move(report),
-                            makeLiteralFilter(remover, true, options.keepColumns, true));
+    return makeReportBeside(
+        std::move(report),
+        makeLiteralFilter(remover, true, options.keepColumns, true, options.trigraphs));
   }
-  if (literals) return makeLiteralFilter(remover, true, options.keepColumns, asmComments);
+  if (literals)
+    return makeLiteralFilter(remover, true, options.keepColumns, asmComments, options.trigraphs);
   return makeLineFilter(remover);
 }
 

@@ -64,8 +64,9 @@ bool insideAny(const std::vector<KeptSpan>& spans, size_t column) {
 // The Pascal report notes its causes in a reading of its own.
 std::unique_ptr<LiteralFilter> literalReaderFor(Remover remover, const Options& options) {
   std::unique_ptr<LiteralFilter> reader =
-      removesAsmComments(remover, options) ? makeLiteralFilter(remover, true, options.keepColumns)
-                                           : makeLiteralReader(remover, options);
+      removesAsmComments(remover, options)
+          ? makeLiteralFilter(remover, true, options.keepColumns, false, options.trigraphs)
+          : makeLiteralReader(remover, options);
   reader->noteCauses(remover != Remover::Delphi);
   return reader;
 }
