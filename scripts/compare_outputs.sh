@@ -76,6 +76,8 @@ modes=(
   "--pascal-mode fpc --all-comments --keep-columns"
   "--pascal-mode tp --warn --all-comments"
   "--pascal-mode macpas --warn --keep-header"
+  "--trigraphs --literals"
+  "--trigraphs --warn --all-comments"
 )
 
 failures=0
