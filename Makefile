@@ -5,7 +5,7 @@ BUILD     ?= build
 GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 
-BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev \
+BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev qt6-tools-dev qt6-l10n-tools libgl-dev libcli11-dev libtbb-dev \
                libhwy-dev libre2-dev
 # The toolchains and sources that tests/real builds (a sample in make test),
 # and those only make check-real builds.
@@ -18,7 +18,7 @@ RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n qt6-waylan
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time cloc
 FUZZ_DEPS   := $(BUILD_DEPS) clang
 SANITIZE_DEPS := $(TEST_DEPS)
-SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick xdotool
+SHOT_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick xdotool
 PACKAGE_DEPS := $(BUILD_DEPS) lintian dpkg-dev fakeroot file man-db
 ARM64_DEPS  := cmake ninja-build make crossbuild-essential-arm64 qemu-user libcli11-dev $(REAL_DEPS) \
                libhwy-dev:arm64 libre2-dev:arm64 libtbb-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
@@ -129,6 +129,8 @@ screenshot:
 	$(call ensure_packages,$(SHOT_DEPS))
 	@$(MAKE) --no-print-directory build
 	./scripts/screenshot.sh $(BUILD) docs/window.png
+	MCUCLEAN_SCREENSHOT_DIR=$(abspath docs) tests/app/project/run_on_x.sh \
+	  $(BUILD)/tests/app/project/tst_project_desktop
 
 # The .deb, built with Debian's hardening flags in a folder of its own, then
 # checked by lintian, which fails on any error.
