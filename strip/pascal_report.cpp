@@ -44,6 +44,12 @@ class PascalReport final : public LineFilter {
       view->shapeLinesAs(kDefaultShape);
   }
 
+  // Where the source's reading and the default output's reading stand; two
+  // reports of the same lines that stand alike report alike from here on.
+  std::pair<PascalStanding, PascalStanding> standings() const {
+    return {standingOf(sourcePlace_), standingOf(textualPlace_)};
+  }
+
   void reset() override {
     textual_->reset();
     if (written_) written_->reset();
@@ -366,6 +372,12 @@ class PascalReport final : public LineFilter {
 };
 
 }  // namespace
+
+bool reportsStandAlike(const LineFilter& a, const LineFilter& b) {
+  const auto* first = dynamic_cast<const PascalReport*>(&a);
+  const auto* second = dynamic_cast<const PascalReport*>(&b);
+  return first && second && first->standings() == second->standings();
+}
 
 std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,
                                              std::unique_ptr<LineFilter> written, PascalMode mode,

@@ -33,11 +33,17 @@ std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual
                                              bool textualAgain = false, bool twoThreads = false,
                                              size_t sectionBytes = kReportSectionBytes);
 
+// Whether two reports of makePascalReport over the same lines so far stand
+// alike in both their readings, so that they report alike from here on.
+bool reportsStandAlike(const LineFilter& a, const LineFilter& b);
+
 // Two reports of makePascalReport over the same lines, for a file whose mode
 // nobody named: one in the delphi mode, which writes `written` (the default
 // output when null), and one in the fpc mode, where comments nest, which
 // writes nothing. A line both report is reported once, as the first names
-// it; a line only one reports ends its text in which modes read it so.
+// it; a line only one reports ends its text in which modes read it so. Once
+// the two stand alike (the file named its mode, or switched nesting, and
+// both stand in code), the second is no longer needed and reads no more.
 std::unique_ptr<LineFilter> makeEitherNestingReport(std::unique_ptr<LineFilter> textual,
                                                     std::unique_ptr<LineFilter> written,
                                                     std::function<void(const Warning&)> onWarning,

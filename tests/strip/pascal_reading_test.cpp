@@ -678,6 +678,27 @@ TEST(PascalReading, SurveyNotesWhatTheReadingNotesAndStandsWhereItStands) {
   });
 }
 
+// A file that names its mode reads alike in both nestings from there on: what
+// is reported without --pascal-mode is what the named mode reports, and a
+// line before the directive that only one nesting breaks still says which.
+TEST(PascalWarnings, AModeTheFileNamesEndsTheDoubt) {
+  std::mt19937 random(1729);
+  for (int round = 0; round < 200; ++round) {
+    const std::string body =
+        round % 2 ? mostlyUsualPascal(random, random() % 40) : randomPascal(random, random() % 100);
+    const std::string source = "{$mode objfpc}\n" + body;
+    ASSERT_EQ(warningsFor(source, &random),
+              warningsFor(source, nullptr, false, nullptr, PascalMode::Delphi))
+        << escaped(source);
+  }
+  const std::string doubted = std::string(kNestedCloserCut) + "\n}\n{$mode objfpc}\ny := 2;";
+  const std::vector<Reported> expected = {
+      {1, 19, joined({kCutCloser, kWhereNested})},
+      {2, 1, joined({"follows from line 1, column 19: ", kCutCloser, kWhereNested})},
+      {3, 1, joined({"follows from line 1, column 19: ", kCutCloser, kWhereNested})}};
+  EXPECT_EQ(warningsFor(doubted, &random), expected);
+}
+
 // Sections of every size, each read the default way only where the survey
 // says the readings may part, report and write what the per-line path does,
 // which holds every line against the other.
