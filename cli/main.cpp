@@ -26,6 +26,7 @@
 #include "stop_signals.h"
 #include "strip/convert.h"
 #include "strip/io_error.h"
+#include "strip/pascal_mode.h"
 #include "tree.h"
 #include "usage_text.h"
 
@@ -62,6 +63,17 @@ struct UsageError {
 
 std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+// "delphi, objfpc, ... or iso": the modes --pascal-mode takes.
+std::string pascalModeChoices() {
+  const std::vector<std::string_view> names = mcuclean::pascalModeNames();
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
 struct Arguments {
   int a51 = 0;
   int delphi = 0;
@@ -72,6 +84,7 @@ struct Arguments {
   int literals = 0;
   int allComments = 0;
   int keepColumns = 0;
+  int trigraphs = 0;
   std::optional<std::string> pascalMode;
   int warn = 0;
   int warnError = 0;
@@ -164,6 +177,7 @@ Arguments parseArguments(int argc, char** argv) {
   flag("--literals", arguments.literals);
   flag("--all-comments", arguments.allComments);
   flag("--keep-columns", arguments.keepColumns);
+  flag("--trigraphs", arguments.trigraphs);
   app.add_option("--pascal-mode", arguments.pascalMode);
   flag("--warn", arguments.warn);
   flag("--warn-error", arguments.warnError);
@@ -185,7 +199,7 @@ Arguments parseArguments(int argc, char** argv) {
   // A bound keeps a typing slip from asking for a thread per file.
   if (jobs) arguments.jobs = jobsOf(*jobs);
   if (arguments.pascalMode && !mcuclean::pascalModeNamed(*arguments.pascalMode)) {
-    refuseUsage("--pascal-mode takes delphi, objfpc, fpc, tp, macpas or iso, not " +
+    refuseUsage("--pascal-mode takes " + pascalModeChoices() + ", not " +
                 inQuotes(*arguments.pascalMode));
   }
   // Columns are kept only where comments are removed by a literal-aware mode.
@@ -195,12 +209,16 @@ Arguments parseArguments(int argc, char** argv) {
   return arguments;
 }
 
-void literalOptionsOf(const Arguments& arguments, bool& literals, bool& allComments,
-                      bool& keepColumns, std::optional<mcuclean::PascalMode>& pascalMode) {
-  literals = arguments.literals > 0;
-  allComments = arguments.allComments > 0;
-  keepColumns = arguments.keepColumns > 0;
-  if (arguments.pascalMode) pascalMode = *mcuclean::pascalModeNamed(*arguments.pascalMode);
+// What every conversion the flags ask for reads, and keeps by `keep`.
+mcuclean::Options conversionOptionsOf(const Arguments& arguments, mcuclean::KeepRules keep) {
+  mcuclean::Options options;
+  options.literals = arguments.literals > 0;
+  options.allComments = arguments.allComments > 0;
+  options.keepColumns = arguments.keepColumns > 0;
+  options.trigraphs = arguments.trigraphs > 0;
+  if (arguments.pascalMode) options.pascalMode = *mcuclean::pascalModeNamed(*arguments.pascalMode);
+  options.keep = std::move(keep);
+  return options;
 }
 
 std::string removerOptionOf(mcuclean::Remover remover) {
@@ -312,10 +330,8 @@ std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments)
   request.target = arguments.paths[1];
   request.jobs = arguments.jobs.value_or(onlineProcessors());
   request.includeVcs = arguments.includeVcs > 0;
-  literalOptionsOf(arguments, request.literals, request.allComments, request.keepColumns,
-                   request.pascalMode);
+  request.conversion = conversionOptionsOf(arguments, keepRulesOf(arguments));
   request.warn = arguments.warn > 0 || arguments.warnError > 0;
-  request.keep = keepRulesOf(arguments);
   return request;
 }
 
@@ -330,11 +346,8 @@ bool namesStandardOutput(const std::string& path) {
 int runSingle(const SingleRequest& request, const Arguments& arguments) {
   // The file-kind check counts characters in the user's encoding.
   std::setlocale(LC_CTYPE, "");
-  mcuclean::Options options;
+  mcuclean::Options options = conversionOptionsOf(arguments, request.keep);
   options.checkFileKind = !request.anySuffix;
-  literalOptionsOf(arguments, options.literals, options.allComments, options.keepColumns,
-                   options.pascalMode);
-  options.keep = request.keep;
   size_t warnings = 0;
   std::optional<mcuclean::RunMessages> messages;
   const std::string shownSource = mcuclean::quotedName(request.source);

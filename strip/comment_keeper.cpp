@@ -5,13 +5,12 @@
 #include <utility>
 
 #include "strip/ascii_case.h"
+#include "strip/byte_classes.h"
 #include "strip/wizard_tags.h"
 
 namespace mcuclean {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 bool onlyBlanks(std::string_view text) { return std::all_of(text.begin(), text.end(), isBlank); }
 

@@ -23,6 +23,7 @@ namespace mcuclean {
 namespace {
 
 using testing::escaped;
+using testing::filterMixed;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
@@ -59,29 +60,6 @@ std::string inBulk(LineFilter& filter, std::string_view source) {
   std::string out(maxBulkOutput(source.size()), '\xee');
   out.resize(filter.filterLines(source, out.data()) - out.data());
   return out;
-}
-
-// Groups of lines of random size through the bulk path, some single lines
-// through the per-line path, the way a run mixes them.
-std::string mixed(LineFilter& filter, std::string_view source, std::mt19937& random) {
-  std::string target, output;
-  size_t begin = 0;
-  while (begin < source.size()) {
-    size_t end = begin;
-    for (int lines = 1 + random() % 5; lines > 0 && end < source.size(); --lines) {
-      const size_t lf = source.find('\n', end);
-      end = lf == std::string_view::npos ? source.size() : lf + 1;
-    }
-    const std::string_view group = source.substr(begin, end - begin);
-    // The bulk path takes whole lines only.
-    if (group.back() != '\n' || random() % 3 == 0) {
-      target += perLine(filter, group);
-    } else {
-      target += inBulk(filter, group);
-    }
-    begin = end;
-  }
-  return target;
 }
 
 // The source through the bulk path of a fresh filter, with the block scan or
@@ -249,7 +227,7 @@ TEST(LiteralFilters, BulkAndPerLineAgreeOnRandomText) {
       auto a = makeLiteralFilter(remover);
       auto b = makeLiteralFilter(remover);
       const std::string byLine = perLine(*a, source);
-      ASSERT_EQ(escaped(mixed(*b, source, random)), escaped(byLine)) << escaped(source);
+      ASSERT_EQ(escaped(filterMixed(*b, source, random)), escaped(byLine)) << escaped(source);
       // No byte that is not in the input, except the block comment's space.
       for (char c : byLine)
         ASSERT_TRUE(c == '\r' || c == '\n' || c == ' ' || source.find(c) != std::string::npos);
@@ -442,6 +420,47 @@ TEST(LiteralFilters, IdleSpacesLeftOutChangeNoLineOnceBlanksAreCollapsed) {
   EXPECT_TRUE(anyLeftOut);
 }
 
+// With trigraphs replaced, "?\?/" is a backslash outside raw strings: it
+// splices, escapes, and splits a marker as one does; without, it is itself.
+struct TrigraphRow {
+  const char* name;
+  std::string source;
+  std::string replaced;  // with trigraphs
+  std::string gnu;       // without
+};
+
+std::ostream& operator<<(std::ostream& os, const TrigraphRow& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class CppTrigraphRows : public ::testing::TestWithParam<TrigraphRow> {};
+
+TEST_P(CppTrigraphRows, ReplacedOnlyWhenAsked) {
+  const TrigraphRow& row = GetParam();
+  for (const bool quick : {true, false}) {
+    auto filter = makeLiteralFilter(Remover::Cpp, quick, false, false, /*trigraphs=*/true);
+    EXPECT_EQ(escaped(perLine(*filter, row.source)), escaped(row.replaced)) << quick;
+    filter = makeLiteralFilter(Remover::Cpp, quick, false, false, /*trigraphs=*/true);
+    EXPECT_EQ(escaped(inBulk(*filter, row.source)), escaped(row.replaced)) << quick;
+    filter = makeLiteralFilter(Remover::Cpp, quick);
+    EXPECT_EQ(escaped(inBulk(*filter, row.source)), escaped(row.gnu)) << quick;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CppTrigraphRows,
+    ::testing::Values(
+        TrigraphRow{"SplicesALineComment", "int a; // x ?\?/\nint b;\nint c;",
+                    "int a; \r\n\r\nint c;\r\n", "int a; \r\nint b;\r\nint c;\r\n"},
+        TrigraphRow{"EscapesAQuote", "s = \"a?\?/\"//b\"; // c",
+                    "s = \"a?\?/\"//b\"; \r\n", "s = \"a?\?/\"\r\n"},
+        TrigraphRow{"EscapedTrigraphSplices", "s = \"\\?\?/\n//\"; // c",
+                    "s = \"\\?\?/\r\n//\"; \r\n", "s = \"\\?\?/\r\n\r\n"},
+        TrigraphRow{"SplitsACloser", "/* a *?\?/\n/ b", "\r\n b\r\n", "\r\n\r\n"},
+        TrigraphRow{"NoneInARawString", "s = R\"(?\?/)\"; // c", "s = R\"(?\?/)\"; \r\n",
+                    "s = R\"(?\?/)\"; \r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ColumnRow {
   const char* name;
   std::string source;
@@ -502,7 +521,7 @@ TEST(LiteralFilters, KeepColumnsKeepsEveryByteInItsColumn) {
           << escaped(kept) << " vs " << escaped(removed);
     }
     ASSERT_EQ(
-        escaped(mixed(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
+        escaped(filterMixed(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
                       source, random)),
         escaped(perLine(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
                         source)))
@@ -670,7 +689,7 @@ std::vector<Reported> warningsFor(Remover remover, std::string_view source, bool
   options.literals = literals;
   options.onWarning = [&](const Warning& w) { warnings.push_back({w.line, w.column, w.text}); };
   auto filter = makeFilterFor(remover, options);
-  const std::string written = mixed(*filter, source, random);
+  const std::string written = filterMixed(*filter, source, random);
   if (target) *target = written;
   return warnings;
 }
@@ -760,7 +779,7 @@ std::vector<Reported> warningsThrough(Path path, Remover remover, std::string_vi
   std::mt19937 random(3);
   if (path == Path::PerLine) perLine(*filter, source);
   if (path == Path::Bulk) inBulk(*filter, source);
-  if (path == Path::Mixed) mixed(*filter, source, random);
+  if (path == Path::Mixed) filterMixed(*filter, source, random);
   return warnings;
 }
 
@@ -835,6 +854,15 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"SpliceAfterBlanks", Remover::Cpp, "int a; // C:\\temp\\\t\nint b;", 2, 1,
                    "follows from line 1, column 8: line comment ends in a backslash: a compiler "
                    "also treats the next line as comment"},
+        WarningRow{"TrigraphSplicesAComment", Remover::Cpp, "int a; // x ?\?/\nint b;", 1, 13,
+                   "'?\?/' is a backslash where trigraphs are replaced (-trigraphs, -std=c89 to "
+                   "-std=c17, -ansi): it splices the next line on here"},
+        WarningRow{"TrigraphInAString", Remover::Cpp, "s = \"?\?/n\"; // c", 1, 6,
+                   "'?\?/' is a backslash where trigraphs are replaced (-trigraphs, -std=c89 to "
+                   "-std=c17, -ansi): it escapes a byte of the literal here"},
+        WarningRow{"LineCommentBeforeABlockInC89", Remover::Cpp, "return 4 //**/ 2\n;", 1, 10,
+                   "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
+                   "'/' and a block comment here"},
         WarningRow{"A51Nul", Remover::A51, "MOV A,B\0 ; x"s, 1, 8,
                    "NUL byte: the default remover ends the line's output here"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -971,7 +999,7 @@ TEST(Warnings, SectionsReadTheDefaultWayOnlyWhereTheReadingsMayPart) {
           },
           false, sectionBytes);
       const std::string where = escaped(source) + " in sections of " + std::to_string(sectionBytes);
-      ASSERT_EQ(escaped(mixed(*report, source, random)), escaped(expected)) << where;
+      ASSERT_EQ(escaped(filterMixed(*report, source, random)), escaped(expected)) << where;
       ASSERT_EQ(listed(warnings), everyLine) << where;
     }
   }
