@@ -3,7 +3,6 @@
 // QApplication, any other option is refused.
 #include <QApplication>
 #include <QTranslator>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +10,7 @@
 #include "mcuclean_version.h"
 #include "program.h"
 #include "prompts.h"
+#include "window_host.h"
 
 int main(int argc, char** argv) {
   const mcuclean::WindowCommand command = mcuclean::windowCommandOf(argc, argv);
@@ -36,11 +36,7 @@ int main(int argc, char** argv) {
         stderr);
     return 1;
   }
-  // A write to a closed pipe must fail with an error code like any other
-  // write, not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Likewise a file-size limit: the write fails with EFBIG, shown as an error.
-  std::signal(SIGXFSZ, SIG_IGN);
+  mcuclean::keepWriteFailuresFromEndingTheProgram();
   const std::unique_ptr<QApplication> app = mcuclean::openApplication(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("mcuclean"));
   QTranslator qtTexts;

@@ -56,6 +56,8 @@ int hostErrorCode(int err, std::string_view) {
       return kOutOfMemory;
     case ENOSPC:
       return kDiskFull;
+    case EIO:
+      return kDeviceIoError;
     case ENAMETOOLONG:
       return kFilenameTooLong;
     default:

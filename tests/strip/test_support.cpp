@@ -1,12 +1,11 @@
 #include "test_support.h"
 
-#include <new>
-
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <random>
 #include <sstream>
 
@@ -79,6 +78,19 @@ std::string filterPerLine(LineFilter& filter, std::string_view raw) {
     target += output + "\r\n";
   }
   return target;
+}
+
+bool symbolicLinkMade(const std::string& target, const std::string& link) {
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  if (!error) return true;
+#ifdef _WIN32
+  std::printf("note: %s is not made: symbolic links refused (%s)\n", link.c_str(),
+              error.message().c_str());
+#else
+  ADD_FAILURE() << "cannot make the symbolic link " << link << ": " << error.message();
+#endif
+  return false;
 }
 
 void TempDirTest::SetUp() {
