@@ -18,7 +18,7 @@ libraries=("$@")
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 toolchain=$repo/cmake/x86_64-w64-mingw32.cmake
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
+compiler=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 # Raised whenever a recipe below changes, so that older builds are not reused.
 recipe=1
 
@@ -40,7 +40,8 @@ private_apt() {
     -o APT::Sandbox::User="$(id -un)" "$@"
 }
 prepare_apt() {
-  [ -f "$apt_dir/.updated" ] && return
+  # The archive's lists are read again once a day.
+  [ -n "$(find "$apt_dir/.updated" -mmin -1440 2>/dev/null)" ] && return
   rm -rf "$apt_dir"
   mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   : >"$apt_dir/sources.list"
@@ -129,7 +130,7 @@ prefixes=()
 for name in "${libraries[@]}"; do
   version=$(version_of "$name")
   [ -n "$version" ] || { log "no source package $name"; exit 1; }
-  folder=$cache/$name-${version//[:~]/_}-mingw$compiler-r$recipe
+  folder=$cache/$name-${version//[:~]/_}-mingw${compiler//[:~]/_}-r$recipe
   prefix=$folder/install
   if [ ! -f "$folder/.complete" ]; then
     log "building $name $version into $folder"
