@@ -48,22 +48,34 @@ endef
 .PHONY: run test test-sanitize test-arm64 windows test-windows build bench fuzz screenshot package check-headers check-real clean \
         format
 
+# The window and the command line only: no test package is needed, and only
+# the two programs are built (the "programs" target).
 run:
 	$(call ensure_packages,$(RUN_DEPS))
-	@$(MAKE) --no-print-directory build
+	$(call configure,$(BUILD),,-DMCUCLEAN_BUILD_TESTS=OFF)
+	cmake --build $(BUILD) --target programs
 	@./scripts/run-window.sh $(BUILD)
 
 test:
 	$(call ensure_packages,$(TEST_DEPS))
-	@$(MAKE) --no-print-directory build
+	$(call configure,$(BUILD),-DMCUCLEAN_BUILD_TESTS=ON)
+	cmake --build $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure
 
-# Configures DIR ($(1)) with the given settings ($(2)) when it is new or when
-# CMAKE_ARGS asks for something, so that settings given later are not ignored.
+# Configures DIR ($(1)) when it has no build files yet (never configured, or
+# a configure that failed), when CMAKE_ARGS asks for something, or when one of
+# the project's own settings it must have (-DMCUCLEAN_NAME=VALUE among $(2))
+# differs from its cache. A configure run passes $(2) and the settings it
+# takes then ($(3)).
 define configure
-	@if [ ! -f $(1)/CMakeCache.txt ] || [ -n "$(strip $(CMAKE_ARGS))" ]; then \
-	  cmake -S . -B $(1) -G "$(GENERATOR)" $(2) $(CMAKE_ARGS); \
-	fi
+	@need=""; \
+	if [ ! -f $(1)/build.ninja ] && [ ! -f $(1)/Makefile ]; then need=yes; fi; \
+	if [ -n "$(strip $(CMAKE_ARGS))" ]; then need=yes; fi; \
+	for setting in $(filter -DMCUCLEAN_%,$(2)); do \
+	  name=$${setting#-D}; value=$${name#*=}; name=$${name%%=*}; \
+	  grep -qx "$$name:[A-Z]*=$$value" $(1)/CMakeCache.txt 2>/dev/null || need=yes; \
+	done; \
+	if [ -n "$$need" ]; then cmake -S . -B $(1) -G "$(GENERATOR)" $(2) $(3) $(CMAKE_ARGS); fi
 endef
 
 # The core, the command line and their tests built for aarch64 and run under

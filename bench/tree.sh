@@ -154,3 +154,5 @@ for c in loop cloc; do
     'BEGIN { byf = t * ff / sf; bym = t * fm / sm;
              printf "  %s on the whole tree, scaled from the sample: %.0f s by files, %.0f s by bytes (%.0f x / %.0f x the --tree time)\n", name, byf, bym, byf / tree, bym / tree }'
 done
+
+"$(dirname "$0")/deep_tree.sh" "$1"

@@ -134,22 +134,20 @@ class OneFile {
   }
 
   std::optional<FileFailure> convertSource() {
+    // The conversion opens both by these names and gets the descriptors
+    // opened here; no path is looked up.
+    static const std::string kSource = "source";
+    static const std::string kTarget = "target";
     OpenedFiles opened(fs_);
-    opened.add(job_.sourcePath, source_.get(), {.known = &sourceStat_});
+    opened.add(kSource, source_.get(), {.known = &sourceStat_});
     // The temporary is new, empty and under a name nobody could guess.
-    opened.add(job_.targetPath, temporary_.get(), {.keepContents = true, .unshared = true});
-    Options options;
-    options.checkFileKind = false;
-    options.literals = settings_.literals;
-    options.keep = settings_.keep;
-    options.allComments = settings_.allComments;
-    options.keepColumns = settings_.keepColumns;
-    options.pascalMode = settings_.pascalMode;
+    opened.add(kTarget, temporary_.get(), {.keepContents = true, .unshared = true});
+    Options options = conversionOptionsOf(settings_);
     options.fileSystem = &opened;
     options.onWarning = onWarning_;
     try {
       const Outcome outcome =
-          convert(*job_.entry.remover, job_.sourcePath, job_.targetPath, options);
+          convert(*job_.entry.remover, kSource, kTarget, options);
       if (job_.keptComments) *job_.keptComments = outcome.keptComments;
     } catch (const EInOutError& error) {
       return failureOfCode(error.code());
@@ -178,6 +176,18 @@ class OneFile {
 };
 
 }  // namespace
+
+Options conversionOptionsOf(const WriterSettings& settings) {
+  Options options;
+  options.checkFileKind = false;
+  options.literals = settings.literals;
+  options.keep = settings.keep;
+  options.allComments = settings.allComments;
+  options.keepColumns = settings.keepColumns;
+  options.pascalMode = settings.pascalMode;
+  options.fileSystem = settings.fs;
+  return options;
+}
 
 std::variant<uint64_t, FileFailure> writeFile(
     const FileJob& job, const WriterSettings& settings,

@@ -18,8 +18,6 @@ struct FileJob {
   const Entry& entry;
   int sourceFolder;                // the open folder holding the source
   int targetFolder;                // the open folder the target goes in
-  std::string sourcePath;          // for messages and warnings
-  std::string targetPath;          // for messages
   size_t* keptComments = nullptr;  // when set, gets the number of comments the conversion kept
 };
 
@@ -32,6 +30,9 @@ struct WriterSettings {
   mode_t umask = 022;                          // taken off every mode the run creates
   KeepRules keep;                              // Options::keep for every conversion
 };
+
+// The options every conversion of a run with `settings` is made with.
+Options conversionOptionsOf(const WriterSettings& settings);
 
 // Writes `job` and returns the target's size, or why it failed. The source
 // is opened with O_NOFOLLOW and must be the file the walk listed (device,

@@ -219,6 +219,25 @@ void refuseWrongPathCount(const std::vector<std::string>& paths, std::string_vie
   if (paths.size() > 2) refuseUsage("unexpected argument " + inQuotes(paths[2]));
 }
 
+// A pattern as the usage error names it: in quotes, in shell quoting when it
+// holds what the terminal must not see raw.
+std::string shownPattern(const std::string& pattern) {
+  const std::string quoted = mcuclean::quotedName(pattern);
+  return quoted == pattern ? inQuotes(pattern) : quoted;
+}
+
+// The compiler's complaint, "'PATTERN': WHY", with the pattern and the part
+// of it that WHY repeats shown so that neither can drive the terminal.
+std::string shownKeepError(const std::string& error, const std::vector<std::string>& patterns) {
+  for (const std::string& pattern : patterns) {
+    const std::string head = inQuotes(pattern) + ": ";
+    if (error.starts_with(head)) {
+      return shownPattern(pattern) + ": " + mcuclean::quotedName(error.substr(head.size()));
+    }
+  }
+  return mcuclean::quotedName(error);
+}
+
 // The keep rules the flags ask for; a pattern that does not compile is a
 // usage error.
 mcuclean::KeepRules keepRulesOf(const Arguments& arguments) {
@@ -228,7 +247,7 @@ mcuclean::KeepRules keepRulesOf(const Arguments& arguments) {
   if (!arguments.keepPatterns.empty()) {
     std::string error;
     rules.patterns = mcuclean::KeepPatterns::compile(arguments.keepPatterns, error);
-    if (!rules.patterns) refuseUsage("--keep " + error);
+    if (!rules.patterns) refuseUsage("--keep " + shownKeepError(error, arguments.keepPatterns));
   }
   return rules;
 }

@@ -22,12 +22,14 @@ std::string minutesAndSeconds(double seconds) {
 
 }  // namespace
 
-ProgressBar::ProgressBar(Messages& messages, size_t totalFiles, uint64_t totalBytes)
-    : messages_(messages), totalFiles_(totalFiles), totalBytes_(totalBytes) {
+void ProgressBar::filesListed(size_t files, uint64_t bytes) {
+  totalFiles_ = files;
+  totalBytes_ = bytes;
   thread_ = std::thread([this] { loop(); });
 }
 
 ProgressBar::~ProgressBar() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stopped_ = true;
@@ -37,9 +39,11 @@ ProgressBar::~ProgressBar() {
   messages_.clearBar();
 }
 
-void ProgressBar::fileDone(uint64_t bytes) {
+// A file left out was never started: the bar counts the work done.
+void ProgressBar::fileDone(const FileOutcome& outcome) {
+  if (outcome.status == FileOutcome::Status::NotWritten) return;
   files_.fetch_add(1, std::memory_order_relaxed);
-  bytes_.fetch_add(bytes, std::memory_order_relaxed);
+  bytes_.fetch_add(outcome.bytesIn, std::memory_order_relaxed);
 }
 
 void ProgressBar::loop() {

@@ -1,5 +1,5 @@
 // A progress bar on the message stream, redrawn a few times a second from a
-// thread of its own until destroyed.
+// thread of its own from the walk's end until destroyed.
 #pragma once
 
 #include <atomic>
@@ -10,25 +10,27 @@
 #include <thread>
 
 #include "messages.h"
+#include "run_observer.h"
 
 namespace mcuclean::tree {
 
-class ProgressBar {
+class ProgressBar final : public RunObserver {
  public:
-  ProgressBar(Messages& messages, size_t totalFiles, uint64_t totalBytes);
-  ~ProgressBar();  // stops the thread and clears the bar
+  explicit ProgressBar(Messages& messages) : messages_(messages) {}
+  ~ProgressBar() override;  // stops the thread and clears the bar
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
 
-  void fileDone(uint64_t bytes);
+  void filesListed(size_t files, uint64_t bytes) override;  // starts the thread
+  void fileDone(const FileOutcome& outcome) override;
 
  private:
   void loop();
   std::string barText(double elapsed) const;
 
   Messages& messages_;
-  const size_t totalFiles_;
-  const uint64_t totalBytes_;
+  size_t totalFiles_ = 0;
+  uint64_t totalBytes_ = 0;
   std::atomic<size_t> files_{0};
   std::atomic<uint64_t> bytes_{0};
   std::mutex mutex_;

@@ -1,8 +1,9 @@
 #include "tree.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <tbb/global_control.h>
-#include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 #include <unistd.h>
 
@@ -55,19 +56,17 @@ class TreeRun {
         fs_(request.fileSystem ? *request.fileSystem : hostFileSystem()),
         messages_(stream, request.progress),
         entries_(listing.entries),
-        sources_(fs_, claim.source.get(), withoutTrailingSlashes(request.source), entries_),
-        targets_(fs_, claim.target.get(), withoutTrailingSlashes(request.target), entries_),
-        writer_{&fs_,
-                request.literals,
-                request.allComments,
-                request.keepColumns,
-                request.pascalMode,
-                currentUmask(),
-                request.keep} {
+        sources_(fs_, claim.source.get(), withoutTrailingSlashes(request.source), entries_,
+                 FolderTree::Side::Listed),
+        targets_(fs_, claim.target.get(), withoutTrailingSlashes(request.target), entries_,
+                 FolderTree::Side::Made),
+        writer_(writerSettingsOf(request)) {
+    if (request.observer) observers_.push_back(request.observer);
     if (request.keep.any()) summary_.keptComments = 0;
     summary_.vcsFoldersLeftOut = listing.vcsFoldersLeftOut;
     for (const ListingFailure& failure : listing.failures) {
-      fail(sources_.displayPath(failure.relative), failure.failure);
+      fail(sources_.displayPath(failure.folder, failure.name), failure.failure,
+           countOfFailed(failure.kind));
     }
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (entries_[i].kind == Kind::Folder) sources_.expect(i, entries_[i].identity);
@@ -79,7 +78,7 @@ class TreeRun {
     makeFoldersAndLinks();
     writeFiles();
     if (summary_.diskFull) {
-      messages_.line(targets_.displayPath("") + ": the disk is full; stopped early, " +
+      messages_.line(targets_.displayPath(0) + ": the disk is full; stopped early, " +
                      std::to_string(summary_.notWritten) + " files not written");
     }
     setFolderBits();
@@ -87,9 +86,24 @@ class TreeRun {
   }
 
  private:
-  void fail(const std::string& path, const FileFailure& failure) {
+  // Only before and after the files are written: `count` is not guarded.
+  void fail(const std::string& path, const FileFailure& failure, size_t& count) {
     messages_.line(path + ": " + failure.text);
-    ++summary_.failed;
+    for (RunObserver* observer : observers_) observer->entryFailed(path, failure.text);
+    ++count;
+  }
+
+  size_t& countOfFailed(Kind kind) {
+    if (kind == Kind::Folder) return summary_.foldersFailed;
+    if (kind == Kind::Link) return summary_.linksFailed;
+    return summary_.failed;
+  }
+
+  // A folder of the run that could not be opened says so once; what was to
+  // go in it is not made.
+  void reportLostFolder(const FolderTree& side, const FolderFailure& failure) {
+    if (!failure.toReport) return;
+    fail(side.displayPath(failure.folder), *failure.toReport, summary_.foldersFailed);
   }
 
   // Folders, links and skipped files, in walk order, before any file is
@@ -100,19 +114,16 @@ class TreeRun {
     for (size_t i = 1; i < entries_.size(); ++i) {
       const Entry& entry = entries_[i];
       if (entry.kind == Kind::Special) {
-        messages_.line(sources_.displayPath(entry.relative) +
-                       ": warning: " + specialKindText(entry.mode) + ", skipped");
+        messages_.line(sources_.displayPath(i) + ": warning: " + specialKindText(entry.mode) +
+                       ", skipped");
         ++summary_.skipped;
         continue;
       }
-      if (entry.kind == Kind::File) continue;
-      if (!targets_.known(entry.parent)) {
-        ++summary_.failed;  // below a folder that failed, which said so
-        continue;
-      }
-      std::variant<int, FileFailure> parent = targets_.open(entry.parent, cursor);
-      if (const FileFailure* failure = std::get_if<FileFailure>(&parent)) {
-        fail(sources_.displayPath(entry.relative), *failure);
+      // Below a folder that failed, which said so, nothing is made.
+      if (entry.kind == Kind::File || !targets_.known(entry.parent)) continue;
+      std::variant<int, FolderFailure> parent = targets_.open(entry.parent, cursor);
+      if (const FolderFailure* failure = std::get_if<FolderFailure>(&parent)) {
+        reportLostFolder(targets_, *failure);
         continue;
       }
       const int folder = std::get<int>(parent);
@@ -121,7 +132,7 @@ class TreeRun {
       } else if (fs_.symlinkat(entry.linkText.c_str(), folder, entry.name.c_str()) == 0) {
         ++summary_.links;
       } else {
-        fail(sources_.displayPath(entry.relative), failureMaking(errno));
+        fail(sources_.displayPath(i), failureMaking(errno), summary_.linksFailed);
       }
     }
   }
@@ -134,22 +145,34 @@ class TreeRun {
   }
 
   // The folder must be the one made here: someone who can write into the
-  // parent could otherwise have put a link or a folder of theirs there.
+  // parent could otherwise have put a link or a folder of theirs there. What
+  // the name holds right after mkdirat is taken as the made folder and must
+  // be what is opened, by device and inode. Its owner and bits are the file
+  // system's to give (an inherited setgid bit, a mount's fixed owner and
+  // modes), so only an owner that is neither this run's nor the parent's
+  // shows a folder of someone else's.
   void makeFolder(int parent, size_t index) {
     const Entry& entry = entries_[index];
-    const std::string shown = sources_.displayPath(entry.relative);
-    if (fs_.mkdirat(parent, entry.name.c_str(), 0700) != 0) {
-      fail(shown, failureMaking(errno));
+    const char* name = entry.name.c_str();
+    if (fs_.mkdirat(parent, name, 0700) != 0) {
+      fail(sources_.displayPath(index), failureMaking(errno), summary_.foldersFailed);
       return;
     }
-    UniqueFd made(fs_, openFolderAt(fs_, parent, entry.name.c_str()));
-    struct stat st {};
-    if (!made || fs_.fstat(made.get(), &st) != 0 || st.st_uid != ::geteuid() ||
-        (st.st_mode & 07077) != 0) {
-      fail(shown, failureSaying(kReplacedText));
+    struct stat named {};
+    struct stat opened {};
+    struct stat above {};
+    UniqueFd made;
+    const bool ours =
+        fs_.fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode) &&
+        (made = UniqueFd(fs_, openFolderAt(fs_, parent, name))) &&
+        fs_.fstat(made.get(), &opened) == 0 && identityOf(opened) == identityOf(named) &&
+        fs_.fstat(parent, &above) == 0 &&
+        (opened.st_uid == ::geteuid() || opened.st_uid == above.st_uid);
+    if (!ours) {
+      fail(sources_.displayPath(index), failureSaying(kReplacedText), summary_.foldersFailed);
       return;
     }
-    targets_.expect(index, identityOf(st));
+    targets_.expect(index, identityOf(opened));
     ++summary_.folders;
   }
 
@@ -162,98 +185,208 @@ class TreeRun {
       totalBytes += entries_[i].size;
     }
     messages_.expectFiles(files.size());
-    if (request_.progress) progress_.emplace(messages_, files.size(), totalBytes);
+    if (request_.progress) observers_.push_back(&progress_.emplace(messages_));
+    for (RunObserver* observer : observers_) observer->filesListed(files.size(), totalBytes);
     const int jobs = static_cast<int>(std::max(1u, request_.jobs));
+    // One opener goes through the files in the walk's order and opens the
+    // folders each is read from and written into; the writers get them ready.
+    // Its cursors move as the walk did, so that the lookups cost the tree's
+    // size whatever its depth and however many writers there are.
+    Cursors cursors;
     if (jobs == 1) {
-      Cursors cursors;
-      for (size_t n = 0; n < files.size(); ++n) writeOne(n, files[n], cursors);
+      for (size_t n = 0; n < files.size(); ++n) finish(open(n, files[n], cursors, false));
     } else {
       // Without this, oneTBB caps its workers at the processor count and says so.
       tbb::global_control workers(tbb::global_control::max_allowed_parallelism,
                                   static_cast<size_t>(jobs));
       tbb::task_arena arena(jobs);
+      size_t next = 0;
       arena.execute([&] {
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, files.size(), 1),
-                          [&](const tbb::blocked_range<size_t>& range) {
-                            Cursors cursors;
-                            for (size_t n = range.begin(); n != range.end(); ++n) {
-                              writeOne(n, files[n], cursors);
-                            }
-                          });
+        tbb::parallel_pipeline(
+            static_cast<size_t>(jobs) * 2,
+            tbb::make_filter<void, Task>(tbb::filter_mode::serial_in_order,
+                                         [&](tbb::flow_control& control) {
+                                           if (next == files.size()) {
+                                             control.stop();
+                                             return Task{};
+                                           }
+                                           const size_t n = next++;
+                                           return open(n, files[n], cursors, true);
+                                         }) &
+                tbb::make_filter<Task, void>(tbb::filter_mode::parallel,
+                                             [&](Task task) { finish(std::move(task)); }));
       });
     }
+    if (progress_) observers_.pop_back();
     progress_.reset();
     summary_.diskFull = diskFull_;
     if (request_.stop) summary_.interruptedBy = *request_.stop;
+    if (summary_.interruptedBy == 0 && stoppedByObserver_) summary_.interruptedBy = SIGINT;
   }
 
-  bool stopped() const {
-    return diskFull_.load(std::memory_order_relaxed) || (request_.stop && *request_.stop != 0);
+  bool stopped() {
+    if (diskFull_.load(std::memory_order_relaxed) || (request_.stop && *request_.stop != 0)) {
+      return true;
+    }
+    if (request_.observer && request_.observer->stopRequested()) stoppedByObserver_ = true;
+    return stoppedByObserver_.load(std::memory_order_relaxed);
   }
 
-  // Where one worker is in the source and in the target.
+  // Where the opener is in the source and in the target.
   struct Cursors {
     FolderCursor source;
     FolderCursor target;
   };
 
-  // File `n` of the walk's files, entry `index`.
-  void writeOne(size_t n, size_t index, Cursors& cursors) {
+  // A folder on a file's way that could not be opened, and the line that
+  // says so when this file is the first to find it.
+  struct LostFolder {
+    std::optional<std::string> line;
+  };
+  struct NotStarted {};  // after a stop signal or a full disk
+  using Written = std::variant<uint64_t, FileFailure, LostFolder, NotStarted>;
+
+  // File `n` of the walk's files, entry `index`, with its two folders open,
+  // or what became of it when they are not.
+  struct Task {
+    size_t n = 0;
+    size_t index = 0;
+    int sourceFolder = -1;
+    int targetFolder = -1;
+    bool ownsFolders = false;  // the two are copies for this file alone
+    std::optional<Written> outcome;
+  };
+
+  static LostFolder lostFolder(const FolderTree& side, const FolderFailure& failure) {
+    if (!failure.toReport) return LostFolder{};
+    return LostFolder{side.displayPath(failure.folder) + ": " + failure.toReport->text};
+  }
+
+  // Opens the folders of file `n`; with `copies`, the task gets descriptors
+  // of its own, since the cursors move on before it is written.
+  Task open(size_t n, size_t index, Cursors& cursors, bool copies) {
+    Task task{n, index, -1, -1, copies, std::nullopt};
     const Entry& entry = entries_[index];
+    // A file below a folder that failed was said with its folder.
+    if (!targets_.known(entry.parent)) {
+      task.outcome = LostFolder{};
+      return task;
+    }
+    if (stopped()) {
+      task.outcome = NotStarted{};
+      return task;
+    }
+    std::variant<int, FolderFailure> source = sources_.open(entry.parent, cursors.source);
+    if (const FolderFailure* failure = std::get_if<FolderFailure>(&source)) {
+      task.outcome = lostFolder(sources_, *failure);
+      return task;
+    }
+    std::variant<int, FolderFailure> target = targets_.open(entry.parent, cursors.target);
+    if (const FolderFailure* failure = std::get_if<FolderFailure>(&target)) {
+      task.outcome = lostFolder(targets_, *failure);
+      return task;
+    }
+    task.sourceFolder = std::get<int>(source);
+    task.targetFolder = std::get<int>(target);
+    if (copies) {
+      task.sourceFolder = ::fcntl(task.sourceFolder, F_DUPFD_CLOEXEC, 0);
+      task.targetFolder = task.sourceFolder < 0 ? -1 : ::fcntl(task.targetFolder, F_DUPFD_CLOEXEC, 0);
+      if (task.targetFolder < 0) {
+        task.outcome = failureAt(errno);
+        if (task.sourceFolder >= 0) ::close(task.sourceFolder);
+        task.sourceFolder = -1;
+      }
+    }
+    return task;
+  }
+
+  // Writes the file of `task` unless its outcome is known, and reports it.
+  void finish(Task task) {
+    const Entry& entry = entries_[task.index];
+    const size_t n = task.n;
     size_t warnings = 0;
     size_t keptComments = 0;
-    std::variant<uint64_t, FileFailure> result = failureSaying("");
-    bool belowFailedFolder = false;
-    if (stopped()) {
-      std::lock_guard lock(summaryMutex_);
-      ++summary_.notWritten;
-      messages_.fileDone(n);
-      return;
-    }
-    if (!targets_.known(entry.parent)) {
-      belowFailedFolder = true;
-    } else {
-      const std::string sourcePath = sources_.displayPath(entry.relative);
+    // Built only when a message needs it: a deep tree's paths are long.
+    std::string sourcePath;
+    const auto shownSource = [&]() -> const std::string& {
+      if (sourcePath.empty()) sourcePath = sources_.displayPath(task.index);
+      return sourcePath;
+    };
+    if (!task.outcome && stopped()) task.outcome = NotStarted{};
+    if (!task.outcome) {
       std::function<void(const Warning&)> onWarning;
       if (request_.warn) {
         onWarning = [&](const Warning& warning) {
           ++warnings;
-          messages_.fileLine(n, sourcePath + ":" + std::to_string(warning.line) + ":" +
+          messages_.fileLine(n, shownSource() + ":" + std::to_string(warning.line) + ":" +
                                     std::to_string(warning.column) + ": warning: " + warning.text);
+          for (RunObserver* observer : observers_) {
+            observer->warningFound(n, shownSource(), warning);
+          }
         };
       }
-      result = writeIn(entry, sourcePath, onWarning, keptComments, cursors);
-      if (const FileFailure* failure = std::get_if<FileFailure>(&result)) {
-        messages_.fileLine(n, sourcePath + ": " + failure->text);
-        if (failure->code == io_code::kDiskFull) diskFull_ = true;
+      const FileJob job{entry, task.sourceFolder, task.targetFolder, &keptComments};
+      std::variant<uint64_t, FileFailure> written = writeFile(job, writer_, onWarning);
+      if (const uint64_t* size = std::get_if<uint64_t>(&written)) {
+        task.outcome = *size;
+      } else {
+        task.outcome = std::get<FileFailure>(std::move(written));
       }
     }
+    if (task.ownsFolders) {
+      if (task.sourceFolder >= 0) ::close(task.sourceFolder);
+      if (task.targetFolder >= 0) ::close(task.targetFolder);
+    }
+    const Written& result = *task.outcome;
+    if (const FileFailure* failure = std::get_if<FileFailure>(&result)) {
+      messages_.fileLine(n, shownSource() + ": " + failure->text);
+      if (failure->code == io_code::kDiskFull) diskFull_ = true;
+    }
+    const LostFolder* lost = std::get_if<LostFolder>(&result);
+    if (lost && lost->line) messages_.fileLine(n, *lost->line);
     messages_.fileDone(n);
     {
       std::lock_guard lock(summaryMutex_);
       summary_.warnings += warnings;
       if (summary_.keptComments) *summary_.keptComments += keptComments;
-      if (const uint64_t* written = std::get_if<uint64_t>(&result)) {
+      if (const uint64_t* size = std::get_if<uint64_t>(&result)) {
         ++(entry.remover ? summary_.cleaned : summary_.copied);
         summary_.bytesIn += entry.size;
-        summary_.bytesOut += *written;
+        summary_.bytesOut += *size;
+      } else if (lost) {
+        ++summary_.belowFailedFolders;
+        if (lost->line) ++summary_.foldersFailed;
+      } else if (std::holds_alternative<NotStarted>(result)) {
+        ++summary_.notWritten;
       } else {
         ++summary_.failed;
       }
     }
-    if (progress_ && !belowFailedFolder) progress_->fileDone(entry.size);
+    tellDone(n, entry, result, warnings, keptComments, shownSource);
   }
 
-  std::variant<uint64_t, FileFailure> writeIn(const Entry& entry, const std::string& sourcePath,
-                                              const std::function<void(const Warning&)>& onWarning,
-                                              size_t& keptComments, Cursors& cursors) {
-    std::variant<int, FileFailure> sourceFolder = sources_.open(entry.parent, cursors.source);
-    if (FileFailure* failure = std::get_if<FileFailure>(&sourceFolder)) return *failure;
-    std::variant<int, FileFailure> targetFolder = targets_.open(entry.parent, cursors.target);
-    if (FileFailure* failure = std::get_if<FileFailure>(&targetFolder)) return *failure;
-    const FileJob job{entry,      std::get<int>(sourceFolder),          std::get<int>(targetFolder),
-                      sourcePath, targets_.displayPath(entry.relative), &keptComments};
-    return writeFile(job, writer_, onWarning);
+  // The observers' account of file `n`. Its path is built only for the
+  // request's own observer; the progress bar has no use for it.
+  template <typename ShownSource>
+  void tellDone(size_t n, const Entry& entry, const Written& result, size_t warnings,
+                size_t keptComments, const ShownSource& shownSource) {
+    if (observers_.empty()) return;
+    FileOutcome outcome;
+    outcome.file = n;
+    if (request_.observer) outcome.path = shownSource();
+    outcome.remover = entry.remover;
+    outcome.bytesIn = entry.size;
+    outcome.warnings = warnings;
+    outcome.keptComments = keptComments;
+    if (const uint64_t* size = std::get_if<uint64_t>(&result)) {
+      outcome.bytesOut = *size;
+    } else if (const FileFailure* failure = std::get_if<FileFailure>(&result)) {
+      outcome.status = FileOutcome::Status::Failed;
+      outcome.failure = failure->text;
+    } else {
+      outcome.status = FileOutcome::Status::NotWritten;
+    }
+    for (RunObserver* observer : observers_) observer->fileDone(outcome);
   }
 
   // Deepest first, so that a read-only folder is closed after what it holds.
@@ -262,11 +395,11 @@ class TreeRun {
     for (size_t i = entries_.size(); i-- > 0;) {
       const Entry& entry = entries_[i];
       if (entry.kind != Kind::Folder || !targets_.known(i)) continue;
-      std::variant<int, FileFailure> folder = targets_.open(i, cursor);
-      if (const FileFailure* failure = std::get_if<FileFailure>(&folder)) {
-        fail(targets_.displayPath(entry.relative), *failure);
+      std::variant<int, FolderFailure> folder = targets_.open(i, cursor);
+      if (const FolderFailure* failure = std::get_if<FolderFailure>(&folder)) {
+        reportLostFolder(targets_, *failure);
       } else if (fs_.fchmod(std::get<int>(folder), entry.mode & 0777 & ~writer_.umask) != 0) {
-        fail(targets_.displayPath(entry.relative), failureAt(errno));
+        fail(targets_.displayPath(i), failureAt(errno), summary_.foldersFailed);
       }
     }
   }
@@ -281,10 +414,22 @@ class TreeRun {
   Summary summary_;
   std::mutex summaryMutex_;
   std::atomic<bool> diskFull_{false};
+  std::atomic<bool> stoppedByObserver_{false};
   std::optional<ProgressBar> progress_;
+  std::vector<RunObserver*> observers_;  // the request's, and the progress bar while it lives
 };
 
 }  // namespace
+
+WriterSettings writerSettingsOf(const Request& request) {
+  return {request.fileSystem ? request.fileSystem : &hostFileSystem(),
+          request.literals,
+          request.allComments,
+          request.keepColumns,
+          request.pascalMode,
+          currentUmask(),
+          request.keep};
+}
 
 Summary run(const Request& request, std::FILE* messages) {
   FileSystem& fs = request.fileSystem ? *request.fileSystem : hostFileSystem();
@@ -303,21 +448,30 @@ Summary run(const Request& request, std::FILE* messages) {
 int exitStatusOf(const Summary& summary, bool warningsFail) {
   if (!summary.refusal.empty()) return 1;
   if (summary.interruptedBy != 0) return 128 + summary.interruptedBy;
-  if (summary.failed > 0 || summary.diskFull) return 2;
+  if (summary.failed > 0 || summary.foldersFailed > 0 || summary.linksFailed > 0 ||
+      summary.belowFailedFolders > 0 || summary.diskFull) {
+    return 2;
+  }
   return warningsFail && summary.warnings > 0 ? 3 : 0;
 }
 
 std::string summaryLine(const Summary& summary) {
-  const size_t files =
-      summary.cleaned + summary.copied + summary.skipped + summary.failed + summary.notWritten;
+  const size_t files = summary.cleaned + summary.copied + summary.skipped + summary.failed +
+                       summary.notWritten + summary.belowFailedFolders;
   std::string line = std::to_string(files) + " files: " + std::to_string(summary.cleaned) +
                      " cleaned, " + std::to_string(summary.copied) + " copied, " +
                      std::to_string(summary.skipped) + " skipped, " +
-                     std::to_string(summary.failed) + " failed; " +
-                     std::to_string(summary.folders) + " folders (" +
-                     std::to_string(summary.vcsFoldersLeftOut) + " left out), " +
-                     std::to_string(summary.links) + " links; " + std::to_string(summary.bytesIn) +
-                     " bytes in, " + std::to_string(summary.bytesOut) + " bytes out";
+                     std::to_string(summary.failed) + " failed";
+  if (summary.belowFailedFolders > 0) {
+    line += ", " + std::to_string(summary.belowFailedFolders) + " not written";
+  }
+  line += "; " + std::to_string(summary.folders) + " folders (" +
+          std::to_string(summary.vcsFoldersLeftOut) + " left out";
+  if (summary.foldersFailed > 0) line += ", " + std::to_string(summary.foldersFailed) + " failed";
+  line += "), " + std::to_string(summary.links) + " links";
+  if (summary.linksFailed > 0) line += " (" + std::to_string(summary.linksFailed) + " failed)";
+  line += "; " + std::to_string(summary.bytesIn) + " bytes in, " +
+          std::to_string(summary.bytesOut) + " bytes out";
   if (summary.keptComments) line += "; " + std::to_string(*summary.keptComments) + " comments kept";
   if (summary.interruptedBy != 0) {
     line += std::string("; interrupted by ") +

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "file_writer.h"
+#include "run_observer.h"
 #include "strip/file_system.h"
 #include "strip/keep_rules.h"
 #include "strip/pascal_mode.h"
@@ -32,18 +34,27 @@ struct Request {
   FileSystem* fileSystem = nullptr;  // every file operation of the run; the host's when null
   // When it holds a signal's number, no further file is started (see StopSignals).
   const volatile std::sig_atomic_t* stop = nullptr;
+  // Told of every file's outcome as the run goes on; its stopRequested()
+  // stops the run as SIGINT does. Not owned; may be null.
+  RunObserver* observer = nullptr;
 };
+
+// The conversion settings every file of `request` is written with.
+WriterSettings writerSettingsOf(const Request& request);
 
 struct Summary {
   std::string refusal;  // when not empty, the run was refused and nothing was written
   size_t cleaned = 0;
   size_t copied = 0;
   size_t skipped = 0;     // FIFOs, sockets and devices
-  size_t failed = 0;      // files, folders and links that could not be made
+  size_t failed = 0;      // files that could not be written, each named in a message
   size_t notWritten = 0;  // files left out after the disk filled up or a stop signal
-  size_t folders = 0;     // folders made below the target
+  size_t belowFailedFolders = 0;  // files not written because a folder on their way failed
+  size_t folders = 0;             // folders made below the target
+  size_t foldersFailed = 0;       // folders that could not be listed, made or given their bits
   size_t vcsFoldersLeftOut = 0;
   size_t links = 0;                    // links made
+  size_t linksFailed = 0;              // links that could not be read or made
   size_t warnings = 0;                 // conversion warnings reported (only with Request::warn)
   std::optional<size_t> keptComments;  // comments kept, when Request::keep asks for any
   uint64_t bytesIn = 0;                // source bytes of the cleaned and copied files
@@ -65,7 +76,7 @@ struct Summary {
 Summary run(const Request& request, std::FILE* messages);
 
 // The exit status of a run: 1 when refused; 128 + the signal when stopped by
-// one; 2 when any file failed or the disk filled up; else 3 when
+// one; 2 when any file, folder or link failed or the disk filled up; else 3 when
 // `warningsFail` and a warning was reported; else 0.
 int exitStatusOf(const Summary& summary, bool warningsFail);
 
@@ -73,6 +84,9 @@ int exitStatusOf(const Summary& summary, bool warningsFail);
 // 0 failed; 4 folders (1 left out), 2 links; 40960 bytes in, 38012 bytes out",
 // then "; 5 comments kept" when the request keeps comments,
 // followed by "; interrupted by SIGINT, N files not written" when stopped.
+// Files below a failed folder add ", N not written" after "failed", failed
+// folders ", N failed" after "left out", failed links " (N failed)" after
+// "links"; none of these shows when it is 0.
 std::string summaryLine(const Summary& summary);
 
 }  // namespace mcuclean::tree

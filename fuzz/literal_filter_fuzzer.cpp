@@ -125,7 +125,8 @@ void checkPlainLines(std::string_view bytes, Input& input) {
 }
 
 // The report names exactly the lines whose two outputs differ in more than
-// blanks, and the A51 lines whose comment ends in a backslash, and writes
+// blanks, the A51 lines whose comment ends in a backslash and the C/C++ lines
+// where the per-line reading notes a cause that stands alone, and writes
 // what the reading it writes gives. Its sections are a few bytes here, so
 // that a bulk piece holds several: some read the default way, some not.
 void checkReport(Remover remover, const std::vector<RawLine>& lines, Input& input) {
@@ -139,12 +140,17 @@ void checkReport(Remover remover, const std::vector<RawLine>& lines, Input& inpu
   const std::string written = runMixed(*report, lines, input.choices);
   const auto textual = makeLineFilter(remover);
   const auto literal = makeLiteralFilter(remover);
+  const auto noting = makeLiteralFilter(remover, false);
+  noting->noteCauses(true);
   std::vector<size_t> differing;
   std::string expected;
   for (size_t k = 0; k < lines.size(); ++k) {
     const std::string byDefault = filterOneLine(*textual, lines[k]);
     const std::string byLiterals = filterOneLine(*literal, lines[k]);
-    if (!sameOnceBlanksCollapsed(byDefault, byLiterals) ||
+    filterOneLine(*noting, lines[k]);
+    bool alone = false;
+    for (const Cause& cause : noting->takeCauses()) alone |= cause.standsAlone;
+    if (!sameOnceBlanksCollapsed(byDefault, byLiterals) || (remover == Remover::Cpp && alone) ||
         (remover == Remover::A51 && testing::a51CommentEndsInBackslash(lines[k].line)))
       differing.push_back(k + 1);
     expected += (literals ? byLiterals : byDefault) + "\r\n";

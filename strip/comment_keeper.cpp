@@ -159,7 +159,7 @@ void CommentKeeper::passOn(const Line& line, const KeptLineSink& sink) const {
   }
   output.append(line.output, from);
   // A NUL in a kept comment ends the output as a NUL in code does.
-  output.resize(std::min(output.size(), output.find('\0')));
+  if (reader_->nulEndsLine()) output.resize(std::min(output.size(), output.find('\0')));
   sink(output, spans);
 }
 

@@ -37,6 +37,9 @@ class CommentReader {
   // line order.
   virtual void readLine(std::string_view extended, std::string& output,
                         std::vector<CommentPiece>& pieces) = 0;
+  // Whether its output ends before a line's first NUL, so that a NUL in a
+  // kept comment ends it too.
+  virtual bool nulEndsLine() const { return true; }
 };
 
 // The default filter of `remover` as a reader: the purely textual cut.

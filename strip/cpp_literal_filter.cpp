@@ -1,5 +1,6 @@
 #include "strip/cpp_literal_filter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "strip/byte_search.h"
+#include "strip/cpp_header_names.h"
 #include "strip/cpp_quick_lines.h"
 #include "strip/cpp_tokens.h"
 #include "strip/inline_asm.h"
@@ -32,7 +34,7 @@ class CppLiteralFilter final : public ScanningFilter {
 
   void reset() override {
     state_ = State::Code;
-    pendingSlash_ = pendingStar_ = escapePending_ = false;
+    pendingSlash_ = pendingStar_ = escapePending_ = slashMoved_ = false;
     lines_ = 0;
     asm_ = AsmBlock::None;
   }
@@ -141,13 +143,10 @@ class CppLiteralFilter final : public ScanningFilter {
     if (!findUsualLine(p, line)) return nullptr;
     if (mayHoldAsm_ && (asm_ != AsmBlock::None || memmem(p, line.textEnd - p, "asm", 3) != nullptr))
       return nullptr;
-    LineOutput output{out, p, false, end};
+    LineOutput output = LineOutput::ofLine(out, p, end, shape_);
     State state = state_;
     if (!scanUsualLine(line, output, state)) return nullptr;
-    if (state == State::Code) {
-      output.keepTo(line.textEnd);
-      output.put(' ');
-    }
+    if (state == State::Code) output.keepToEnd(line.textEnd, shape_);
     std::memcpy(output.out, "\r\n", 2);
     out = output.out + 2;
     state_ = state == State::Block ? State::Block : State::Code;
@@ -167,7 +166,7 @@ class CppLiteralFilter final : public ScanningFilter {
     const uint64_t lastByte = uint64_t{1} << line.lf >> 1;
     if ((crs & ~lastByte) || (w.bits<'\0'>() & line.rest)) return false;
     line.textEnd = line.start + line.lf - (crs != 0);
-    if (line.textEnd > p && line.textEnd[-1] == '\\') return false;
+    if (spliceAtEnd(p, line.textEnd)) return false;
     line.slashes = w.bits<'/'>() & line.rest;
     line.stars = w.bits<'*'>() & line.rest;
     line.doubleQuotes = w.bits<'"'>() & line.rest;
@@ -207,6 +206,9 @@ class CppLiteralFilter final : public ScanningFilter {
       }
       if (!slash) return true;
       const unsigned at = __builtin_ctzll(slash);
+      if (((slash & line.slashes >> 1) || (slash & line.stars >> 1)) &&
+          insideHeaderName(line.start, line.start + at, line.textEnd))
+        return false;
       if (slash & line.slashes >> 1) {
         output.keepTo(line.start + at);
         state = State::LineComment;
@@ -278,7 +280,7 @@ class CppLiteralFilter final : public ScanningFilter {
 
   __attribute__((always_inline)) const char* scanInPlace(const char* p, const char* end,
                                                          char*& outRef) {
-    Line line{p,       {outRef, p, startsWithNul(p, end), end},
+    Line line{p,       LineOutput::ofLine(outRef, p, end, shape_),
               p,       p,
               nullptr, nullptr,
               p,       nullptr,
@@ -292,6 +294,7 @@ class CppLiteralFilter final : public ScanningFilter {
     while (!(q = step(line, p, end))) {
     }
     if (pragmaOpensBlock_) asm_ = AsmBlock::Pragma;
+    if (noting_ && startsWithNul(line.start, end)) noteNulFirst(line, end);
     std::memcpy(line.output.out, "\r\n", 2);
     outRef = line.output.out + 2;
     ++lines_;
@@ -302,7 +305,8 @@ class CppLiteralFilter final : public ScanningFilter {
   const char* continueFromPreviousLine(Line& line, const char* p, const char* end) {
     const char* first = skipCrs(p, end);
     // The end of the bytes in hand ends a last line as its LF would.
-    const char* afterFirst = first < end ? skipCrs(first + 1, end) : end;
+    const char* afterFirst = first < end ? first + 1 : end;
+    while (afterFirst < end && (*afterFirst == '\r' || isBlank(*afterFirst))) ++afterFirst;
     const bool lone = first < end && *first == '\\' && (afterFirst == end || *afterFirst == '\n');
     if (pendingSlash_) {
       pendingSlash_ = false;
@@ -314,12 +318,24 @@ class CppLiteralFilter final : public ScanningFilter {
         }
         state_ = *first == '/' ? State::LineComment : State::Block;
         line.bodyStart = first + 1;
+        // The splice joins the lines: the comment stands for one space here.
+        if (slashMoved_ && *first == '*') line.blockOpener = first;
+        slashMoved_ = false;
         if (readingComments())
           commentOpens(first - line.start, outAt(line), line.output.cut, *first == '*', 1,
                        *first == '/');
         return first + 1;
       }
       line.carrySplit = lone;
+      // A '/' of its own after all: it goes here, behind the splice.
+      if (!lone && noting_ && !readingComments())
+        note(lines_, line.start, first,
+             "a '/' ends the line before with a splice: the literal-aware output writes it here",
+             true);
+      if (slashMoved_ && !lone) {
+        line.output.put('/');
+        slashMoved_ = false;
+      }
     } else if (pendingStar_) {
       pendingStar_ = false;
       if (first < end && *first == '/') {
@@ -338,7 +354,10 @@ class CppLiteralFilter final : public ScanningFilter {
       if (first < end && *first != '\n') {
         line.output.keepTo(p);
         line.output.from = first;
-        if (*first == '\0') line.output.cut = true;
+        if (*first == '\0') {
+          noteNul(lines_, line.start, first, kindOf(state_));
+          line.output.meetNul(first);
+        }
         line.escaped = first;
         return first + 1;
       }
@@ -374,16 +393,27 @@ class CppLiteralFilter final : public ScanningFilter {
         continue;
       }
       if (q == end || *q == '\n') {
-        pendingSlash_ = line.carrySplit || endsWithSplitMarker(line.codeStart, q, '/');
+        const bool carried = line.carrySplit;
+        pendingSlash_ = carried || endsWithSplitMarker(line.codeStart, q, '/');
+        if (pendingSlash_ && !carried) moveSplitSlash(line, q);
+        noteBackslashAtLineEnd(line, lastNonCr(line.codeStart, q));
         keepToLineEnd(line, q);
         return q;
       }
       p = q + 1;
+      if (*q == '\0') noteNul(lines_, line.start, q, "");
       if (line.output.keepLayoutByte(q)) continue;
       switch (*q) {
         case '/': {
           const char* second = skipCrs(q + 1, end);
           if (second == end || (*second != '/' && *second != '*')) break;
+          if (insideHeaderName(line.start, q, end)) {
+            if (noting_)
+              note(lines_, line.start, q,
+                   *second == '/' ? "'//' inside a header name cuts the line here"
+                                  : "'/*' inside a header name opens a block comment here");
+            break;
+          }
           line.output.keepTo(q);
           p = second + 1;
           if (asmComment_ && readingComments()) {
@@ -431,24 +461,50 @@ class CppLiteralFilter final : public ScanningFilter {
     }
   }
 
-  // Keeps the rest of a line that ends outside a comment and appends the
-  // space, unless its output ends in a backslash: a compiler reads backslash,
-  // space, line end as a splice too, yet warns about it, and inside a raw
-  // string the space would become part of the string. An output that is only
-  // compared keeps the space as the default reading does: at the line's end
-  // it changes nothing once blanks are collapsed.
+  // A line whose text ends in the backslash at `last` (null for none) gets
+  // the default reading's space between the backslash and the line end,
+  // which compilers read as a splice all the same but warn about.
+  void noteBackslashAtLineEnd(const Line& line, const char* last) {
+    if (!noting_ || !last || *last != '\\') return;
+    note(lines_, line.start, last,
+         "line ends in a backslash: the space the default remover appends comes between the "
+         "backslash and the line end (compilers warn)",
+         true);
+  }
+
+  // The line ends in a '/' and a splice, which may make a comment marker of
+  // the next line's first byte. Written, the '/' goes behind the splice: a
+  // comment starts at its first byte, and the lines stay joined whatever the
+  // next one holds. Kept where the output is only compared (so that it stands
+  // as the default one does) or comments are read for keeping (a kept
+  // comment is written from the byte behind the splice), and where CRs lie
+  // between the two. Where columns are kept, a blank takes its place, and a
+  // '/' of its own shifts the next line by one byte.
+  void moveSplitSlash(Line& line, const char* lineEnd) {
+    const char* slash = lastNonCr(line.codeStart, spliceAtEnd(line.codeStart, lineEnd));
+    if (noting_ && !readingComments())
+      note(lines_, line.start, slash,
+           "'/' before a backslash-newline: the literal-aware output writes it behind the splice, "
+           "where the next line's first byte may complete a comment marker",
+           true);
+    if ((noting_ && idleSpacesOut_) || readingComments()) return;
+    if (slash < line.output.from) return;
+    line.output.keepTo(slash);
+    if (keepColumns_) line.output.put(' ');
+    line.output.from = slash + 1;
+    slashMoved_ = true;
+  }
+
+  // Keeps the rest of a line that ends outside a comment.
   void keepToLineEnd(Line& line, const char* lineEnd) const {
-    line.output.keepTo(lineEnd);
-    const bool onlyCompared = noting_ && idleSpacesOut_;
-    if (!onlyCompared && line.output.out != line.outStart && line.output.out[-1] == '\\') return;
-    line.output.put(' ');
+    line.output.keepToEnd(lineEnd, shape_);
   }
 
   // The line ends in `marker` (the '/' of an opener, the '*' of a closer)
   // followed by a splice, with the marker at or behind `from`.
   static bool endsWithSplitMarker(const char* from, const char* lineEnd, char marker) {
-    const char* splice = lastNonCr(from, lineEnd);
-    if (!splice || *splice != '\\') return false;
+    const char* splice = spliceAtEnd(from, lineEnd);
+    if (!splice) return false;
     const char* before = lastNonCr(from, splice);
     return before && *before == marker;
   }
@@ -476,9 +532,10 @@ class CppLiteralFilter final : public ScanningFilter {
         if (stop->mark == inline_asm::Mark::BlockEnd) endBlock(line, line.start + stop->at);
       if (q == end || *q == '\n') {
         noteMarkersInLiteral(line, q, end);
-        const char* splice = lastNonCr(line.literalStart + (line.literalStart != line.start), q);
-        if (splice && *splice == '\\') {
+        const char* splice = spliceAtEnd(line.literalStart + (line.literalStart != line.start), q);
+        if (splice) {
           escapePending_ = splice == line.escaped;
+          noteBackslashAtLineEnd(line, lastNonCr(splice, q));
         } else {
           state_ = State::Code;
         }
@@ -486,6 +543,7 @@ class CppLiteralFilter final : public ScanningFilter {
         return q;
       }
       p = q + 1;
+      if (*q == '\0') noteNul(lines_, line.start, q, kindOf(state_));
       if (line.output.keepLayoutByte(q)) continue;
       switch (*q) {
         case '\\': {
@@ -496,8 +554,8 @@ class CppLiteralFilter final : public ScanningFilter {
             line.output.from = next;
           }
           if (*next == '\0') {
-            line.output.keepTo(next);
-            line.output.cut = true;
+            noteNul(lines_, line.start, next, kindOf(state_));
+            line.output.meetNul(next);
           }
           line.escaped = next;
           p = next + 1;
@@ -517,10 +575,16 @@ class CppLiteralFilter final : public ScanningFilter {
       const char* q = index_->find<'\n', '\r', '\0', ')'>(p);
       if (q == end || *q == '\n') {
         noteMarkersInLiteral(line, q, end);
+        if (noting_)
+          note(lines_, line.start, q,
+               "line ends inside a raw string literal: the space the default remover appends "
+               "goes into the string",
+               true);
         keepToLineEnd(line, q);
         return q;
       }
       p = q + 1;
+      if (*q == '\0') noteNul(lines_, line.start, q, kindOf(state_));
       if (line.output.keepLayoutByte(q)) continue;
       switch (*q) {
         default:
@@ -538,8 +602,7 @@ class CppLiteralFilter final : public ScanningFilter {
 
   const char* stepLineComment(Line& line, const char*& p, const char* /*end*/) {
     const char* q = index_->find<'\n'>(p);
-    const char* splice = lastNonCr(p, q);
-    if (splice && *splice == '\\') {
+    if (spliceAtEnd(p, q)) {
       if (readingComments()) commentContinues();
       if (noting_) {
         note(lines_, line.start, line.commentMarker ? line.commentMarker : line.start,
@@ -617,9 +680,6 @@ class CppLiteralFilter final : public ScanningFilter {
       case inline_asm::Mark::BlockEnd:
         endBlock(line, at);
         break;
-      case inline_asm::Mark::Call:
-        if (asm_ == AsmBlock::None) return passCall(line, behind, end);
-        break;
       case inline_asm::Mark::Semicolon:
         if (asm_ != AsmBlock::None && !asmComment_) startAssemblerComment(line, at, end);
         break;
@@ -631,8 +691,7 @@ class CppLiteralFilter final : public ScanningFilter {
   // in a splice: the C preprocessor would join the next line to it.
   void startAssemblerComment(Line& line, const char* at, const char* end) {
     const void* lf = std::memchr(at, '\n', end - at);
-    const char* splice = lastNonCr(at, lf ? static_cast<const char*>(lf) : end);
-    if (splice && *splice == '\\') return;
+    if (spliceAtEnd(at, lf ? static_cast<const char*>(lf) : end)) return;
     line.output.keepTo(at);
     if (readingComments())
       commentOpens(at - line.start, outAt(line), line.output.cut, false, 1, true);
@@ -652,33 +711,8 @@ class CppLiteralFilter final : public ScanningFilter {
     if (readingComments()) commentCloses(at - line.start, outAt(line));
   }
 
-  // The strings of an "__asm__(...)" call lying in the line lose their
-  // assembler comments; returns where the scan goes on.
-  const char* passCall(Line& line, const char* behindKeyword, const char* end) {
-    const void* lf = std::memchr(behindKeyword, '\n', end - behindKeyword);
-    const std::string_view text(line.start, (lf ? static_cast<const char*>(lf) : end) - line.start);
-    const size_t callEnd =
-        inline_asm::callComments(text, behindKeyword - line.start, callComments_);
-    if (callEnd == std::string_view::npos) return behindKeyword;
-    for (const auto& [from, to] : callComments_) {
-      line.output.keepTo(line.start + from);
-      if (readingComments()) commentOpens(from, outAt(line), line.output.cut, false, 1, true);
-      line.output.from = line.start + to;
-      if (readingComments()) commentCloses(to, outAt(line));
-    }
-    line.codeStart = line.start + callEnd;
-    return line.codeStart;
-  }
-
   // Where the line's output stands, in bytes from its start.
   static size_t outAt(const Line& line) { return line.output.out - line.outStart; }
-
-  // A kept comment that runs to the end of a line ending in a backslash goes
-  // without the appended space, as code does (see keepToLineEnd).
-  size_t keptLineEnd(std::string_view extended) const override {
-    const size_t size = extended.size();
-    return size >= 2 && extended[size - 2] == '\\' ? size - 1 : size;
-  }
 
   bool removedBetweenNonBlanks(const Line& line, const char* after, const char* end) const {
     const char* next = skipCrs(after, end);
@@ -687,11 +721,28 @@ class CppLiteralFilter final : public ScanningFilter {
     return !line.output.cut && lineOut != line.outStart && !isBlank(lineOut[-1]);
   }
 
+  // A line whose first byte is NUL gives the empty text in the default
+  // reading, also where that byte lies in a comment: noted where the line
+  // holds text besides.
+  void noteNulFirst(const Line& line, const char* end) {
+    const bool text = line.output.nulEnds ? line.output.dropped
+                                          : std::any_of(line.outStart, line.output.out, [](char c) {
+                                              return c != '\0' && !isBlank(c);
+                                            });
+    if (text) noteNul(lines_, line.start, skipCrs(line.start, end), "");
+  }
+
+  // " inside a string literal" and the like, for the literal `state` reads.
+  static const char* kindOf(State state) {
+    return state == State::String ? " inside a string literal"
+           : state == State::Char ? " inside a character literal"
+           : state == State::Raw  ? " inside a raw string literal"
+                                  : "";
+  }
+
   void noteMarkersInLiteral(const Line& line, const char* q, const char* end) {
     if (!noting_) return;
-    const char* kind = state_ == State::String ? "a string literal"
-                       : state_ == State::Char ? "a character literal"
-                                               : "a raw string literal";
+    const char* kind = kindOf(state_) + std::strlen(" inside ");
     const char* from = line.literalStart;
     for (const char* at = from; at + 1 < q; ++at) {
       const char* second = skipCrs(at + 1, end);
@@ -720,6 +771,7 @@ class CppLiteralFilter final : public ScanningFilter {
   State state_ = State::Code;
   bool pendingSlash_ = false;  // the last line ended in '/' and a splice, in code
   bool pendingStar_ = false;   // the last line ended in '*' and a splice, in a block comment
+  bool slashMoved_ = false;    // the pending '/' is not written yet
   bool escapePending_ =
       false;  // a backslash ending the last line's literal escapes this line's first byte
   std::string rawCloser_;      // ")delimiter\"" of the raw string in hand
@@ -736,7 +788,6 @@ class CppLiteralFilter final : public ScanningFilter {
   bool asmPieceSplit_ = false;           // a C comment opened inside the assembler comment
   std::vector<inline_asm::Stop> stops_;  // the line's assembler stops
   size_t nextStop_ = 0;
-  std::vector<std::pair<size_t, size_t>> callComments_;
 };
 
 }  // namespace

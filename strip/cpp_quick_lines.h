@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "strip/cpp_header_names.h"
 #include "strip/cpp_tokens.h"
 #include "strip/line_shape.h"
 #include "strip/quick_lines.h"
@@ -93,6 +94,18 @@ MCUCLEAN_SHAPE_INLINE void putEmptyLines(char* out, unsigned count) {
   for (unsigned i = 0; i < 2 * count; i += 16) std::memcpy(out + i, kPairs, 16);
 }
 
+// Whether one of the backslashes, bits of the block at `block`, is followed by
+// blanks (and CRs) up to its line's end: a splice that the marks do not show.
+inline bool splicesWithBlanks(uint64_t backslashes, const char* block, const char* end) {
+  for (; backslashes; backslashes &= backslashes - 1) {
+    const char* q = block + std::countr_zero(backslashes) + 1;
+    if (q == end || !isBlank(*q)) continue;
+    while (q < end && (isBlank(*q) || *q == '\r')) ++q;
+    if (q == end || *q == '\n') return true;
+  }
+  return false;
+}
+
 // Whether removing the block comment that opened on its line leaves two
 // non-blank bytes side by side: the output so far (from lineOut to out) ends
 // in one, and the byte behind the comment, at `behind`, is one.
@@ -127,6 +140,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
   // While causes are noted, a comment that joins two non-blank bytes goes
   // through the filter's own reading: the space put for any other is idle.
   const bool putSpaces = !(noting && filter.leavesOutIdleSpaces());
+  const LineShape shape = filter.lineShape();
   size_t quick = 0;
   const char* lineStart = begin;
   char* lineOut = out;
@@ -181,7 +195,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
   startLine(begin);
   // The line ends at the LF at `lf` in the block; the next starts behind it.
   const auto endLine = [&](unsigned lf, bool whole) {
-    out = putLineEnd(out, whole);
+    out = putLineEnd(out, whole, shape);
     ++quick;
     pos = lf + 1;
     startLine(block + pos);
@@ -205,6 +219,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
       const unsigned open = std::countr_zero(spans);
       unsigned behind = 0;  // the first byte behind the span
       if (m.opener & spans & -spans) {
+        if (insideHeaderName(lineStart, block + open, end)) return false;
         // Behind the '*', so that "/*/" does not close.
         const uint64_t closers = m.closer & line & quick::from(open + 2);
         keepTo(block + open);
@@ -244,6 +259,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
     }
     const unsigned to = lfBit ? std::countr_zero(lfBit) : len;
     const unsigned cut = std::countr_zero(cuts);  // 64 for none
+    if (cut < to && insideHeaderName(lineStart, block + cut, end)) return false;
     from = keepTo(block + (cut < to ? cut : to));
     if (!lfBit) {
       if (cuts) {
@@ -253,6 +269,7 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
       pos = len;
       return true;
     }
+    if (endsInBlank(lineStart, block + to) && spliceAtEnd(lineStart, block + to)) return false;
     out -= (cuts == 0) & ((m.crBeforeLf >> to) & 1);
     endLine(to, cuts == 0);
     return true;
@@ -280,6 +297,12 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
           slow = true;
           break;
         }
+        // A backslash and blanks before the LF splice the comment on too.
+        const char* lf = block + std::countr_zero(events);
+        if (endsInBlank(lineStart, lf) && spliceAtEnd(lineStart, lf)) {
+          slow = true;
+          break;
+        }
         at = At::Code;
         ++quick;
         pos = std::countr_zero(events) + 1;
@@ -304,6 +327,10 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
         // The lines that end before the next closer are comment through and
         // through: all of them come out empty at once.
         const uint64_t events = (m.closer | m.hard) & here;
+        if (splicesWithBlanks(m.backslashes & here & ((events & -events) - 1), block, end)) {
+          slow = true;
+          break;
+        }
         if (const uint64_t lfs = m.lf & here & ((events & -events) - 1)) {
           const unsigned count = bitCount(lfs);
           putEmptyLines(out, count);

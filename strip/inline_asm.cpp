@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "strip/cpp_tokens.h"
 #include "strip/line_shape.h"
@@ -22,6 +23,22 @@ size_t skipBlanks(std::string_view line, size_t at) {
   return at;
 }
 
+// Whether a '(' follows `at` on the line once blanks and the qualifiers of
+// GNU C's asm statement are passed over.
+bool opensGnuAsm(std::string_view line, size_t at) {
+  static constexpr std::string_view kQualifiers[] = {
+      "volatile", "__volatile__", "__volatile", "goto", "inline", "__inline__", "__inline"};
+  for (;;) {
+    at = skipBlanks(line, at);
+    if (at == line.size()) return false;
+    if (line[at] == '(') return true;
+    const auto qualifier = std::find_if(std::begin(kQualifiers), std::end(kQualifiers),
+                                        [&](std::string_view q) { return wordAt(line, at, q); });
+    if (qualifier == std::end(kQualifiers)) return false;
+    at += qualifier->size();
+  }
+}
+
 }  // namespace
 
 void findStops(std::string_view line, bool inBlock, std::vector<Stop>& stops) {
@@ -30,10 +47,8 @@ void findStops(std::string_view line, bool inBlock, std::vector<Stop>& stops) {
        found = line.find("asm", found + 1)) {
     if (found >= 5 && line.substr(found - 5, 8) == "__endasm") {
       stops.push_back({found - 5, 8, Mark::BlockEnd});
-    } else if (found >= 2 && wordAt(line, found - 2, "__asm")) {
+    } else if (found >= 2 && wordAt(line, found - 2, "__asm") && !opensGnuAsm(line, found + 3)) {
       stops.push_back({found - 2, 5, Mark::BlockStart});
-    } else if (found >= 2 && wordAt(line, found - 2, "__asm__")) {
-      stops.push_back({found - 2, 7, Mark::Call});
     }
   }
   if (stops.empty() && !inBlock) return;
@@ -54,54 +69,6 @@ Pragma pragmaOf(std::string_view line) {
   if (wordAt(line, word, "asm")) return Pragma::Asm;
   if (wordAt(line, word, "endasm")) return Pragma::EndAsm;
   return Pragma::None;
-}
-
-size_t callComments(std::string_view line, size_t behindKeyword,
-                    std::vector<std::pair<size_t, size_t>>& comments) {
-  comments.clear();
-  size_t at = skipBlanks(line, behindKeyword);
-  if (at == line.size() || line[at] != '(') return std::string_view::npos;
-  char quote = 0;      // the assembler quote in hand
-  size_t comment = 0;  // where the assembler comment in hand started on this literal
-  bool inComment = false;
-  at = skipBlanks(line, at + 1);
-  for (;;) {
-    if (at == line.size()) break;
-    // A comment that ran up to a literal's end was cut there: the literal's
-    // closing quote lies behind it.
-    if (line[at] == ')') return at + 1;
-    if (line[at] != '"') break;
-    size_t q = at + 1;
-    if (inComment) comment = q;
-    for (;; ++q) {
-      if (q == line.size()) return comments.clear(), std::string_view::npos;
-      const char c = line[q];
-      if (c == '"') break;
-      if (c == '\\') {
-        if (q + 1 == line.size()) return comments.clear(), std::string_view::npos;
-        const char escaped = line[++q];
-        if (escaped == 'n') {
-          if (inComment) comments.push_back({comment, q - 1});
-          inComment = false;
-          quote = 0;
-        } else if (!inComment && escaped == '"') {
-          quote = quote == '"' ? 0 : quote ? quote : '"';
-        }
-        continue;
-      }
-      if (inComment) continue;
-      if (c == '\'') {
-        quote = quote == '\'' ? 0 : quote ? quote : '\'';
-      } else if (c == ';' && !quote) {
-        inComment = true;
-        comment = q;
-      }
-    }
-    if (inComment) comments.push_back({comment, q});
-    at = skipBlanks(line, q + 1);
-  }
-  comments.clear();
-  return std::string_view::npos;
 }
 
 }  // namespace mcuclean::inline_asm

@@ -12,6 +12,7 @@
 
 #include "strip/comment_pieces.h"
 #include "strip/filters.h"
+#include "strip/line_shape.h"
 
 namespace mcuclean {
 
@@ -31,8 +32,11 @@ struct Cause {
 // line, so a marker split by CRs is a marker; the output is cut before its
 // first NUL byte and is empty for a line whose first byte is NUL (NUL is an
 // ordinary byte to the scan); a line whose output runs to the end of the line
-// ends in one added space, a line whose output ends at a comment does not
-// (the C/C++ reading makes one exception, see "strip/cpp_literal_filter.h").
+// ends in one added space, a line whose output ends at a comment does not.
+// That is the default shape (LineShape in "strip/line_shape.h"), which a
+// filter takes when it stands in for the default reading (shapeLinesAs).
+// Otherwise it writes the quote-aware shape: a line comes out as its bytes
+// less its comments, NUL included, and gets no space.
 //
 // The usual line of a bulk call is taken in one step, the others byte event by
 // byte event; a filter made with quickLines false takes every line byte event
@@ -42,8 +46,7 @@ struct Cause {
 // As a CommentReader, a literal-aware filter says where the comments lie as
 // its own reading sees them: the per-line path notes each piece as the scan
 // meets it (the one-step path stays off meanwhile). A comment that runs to the
-// end of its line takes the appended space with it, unless the line's output
-// would go without it.
+// end of its line takes the appended space with it where the shape appends one.
 class LiteralFilter : public LineFilter, public CommentReader {
  public:
   void readLine(std::string_view extended, std::string& output,
@@ -52,13 +55,18 @@ class LiteralFilter : public LineFilter, public CommentReader {
     pieces_ = &pieces;
     filterLine(extended, output);
     pieces_ = nullptr;
-    const size_t lineEnd = keptLineEnd(extended);
+    const size_t lineEnd = shape_.blankAppended ? extended.size() : extended.size() - 1;
     for (CommentPiece& piece : pieces) {
       if (piece.end != kRunsToLineEnd) continue;
       piece.end = lineEnd;
       piece.outSize = output.size() > piece.outAt ? output.size() - piece.outAt : 0;
     }
   }
+
+  // The shape of the lines it writes: kQuoteAwareShape unless set.
+  void shapeLinesAs(LineShape shape) { shape_ = shape; }
+  LineShape lineShape() const { return shape_; }
+  bool nulEndsLine() const override { return shape_.nulEndsLine; }
 
   // When on, the filter notes a Cause for each place where it departs from
   // the purely textual reading: a marker inside a literal, a block comment
@@ -130,9 +138,7 @@ class LiteralFilter : public LineFilter, public CommentReader {
     pieces_->back().closes = true;
   }
 
-  // Where a comment that runs to the line's end ends in the extended line.
-  virtual size_t keptLineEnd(std::string_view extended) const { return extended.size(); }
-
+  LineShape shape_ = kQuoteAwareShape;
   bool noting_ = false;
   bool idleSpacesOut_ = false;
   std::vector<Cause> causes_;

@@ -100,7 +100,8 @@ class PascalFilter final : public ScanningFilter,
           // it leaves to the filter's reading, which short runs suit.
           Index events(p, end, kEventRunBlocks);
           index_ = &events;
-          return pascal::quickLines(*this, p, end, o, reading_.removeComments, noting_, lines_);
+          return pascal::quickLines(*this, p, end, o, reading_.removeComments, noting_,
+                                    shape_.blankAppended, lines_);
         },
         [&](const char* q, char*& o) { return quickLine(q, end, o); },
         [&](const char* q, char*& o) { return scanEvents(q, end, o); });
@@ -166,11 +167,9 @@ class PascalFilter final : public ScanningFilter,
     for (uint64_t parens = w.bits<'('>() & code & beforeCut; parens; parens &= parens - 1)
       if (p[__builtin_ctzll(parens) + 1] == '*') return nullptr;
     const char* stop = p + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
-    LineOutput output{out, p, false, end};
+    LineOutput output = LineOutput::ofLine(out, p, end, shape_);
     output.keepTo(stop);
-    std::memcpy(output.out, " \r\n", 4);
-    out = output.out + 3 - (cuts != 0);
-    if (cuts) std::memcpy(output.out, "\r\n", 2);
+    out = putLineEnd(output.out, cuts == 0, shape_);
     return p + lf;
   }
 
@@ -192,7 +191,7 @@ class PascalFilter final : public ScanningFilter,
 
   // The line from p byte event by byte event; returns where the next starts.
   const char* scanEvents(const char* p, const char* end, char*& outRef) {
-    Line line{p, {outRef, p, startsWithNul(p, end), end}, nullptr, p, outRef};
+    Line line{p, LineOutput::ofLine(outRef, p, end, shape_), nullptr, p, outRef};
     if (reading_.showOpenComments && at_.kept) putOpener(line);
     if (readingComments() && at_.comment != Comment::None && !at_.kept)
       commentGoesOn(line.output.cut, true);
@@ -232,8 +231,7 @@ class PascalFilter final : public ScanningFilter,
   const char* endLine(Line& line, const char* q, const char* end) {
     if (at_.comment != Comment::None) noteMarkerBeforeCloser(line, q, end, false);
     if (!removing()) {
-      line.output.keepTo(q);
-      line.output.put(' ');
+      line.output.keepToEnd(q, shape_);
     } else if (reading_.showOpenComments && line.removedFrom) {
       putOpener(line);
     }

@@ -123,6 +123,7 @@ QuickMarks MarksAt(const char* p, const char* end, bool removeComments) {
 struct Reading {
   bool removeComments;
   uint64_t spannedCuts;
+  bool blank;  // a line no marker cut gets the appended space
 };
 
 HWY_INLINE QuickMarks readingMarks(const char* p, const char* end, const Reading& r) {
@@ -159,7 +160,7 @@ HWY_INLINE const char* usualLineFromItsStart(const char* lineStart, const char* 
                                              const Reading& r, char*& out) {
   QuickMarks m;
   farMarks(lineStart, end, r, m);
-  return quick::usualLineOfWindow<true>(m, lineStart, end, out);
+  return quick::usualLineOfWindow<true>(m, lineStart, end, out, r.blank);
 }
 
 // The blocks from s.block on through quick::usualLinesOfBlock, each block's
@@ -207,9 +208,9 @@ HWY_INLINE bool scanBlocks(quick::Scan& scan, const char* end, const Reading& r)
 
 // quickLines of "strip/quick_lines.h" over [begin, end).
 char* QuickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
-                 bool removeComments, bool noting, size_t& lines) {
-  quick::Scan s{begin, out, out, true, 0, 0, begin, 0};
-  const Reading r{removeComments, noting ? ~uint64_t{0} : 0};
+                 bool removeComments, bool noting, bool blank, size_t& lines) {
+  quick::Scan s{begin, out, out, true, 0, 0, begin, 0, blank};
+  const Reading r{removeComments, noting ? ~uint64_t{0} : 0, blank};
   Windows windows{end, r};
   const auto readLine = [&] {
     // The filter numbers the causes it notes by the lines done before.
@@ -227,8 +228,8 @@ char* QuickLines(QuickLinesHost& host, const char* begin, const char* end, char*
     if (s.block >= end) break;
     if (!scanBlocks<true>(s, end, r) && !scanBlocks<false>(s, end, r)) break;
     char* written = s.lineOut;
-    if (const char* next =
-            quick::usualLineFromItsStart(WindowMarks(), windows, s.lineStart, end, written)) {
+    if (const char* next = quick::usualLineFromItsStart(WindowMarks(), windows, s.lineStart, end,
+                                                        written, blank)) {
       s.out = written;
       ++s.quick;
       quick::goOnAt(s, begin, next);
@@ -286,8 +287,9 @@ QuickMarks marksAt(const char* p, const char* end, bool removeComments) {
 }
 
 char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
-                 bool removeComments, bool noting, size_t& lines) {
-  return HWY_DYNAMIC_DISPATCH(QuickLines)(host, begin, end, out, removeComments, noting, lines);
+                 bool removeComments, bool noting, bool blank, size_t& lines) {
+  return HWY_DYNAMIC_DISPATCH(QuickLines)(host, begin, end, out, removeComments, noting, blank,
+                                          lines);
 }
 
 }  // namespace mcuclean::pascal

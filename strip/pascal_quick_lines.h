@@ -46,7 +46,8 @@ class QuickLinesHost {
 // usual way to `lines`, each before the next line the host reads itself. With
 // `noting`, a line whose strings or kept comments hold a "//" is the host's
 // too, so that every line where a cause may lie goes through its reading.
+// `blank`: a line no marker cut gets the appended space.
 char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
-                 bool removeComments, bool noting, size_t& lines);
+                 bool removeComments, bool noting, bool blank, size_t& lines);
 
 }  // namespace mcuclean::pascal

@@ -36,6 +36,9 @@ class PascalReport final : public LineFilter {
                   "the line reads differently when comments and quotes are taken into account"),
         side_(twoThreads, [this] { sideTask(); }) {
     sourceView_->noteCauses(true);
+    // The readings compare with the default output and stand in for it.
+    for (LiteralFilter* view : {sourceView_.get(), textualView_.get(), sourceText_.get()})
+      view->shapeLinesAs(kDefaultShape);
   }
 
   void reset() override {

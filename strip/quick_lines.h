@@ -113,10 +113,11 @@ inline char* copyPiece(char* out, const char* src, const char* end, unsigned pos
 // writes its output at `out`, moves `out` to its end and returns where the
 // next line starts; null when its LF lies behind the window or the line needs
 // the filter's own reading. kWide: 64 bytes are readable from the line's start.
+// `blank`: a line no marker cut gets the appended space.
 template <bool kWide>
 [[gnu::always_inline]] inline const char* usualLineOfWindow(const QuickMarks& m,
                                                             const char* lineStart, const char* end,
-                                                            char*& out) {
+                                                            char*& out, bool blank) {
   if (!m.lf) return nullptr;
   const unsigned to = std::countr_zero(m.lf);
   uint64_t cuts = m.cut & below(to);
@@ -129,7 +130,7 @@ template <bool kWide>
     out = copyPiece(out, lineStart, end, 0, firstCut, to);
   }
   out -= (cuts == 0) & ((m.cr << 1 >> to) & 1);
-  out = putLineEnd(out, !cuts);
+  out = putLineEnd(out, !cuts && blank);
   return lineStart + to + 1;
 }
 
@@ -141,8 +142,9 @@ template <bool kWide>
 template <class Filter, class Index>
 __attribute__((noinline)) const char* usualLineFromItsStart(const Filter& filter, Index& index,
                                                             const char* lineStart, const char* end,
-                                                            char*& out) {
-  return usualLineOfWindow<false>(filter.marks(index.windowAt(lineStart)), lineStart, end, out);
+                                                            char*& out, bool blank) {
+  return usualLineOfWindow<false>(filter.marks(index.windowAt(lineStart)), lineStart, end, out,
+                                  blank);
 }
 
 }  // namespace quick
@@ -171,6 +173,7 @@ struct Scan {
   size_t quick;       // the usual lines taken
   const char* block;  // blocks lie 64 bytes apart from the scan's start
   unsigned pos;
+  bool blank;  // a line no marker cut gets the appended space
 };
 
 // The usual lines of the block at s.block, whose marks are m, from s.pos on:
@@ -214,7 +217,7 @@ template <bool kWide>
       return false;
     }
     s.out -= (cuts == 0) & ((lfAfterCr >> to) & 1);
-    s.out = putLineEnd(s.out, !cuts);
+    s.out = putLineEnd(s.out, !cuts && s.blank);
     ++s.quick;
     s.pos = to + 1;
     s.lineStart = s.block + s.pos;
@@ -237,7 +240,7 @@ inline void goOnAt(Scan& s, const char* begin, const char* next) {
 // A last piece without LF is a line all the same.
 inline void endLastLine(Scan& s, const char* end) {
   if (s.lineStart < end) {
-    if (s.copying) s.out = putLineEnd(s.out, true);
+    if (s.copying) s.out = putLineEnd(s.out, s.blank);
     ++s.quick;
   }
 }
@@ -258,7 +261,7 @@ inline void endLastLine(Scan& s, const char* end) {
 // out not to be usual is read again from its start, over what was copied of it.
 template <class Filter, class Index>
 char* quickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
-  quick::Scan s{begin, out, out, true, 0, 0, begin, 0};
+  quick::Scan s{begin, out, out, true, 0, 0, begin, 0, filter.lineShape().blankAppended};
   // The line from lineStart through the filter's own reading, over what was
   // copied of it; the scan goes on where the next line starts.
   const auto readLine = [&] {
@@ -276,7 +279,7 @@ char* quickLines(Filter& filter, Index& index, const char* begin, const char* en
     if (quick::usualLinesOfBlock<false>(m, end, s)) {
       char* written = s.lineOut;
       if (const char* next =
-              quick::usualLineFromItsStart(filter, index, s.lineStart, end, written)) {
+              quick::usualLineFromItsStart(filter, index, s.lineStart, end, written, s.blank)) {
         s.out = written;
         ++s.quick;
         quick::goOnAt(s, begin, next);

@@ -27,8 +27,8 @@ struct A51Language : A51Marker {
   static const char* findQuote(const char* p, const char* end) {
     return search::findAny<'\'', '"'>(p, end);
   }
-  static const char* findQuoteOrBackslash(const char* p, const char* end) {
-    return search::findAny<'\'', '"', '\\'>(p, end);
+  static const char* findStopWhileNoting(const char* p, const char* end) {
+    return search::findAny<'\'', '"', '\\', '\0'>(p, end);
   }
   static const char* findInCode(Index& index, const char* p) {
     return index.find<'\n', '\r', '\0', ';', '\'', '"'>(p);
@@ -48,6 +48,9 @@ struct DelphiLanguage : DelphiMarker {
   static constexpr Remover kRemover = Remover::Delphi;
   static const char* findQuote(const char* p, const char* end) {
     return search::findAny<'\''>(p, end);
+  }
+  static const char* findStopWhileNoting(const char* p, const char* end) {
+    return search::findAny<'\'', '\0'>(p, end);
   }
   using Index =
       search::BlockIndex<'\n', '\r', '\0', '/', '\'', '"'>;  // '"' only for the shared quote search
@@ -105,7 +108,9 @@ class QuoteFilter final : public ScanningFilter {
     forgetColumns();
     const char* p = raw.data();
     const char* const end = p + raw.size();
-    if (quickLines_ && !readingComments()) return byStretches(p, end, out);
+    // The default filter's scan writes the default shape only.
+    if (quickLines_ && !readingComments() && shape_.blankAppended && shape_.nulEndsLine)
+      return byStretches(p, end, out);
     return read(p, end, out);
   }
 
@@ -133,8 +138,9 @@ class QuoteFilter final : public ScanningFilter {
   // and is cut the same way: the stretches of such lines go through the
   // default filter's scan, which need not look for quotes, and the lines
   // with quotes through this reading. While causes are noted, a line with a
-  // backslash goes through this reading too, since its comment may end in
-  // one, and the lines of the stretches are counted for the causes after them.
+  // NUL, or for A51 a backslash, goes through this reading too, since a NUL
+  // and a comment ending in a backslash are noted, and the lines of the
+  // stretches are counted for the causes after them.
   char* byStretches(const char* p, const char* end, char* out) {
     while (p < end) {
       const char* quote = findStop(p, end);
@@ -160,9 +166,7 @@ class QuoteFilter final : public ScanningFilter {
   }
 
   const char* findStop(const char* p, const char* end) const {
-    if constexpr (Language::kSpliceMatters) {
-      if (noting_) return Language::findQuoteOrBackslash(p, end);
-    }
+    if (noting_) return Language::findStopWhileNoting(p, end);
     return Language::findQuote(p, end);
   }
 
@@ -208,9 +212,9 @@ class QuoteFilter final : public ScanningFilter {
     if (Language::quoteBits(w) & beforeCut) return nullptr;
     if (Language::kSpliceMatters && noting_ && cuts && endsInBackslash(p, p + lf)) return nullptr;
     const char* stop = p + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
-    LineOutput output{out, p, false, end};
+    LineOutput output = LineOutput::ofLine(out, p, end, shape_);
     output.keepTo(stop);
-    out = putLineEnd(output.out, cuts == 0);
+    out = putLineEnd(output.out, cuts == 0, shape_);
     return p + lf;
   }
 
@@ -219,7 +223,7 @@ class QuoteFilter final : public ScanningFilter {
                         char*& outRef) {
     const char* const lineStart = p;
     char* const outStart = outRef;
-    LineOutput line{outRef, p, startsWithNul(p, end), end};
+    LineOutput line = LineOutput::ofLine(outRef, p, end, shape_);
     char quote = 0;
     const char* quoteStart = nullptr;
     const char* lineEnd = nullptr;
@@ -227,13 +231,13 @@ class QuoteFilter final : public ScanningFilter {
       const char* q = quote ? findInQuote(index, quote, p) : Language::findInCode(index, p);
       if (q == end || *q == '\n') {
         if (quote) noteMarkers(lineStart, quoteStart, q, end);
-        line.keepTo(q);
-        line.put(' ');
+        line.keepToEnd(q, shape_);
         lineEnd = q;
         break;
       }
       const char c = *q;
       p = q + 1;
+      if (*q == '\0') noteNul(lines_, lineStart, q, quote ? " inside a quoted string" : "");
       if (line.keepLayoutByte(q)) continue;
       if (quote) {
         if (c == quote) {

@@ -8,17 +8,27 @@
 #include <string_view>
 #include <utility>
 
+#include "strip/line_shape.h"
 #include "strip/literal_filter.h"
 
 namespace mcuclean {
 
 // The output of one line as it is built: kept text is copied from `from` up to
-// each place where the scan stops keeping, unless a NUL has cut the line.
+// each place where the scan stops keeping, unless the line's output was cut
+// (by a NUL where the shape ends a line there).
 struct LineOutput {
   char* out;
   const char* from;
   bool cut;
   const char* inputEnd;  // the end of what the filter was given
+  bool nulEnds;          // a NUL cuts the rest of the line's output
+  bool dropped = false;  // text other than blanks was left out after a cut
+
+  // The output of the line that starts at `line`, written at `out`.
+  static LineOutput ofLine(char* out, const char* line, const char* inputEnd, LineShape shape) {
+    return {out, line, shape.nulEndsLine && startsWithNul(line, inputEnd), inputEnd,
+            shape.nulEndsLine};
+  }
 
   // Short pieces are copied 32 bytes at once: the output has room behind what
   // is written (kBulkSlack), the input is read only within its end.
@@ -31,6 +41,8 @@ struct LineOutput {
         std::memcpy(out, from, size);
       }
       out += size;
+    } else if (!dropped) {
+      for (const char* p = from; p < q && !dropped; ++p) dropped = !isBlank(*p) && *p != '\r';
     }
     from = q;
   }
@@ -38,7 +50,8 @@ struct LineOutput {
     if (!cut) *out++ = c;
   }
   // A CR or NUL met in kept text: a CR is no part of the line, a NUL cuts
-  // the rest of its output. True when `q` is one of them.
+  // the rest of its output where the shape says so and is kept text
+  // otherwise. True when `q` is one of them.
   bool keepLayoutByte(const char* q) {
     if (*q == '\r') {
       keepTo(q);
@@ -46,11 +59,25 @@ struct LineOutput {
       return true;
     }
     if (*q == '\0') {
-      keepTo(q);
-      cut = true;
+      if (nulEnds) {
+        keepTo(q);
+        cut = true;
+      }
       return true;
     }
     return false;
+  }
+  // A NUL met where the scan reads a byte that a backslash escapes.
+  void meetNul(const char* q) {
+    if (!nulEnds) return;
+    keepTo(q);
+    cut = true;
+  }
+  // The line's text has run to its end at `end`: kept up to it, and the
+  // space appended where the shape appends one.
+  void keepToEnd(const char* end, LineShape shape) {
+    keepTo(end);
+    if (shape.blankAppended) put(' ');
   }
 };
 
@@ -92,6 +119,18 @@ class ScanningFilter : public LiteralFilter {
     }
     for (; columnAt_ < at; ++columnAt_) column_ += *columnAt_ != '\r';
     return column_;
+  }
+
+  // A NUL at `at` that the literal-aware reading keeps as a byte of the line
+  // (`where` names what holds it) is where the default reading ends the
+  // line's output: noted on its line whatever the two readings give, as a
+  // default output written in their place reads the same.
+  void noteNul(size_t line, const char* lineStart, const char* at, std::string_view where) {
+    if (!noting_) return;
+    std::string text = "NUL byte";
+    text.append(where);
+    text.append(": the default remover ends the line's output here");
+    note(line, lineStart, at, std::move(text), true);
   }
 
   // Called at the start of each bulk call: the last one's positions are gone.

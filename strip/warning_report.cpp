@@ -33,6 +33,9 @@ class ReportingFilter final : public LineFilter {
         side_(twoThreads, [this] { sideTask(); }) {
     literal_->noteCauses(true);
     literal_->leaveOutIdleSpaces(!writeLiterals);
+    // Where the default output is not written beside it, the literal-aware
+    // one stands in for it.
+    if (!writeLiterals) literal_->shapeLinesAs(kDefaultShape);
   }
 
   void reset() override {

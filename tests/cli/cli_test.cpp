@@ -99,6 +99,21 @@ TEST_F(CliTest, RefusedKindNamesTheRemoversSuffixes) {
   EXPECT_FALSE(std::filesystem::exists(path("out")));
 }
 
+// A C1 control in UTF-8 ("\xc2\x9b" is CSI) or a raw CSI byte would drive
+// the terminal as ESC [ does: the refused name is shown in shell quoting.
+TEST_F(CliTest, RefusedNameWithATerminalControlIsQuoted) {
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  const Outcome c1 = cli({"--cpp", "x\xc2\x9b" "2J.c", "out"});
+  const Outcome raw = cli({"--cpp", "x\x9b" "2J.c", "out"});
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(c1.exitCode, 1);
+  EXPECT_EQ(c1.err, kFormat + "mcuclean-cli: 'x'$'\\302\\233''2J.c': the C/C++ remover takes "
+                              "files ending in cpp or txt; --any-suffix takes any\n");
+  EXPECT_EQ(raw.err, kFormat + "mcuclean-cli: 'x'$'\\233''2J.c': the C/C++ remover takes "
+                               "files ending in cpp or txt; --any-suffix takes any\n");
+}
+
 TEST_F(CliTest, AnySuffixSkipsOnlyTheKindCheck) {
   writeFile("main.c", "a;b\n");
   EXPECT_EQ(cli({"--any-suffix", "--a51", path("main.c"), path("out")}).exitCode, 0);
@@ -217,6 +232,24 @@ TEST_F(CliTest, HelpDescribesBothForms) {
   EXPECT_NE(help.find("--warn-error"), std::string::npos);
 }
 
+// Each form's list of exit statuses names every status that form can end
+// with; --keep-columns says what it does to a comment alone on its line too.
+TEST_F(CliTest, HelpNamesEveryExitStatusOfBothForms) {
+  const std::string help = cli({"--help"}).out;
+  const auto paragraphFrom = [&](const std::string& start) {
+    const size_t at = help.find(start);
+    return at == std::string::npos ? std::string() : help.substr(at, help.find("\n\n", at) - at);
+  };
+  const std::string single = paragraphFrom("exit status\n0 when done");
+  const std::string tree = paragraphFrom("Exit status 0 when done");
+  for (const char* status : {"0 when", "1 when", "2 ", "3 with --warn-error", "64 on"}) {
+    EXPECT_NE(single.find(status), std::string::npos) << status << " in:\n" << single;
+    EXPECT_NE(tree.find(status), std::string::npos) << status << " in:\n" << tree;
+  }
+  EXPECT_NE(tree.find("130 or 143 when SIGINT or SIGTERM"), std::string::npos) << tree;
+  EXPECT_EQ(help.find("that code\n                   follows"), std::string::npos) << help;
+}
+
 // The literal-aware mode and its warnings are the core's; here only that the
 // flags reach a run that still converts and completes. The source holds no
 // literal, so its target is the same in either mode.
@@ -259,11 +292,11 @@ INSTANTIATE_TEST_SUITE_P(
     Flags, CliQuotes,
     ::testing::Values(
         QuoteCase{"none", {}, 0, "CJNE A,#'\r\nNOP \r\n", false},
-        QuoteCase{"literals", {"--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP \r\n", false},
+        QuoteCase{"literals", {"--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP\r\n", false},
         QuoteCase{"warn", {"--warn"}, 0, "CJNE A,#'\r\nNOP \r\n", true},
         QuoteCase{"warn_error", {"--warn-error"}, 3, "CJNE A,#'\r\nNOP \r\n", true},
         QuoteCase{
-            "warn_literals", {"--warn", "--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP \r\n", true}),
+            "warn_literals", {"--warn", "--literals"}, 0, "CJNE A,#';',NEXT \r\nNOP\r\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A comment ending in a backslash: an assembler run through the C
@@ -332,7 +365,7 @@ TEST_F(CliTest, KeepFlagsGoWithLiteralsAndWarnInBothForms) {
   EXPECT_EQ(outcome.err, path("main.asm") +
                              ":2:9: warning: ';' inside a quoted string cuts the line here\n" +
                              kCompletion);
-  EXPECT_EQ(slurp(path("out")), "CJNE A,#';',NEXT ; NOLINT \r\nMOV A,#';' \r\n");
+  EXPECT_EQ(slurp(path("out")), "CJNE A,#';',NEXT ; NOLINT\r\nMOV A,#';' \r\n");
   std::filesystem::create_directories(path("src"));
   std::filesystem::rename(path("main.asm"), path("src/main.asm"));
   writeFile("src/unit.pas", "{ NOLINT } x := 1; { gone }\n");
@@ -341,7 +374,7 @@ TEST_F(CliTest, KeepFlagsGoWithLiteralsAndWarnInBothForms) {
   EXPECT_EQ(tree.exitCode, 3);
   EXPECT_NE(tree.err.find(" bytes out; 2 comments kept\n"), std::string::npos) << tree.err;
   EXPECT_EQ(slurp(path("dst/main.asm")), slurp(path("out")));
-  EXPECT_EQ(slurp(path("dst/unit.pas")), "{ NOLINT } x := 1;   \r\n");
+  EXPECT_EQ(slurp(path("dst/unit.pas")), "{ NOLINT } x := 1;  \r\n");
 }
 
 // The default Delphi output with --warn and a keep flag: the Pascal reading
@@ -380,6 +413,14 @@ TEST_F(CliTest, KeepPatternThatDoesNotCompileIsWrongUsage) {
     EXPECT_FALSE(std::filesystem::exists(path("out")));
     EXPECT_FALSE(std::filesystem::exists(path("dst")));
   }
+}
+
+TEST_F(CliTest, KeepPatternThatDoesNotCompileIsEchoedWithoutItsControlBytes) {
+  writeFile("main.asm", "NOP\n");
+  const Outcome outcome = cli({"--keep", "\033[31m(", "--a51", path("main.asm"), path("out")});
+  EXPECT_EQ(outcome.exitCode, 64);
+  EXPECT_EQ(outcome.err.find('\033'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.rfind("mcuclean-cli: --keep $'\\033''[31m(': ", 0), 0u) << outcome.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

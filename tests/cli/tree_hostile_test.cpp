@@ -206,8 +206,8 @@ TEST_F(TreeHostileTest, FolderSwappedForALinkAfterTheWalkIsNotEntered) {
   };
   const InProcess outcome = run();
   EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
-  EXPECT_NE(outcome.err.find("race/a.c: changed while the run went on"), std::string::npos)
-      << outcome.err;
+  EXPECT_EQ(outcome.err, (src() / "race").string() + ": changed while the run went on; left out\n");
+  EXPECT_EQ(outcome.summary.belowFailedFolders, 1u);
   EXPECT_FALSE(fs::exists(dst() / "race/a.c"));
   EXPECT_TRUE(fs::exists(dst() / "b.c"));
 }
@@ -292,6 +292,110 @@ TEST_F(TreeHostileTest, FolderReplacedRightAfterItWasMadeIsNotEntered) {
   EXPECT_TRUE(fs::is_empty(dir_ / "private"));
   EXPECT_NE(outcome.err.find("/d: changed while the run went on"), std::string::npos)
       << outcome.err;
+}
+
+// A folder put in place of the one just made, by someone who can write into
+// its parent, is refused though it has the run's owner and bits: what is
+// opened must be what mkdirat left under the name.
+TEST_F(TreeHostileTest, FolderSwappedForAnotherFolderRightAfterItWasMadeIsNotEntered) {
+  file("d/a.c", "a; // x\n");
+  file("e.c", "e;\n");
+  bool swapped = false;
+  fs_.hook = [&](const Call& call) {
+    if (!swapped && call.op == "openat" && call.name == "d" && (call.flags & O_DIRECTORY) &&
+        fs::is_directory(dst() / "d")) {
+      swapped = true;
+      fs::rename(dst() / "d", dir_ / "made");
+      ::mkdir((dst() / "d").c_str(), 0700);
+    }
+    return 0;
+  };
+  const InProcess outcome = run();
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
+  EXPECT_EQ(outcome.err, (src() / "d").string() + ": changed while the run went on; left out\n");
+  EXPECT_TRUE(fs::is_empty(dst() / "d"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "made"));
+  EXPECT_EQ(slurp(dst() / "e.c"), "e; \r\n");
+}
+
+// A file system that gives every folder an owner of its own and fixed bits,
+// as a FAT mount, NFS with root_squash or a bind mount that forces an owner
+// do.
+class ForeignOwnerFileSystem : public HookedFileSystem {
+ public:
+  int fstat(int fd, struct stat* st) override { return foreign(FileSystem::fstat(fd, st), st); }
+  int fstatat(int folder, const char* name, struct stat* st, int flags) override {
+    return foreign(FileSystem::fstatat(folder, name, st, flags), st);
+  }
+
+ private:
+  static int foreign(int result, struct stat* st) {
+    if (result == 0 && S_ISDIR(st->st_mode)) {
+      st->st_uid = ::geteuid() + 1;
+      st->st_gid = ::getegid() + 1;
+      st->st_mode = S_IFDIR | 0777;
+    }
+    return result;
+  }
+};
+
+TEST_F(TreeHostileTest, FoldersOfAnotherOwnerAndFixedBitsFromTheFileSystemAreMade) {
+  file("a/b/f.c", "x; // c\n");
+  ForeignOwnerFileSystem foreign;
+  mcuclean::tree::Request request;
+  request.source = src();
+  request.target = dst();
+  request.fileSystem = &foreign;
+  std::FILE* messages = std::tmpfile();
+  const mcuclean::tree::Summary summary = mcuclean::tree::run(request, messages);
+  std::fclose(messages);
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(summary, false), 0);
+  EXPECT_EQ(summary.folders, 2u);
+  EXPECT_EQ(slurp(dst() / "a/b/f.c"), "x; \r\n");
+}
+
+// A target folder taken away before the run writes into it is said once;
+// its files are not written, and none of them is named as failing.
+TEST_F(TreeHostileTest, TargetFolderSwappedBeforeItsFilesIsSaidOnceAndItsFilesAreNotWritten) {
+  constexpr int kFiles = 20;
+  for (int k = 0; k < kFiles; ++k) file("d/k" + std::to_string(k) + ".c", "k; // x\n");
+  file("e.c", "e;\n");
+  int opens = 0;  // of "d": listed, made, then the source's and the target's for the files
+  fs_.hook = [&](const Call& call) {
+    if (call.op == "openat" && call.name == "d" && (call.flags & O_DIRECTORY) && ++opens == 3) {
+      fs::rename(dst() / "d", dir_ / "d.moved");
+      ::mkdir((dst() / "d").c_str(), 0700);
+    }
+    return 0;
+  };
+  const InProcess outcome = run();
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
+  EXPECT_EQ(outcome.err, (dst() / "d").string() + ": changed while the run went on; left out\n");
+  EXPECT_EQ(outcome.summary.failed, 0u);
+  EXPECT_EQ(outcome.summary.belowFailedFolders, size_t{kFiles});
+  EXPECT_EQ(outcome.summary.foldersFailed, 1u);
+  EXPECT_TRUE(fs::is_empty(dst() / "d"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "d.moved"));
+  EXPECT_EQ(slurp(dst() / "e.c"), "e; \r\n");
+}
+
+// A folder that cannot be made counts as a folder, and what was to go in it
+// as not written: the files' count stays the files of the tree.
+TEST_F(TreeHostileTest, AFolderThatCannotBeMadeIsCountedAsAFolder) {
+  file("sub/a.c", "a;\n");
+  file("sub/b.c", "b;\n");
+  file("sub/inner/c.c", "c;\n");
+  file("top.c", "t;\n");
+  fs_.hook = [](const Call& call) {
+    return call.op == "mkdirat" && call.name == "sub" ? ENOSPC : 0;
+  };
+  const InProcess outcome = run();
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
+  EXPECT_EQ(outcome.err, (src() / "sub").string() + ": I/O error 112.\n");
+  EXPECT_EQ(mcuclean::tree::summaryLine(outcome.summary),
+            "4 files: 1 cleaned, 0 copied, 0 skipped, 0 failed, 3 not written; 0 folders (0 left "
+            "out, 1 failed), 0 links; 3 bytes in, 5 bytes out");
 }
 
 // A source someone holds a write lock on is left out as in use, as the
@@ -438,7 +542,8 @@ TEST_P(TreeSeamFault, TheFailureIsReportedAndTheRestIsWritten) {
   fs_.hook = [&](const Call& call) { return row.fails(call) ? row.err : 0; };
   const InProcess outcome = run();
   EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 2);
-  EXPECT_GE(outcome.summary.failed, 1u);
+  EXPECT_GE(outcome.summary.failed + outcome.summary.foldersFailed + outcome.summary.linksFailed,
+            1u);
   EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
   EXPECT_EQ(slurp(dst() / "c.c"), "c; \r\n");
   EXPECT_TRUE(temporariesLeft().empty());

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +205,124 @@ TEST_F(TreeTest, IncludeVcsCopiesVersionControlFolders) {
   EXPECT_EQ(tree({"--include-vcs"}).exitCode, 0);
   EXPECT_EQ(slurp(dst() / ".git/HEAD"), "ref: refs/heads/main\n");
   EXPECT_EQ(slurp(dst() / ".hg/store/x.c"), singleForm("cpp", ".hg/store/x.c"));
+}
+
+// A submodule's ".git" is a file naming where its repository lies: only
+// folders of that name are left out.
+TEST_F(TreeTest, VersionControlFileIsCopiedWhereTheFolderIsLeftOut) {
+  file("lib/.git", "gitdir: ../.git/modules/lib\n");
+  file(".git/HEAD", "ref: refs/heads/main\n");
+  const Outcome outcome = tree();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(slurp(dst() / "lib/.git"), "gitdir: ../.git/modules/lib\n");
+  EXPECT_FALSE(fs::exists(dst() / ".git"));
+}
+
+// A new folder inherits a setgid parent's bit (and group): that is the
+// kernel's doing, not someone else's folder.
+TEST_F(TreeTest, TargetBelowASetgidFolderGetsEveryFolder) {
+  file("a/b/f.c", "x; // c\n");
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+  if ((modeOf(shared) & S_ISGID) == 0) GTEST_SKIP() << "no setgid folders here";
+  const Outcome outcome = tree({}, src(), shared / "out");
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(slurp(shared / "out/a/b/f.c"), "x; \r\n");
+}
+
+// Trees too deep for any path to name: made and checked one folder at a
+// time, through descriptors.
+class DeepTreeTest : public TreeTest {
+ protected:
+  // `depth` folders named `name`, one in the other, below the source, each
+  // holding f.c.
+  void makeChain(const std::string& name, size_t depth) const {
+    int at = ::open(src().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t level = 0; level < depth && at >= 0; ++level) {
+      ASSERT_EQ(::mkdirat(at, name.c_str(), 0755), 0);
+      const int down = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(at);
+      at = down;
+      const int f = ::openat(at, "f.c", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      ASSERT_EQ(::write(f, "x; // c\n", 8), 8);
+      ::close(f);
+    }
+    ASSERT_GE(at, 0);
+    ::close(at);
+  }
+
+  // The levels of the copy below the target whose f.c is the cleaned line,
+  // counted from the top until one is not.
+  size_t levelsWritten(const std::string& name) const {
+    size_t levels = 0;
+    int at = ::open(dst().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (at >= 0) {
+      const int down = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(at);
+      at = down;
+      if (at < 0) break;
+      char bytes[16] = {};
+      const int f = ::openat(at, "f.c", O_RDONLY | O_CLOEXEC);
+      const ssize_t got = f >= 0 ? ::read(f, bytes, sizeof bytes) : -1;
+      if (f >= 0) ::close(f);
+      if (std::string(bytes, got > 0 ? static_cast<size_t>(got) : 0) != "x; \r\n") break;
+      ++levels;
+    }
+    if (at >= 0) ::close(at);
+    return levels;
+  }
+
+  // rm takes trees of any depth apart; the test folder's own clean-up names paths.
+  void TearDown() override {
+    const std::string command = "rm -rf '" + src().string() + "' '" + dst().string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+};
+
+// Only the open-file limit bounds the depth: the walk holds a descriptor a
+// level and keeps nothing on the call stack for one, so a stack of 2 MiB, a
+// quarter of the usual, is plenty however deep the tree.
+TEST_F(DeepTreeTest, TwelveThousandLevelsAreWrittenWithinTheOpenFileLimit) {
+  constexpr size_t kDepth = 12000;
+  struct rlimit files {};
+  struct rlimit stack {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  ASSERT_EQ(::getrlimit(RLIMIT_STACK, &stack), 0);
+  const rlim_t wanted = kDepth + 256;
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max < wanted) {
+    GTEST_SKIP() << "the open-file limit cannot be raised to " << wanted;
+  }
+  makeChain("d", kDepth);
+  const rlimit moreFiles{std::max(files.rlim_cur, wanted), files.rlim_max};
+  const rlimit smallStack{std::min(stack.rlim_cur, rlim_t{2} << 20), stack.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &moreFiles), 0);
+  ASSERT_EQ(::setrlimit(RLIMIT_STACK, &smallStack), 0);
+  const Outcome outcome = tree();
+  ::setrlimit(RLIMIT_STACK, &stack);
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err.substr(0, 400);
+  EXPECT_EQ(levelsWritten("d"), kDepth);
+}
+
+// Each entry holds its own name, not its path: a tree 2,000 levels deep
+// with names of 250 bytes, whose paths together take a gigabyte, is written
+// under a limit of 400 MB of address space.
+TEST_F(DeepTreeTest, LongNamesDeepDownCostTheirOwnLengthNotTheirPaths) {
+#ifdef MCUCLEAN_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  constexpr size_t kDepth = 2000;
+  const std::string name(250, 'n');
+  makeChain(name, kDepth);
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &limit), 0);
+  const rlimit lowered{rlim_t{400} << 20, limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &lowered), 0);
+  const Outcome outcome = tree({"--jobs", "1"});
+  ::setrlimit(RLIMIT_AS, &limit);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err.substr(0, 400);
+  EXPECT_EQ(levelsWritten(name), kDepth);
 }
 
 TEST_F(TreeTest, OneJobAndFourJobsWriteTheSameTree) {
@@ -483,7 +602,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Quoting{"Escape", "a\033b", "'a'$'\\033''b'"},
                       Quoting{"QuoteBesideControl", "it's\n", "'it'\\''s'$'\\012'"},
                       Quoting{"OnlyControl", "\001", "$'\\001'"},
-                      Quoting{"Delete", "x\177", "'x'$'\\177'"}),
+                      Quoting{"Delete", "x\177", "'x'$'\\177'"},
+                      // Not printable in the locale either, so no terminal reads them.
+                      Quoting{"C1ControlInUtf8", "x\xc2\x9b" "2J.c", "'x'$'\\302\\233''2J.c'"},
+                      Quoting{"RawCsiByte", "x\x9b" "2J", "'x'$'\\233''2J'"},
+                      Quoting{"InvalidUtf8", "\xff\xfe.c", "$'\\377\\376''.c'"},
+                      Quoting{"CutOffCharacter", "a\xe4\xb8", "'a'$'\\344\\270'"},
+                      // The tests run in C.UTF-8, where these are printable.
+                      Quoting{"PrintableUtf8Unchanged", "\xe4\xb8\xad.c", "\xe4\xb8\xad.c"}),
     [](const ::testing::TestParamInfo<Quoting>& info) { return info.param.name; });
 
 // Fails one chosen source file as a row says: its open, its reads, or the

@@ -42,34 +42,39 @@ INSTANTIATE_TEST_SUITE_P(
     Cpp, AssemblerRows,
     ::testing::Values(
         AsmRow{"KeywordBlock", "__asm\n  mov a,#1 ; one\n;\n__endasm;\nx; ; two\n",
-               "__asm \r\n  mov a,#1 \r\n\r\n__endasm; \r\nx; ; two \r\n"},
+               "__asm\r\n  mov a,#1 \r\n\r\n__endasm;\r\nx; ; two\r\n"},
         AsmRow{"SemicolonInAQuoteStartsNothing",
                "__asm\n mov a,#';' ; c\n .ascii \"a;b\" ; d\n mov a,#'x ; e\n__endasm;\n",
-               "__asm \r\n mov a,#';' \r\n .ascii \"a;b\" \r\n mov a,#'x ; e \r\n__endasm; \r\n"},
+               "__asm\r\n mov a,#';' \r\n .ascii \"a;b\" \r\n mov a,#'x ; e\r\n__endasm;\r\n"},
         AsmRow{"EndasmEndsTheComment", "__asm nop ; one __endasm; z = 3; // c\n",
                "__asm nop __endasm; z = 3; \r\n"},
         AsmRow{"EndasmInsideAQuoteEndsTheBlock", "__asm mov a,#'x ; c __endasm; y;\nz; ; w\n",
-               "__asm mov a,#'x ; c __endasm; y; \r\nz; ; w \r\n"},
+               "__asm mov a,#'x ; c __endasm; y;\r\nz; ; w\r\n"},
         AsmRow{"CCommentsInsideGoAsEver",
                "__asm\n nop ; a /* b */ c\n nop ; d /* e\n f */ mov a,b ; g\n // h\n__endasm;\n",
-               "__asm \r\n nop \r\n nop \r\n mov a,b \r\n \r\n__endasm; \r\n"},
+               "__asm\r\n nop \r\n nop \r\n mov a,b \r\n \r\n__endasm;\r\n"},
         AsmRow{"SplicedCommentStays", "__asm\n nop ; c \\\n next\n__endasm;\n",
-               "__asm \r\n nop ; c \\\r\n next \r\n__endasm; \r\n"},
+               "__asm\r\n nop ; c \\\r\n next\r\n__endasm;\r\n"},
         AsmRow{"PragmaBlock",
                "#pragma asm\n mov a,#0 ; c\n__endasm ; d\n#  pragma  endasm\nx; ; e\n",
-               "#pragma asm \r\n mov a,#0 \r\n__endasm \r\n#  pragma  endasm \r\nx; ; e \r\n"},
+               "#pragma asm\r\n mov a,#0 \r\n__endasm \r\n#  pragma  endasm\r\nx; ; e\r\n"},
         AsmRow{"KeywordInAStringOrCommentOpensNothing", "s = \"__asm\"; // __asm\nx; ; d\n",
-               "s = \"__asm\"; \r\nx; ; d \r\n"},
+               "s = \"__asm\"; \r\nx; ; d\r\n"},
         AsmRow{"LongerIdentifiersAreNoKeywords", "my__asm x; ; d\n__asmx; ; e\n#pragma asmx\n; f\n",
-               "my__asm x; ; d \r\n__asmx; ; e \r\n#pragma asmx \r\n; f \r\n"},
-        AsmRow{"CallStringsLoseTheirComments", "__asm__(\"nop ; x\\n\\tmov a,#';' ; y\"); z; ; w\n",
-               "__asm__(\"nop \\n\\tmov a,#';' \"); z; ; w \r\n"},
-        AsmRow{"CallCommentRunsIntoTheNextLiteral", "__asm__ ( \"nop ; x\" \"y\\nnop\" );\n",
-               "__asm__ ( \"nop \" \"\\nnop\" ); \r\n"},
-        AsmRow{"CallEscapedQuotesAreAssemblerQuotes", "__asm__(\".ascii \\\"a;b\\\" ; c\");\n",
-               "__asm__(\".ascii \\\"a;b\\\" \"); \r\n"},
-        AsmRow{"CallOverSeveralLinesIsLeft", "__asm__(\"nop ; x\"\n);\n",
-               "__asm__(\"nop ; x\" \r\n); \r\n"}),
+               "my__asm x; ; d\r\n__asmx; ; e\r\n#pragma asmx\r\n; f\r\n"},
+        // GNU C's asm: ';' separates instructions in its strings, and the
+        // statement opens no block.
+        AsmRow{"CallStringsKeepTheirSemicolons", "__asm__(\"nop; nop\"); z; // w\n",
+               "__asm__(\"nop; nop\"); z; \r\n"},
+        AsmRow{"AsmLabelOpensNoBlock", "extern int baz __asm(\"bazfn\");\nint x; ; // y\n",
+               "extern int baz __asm(\"bazfn\");\r\nint x; ; \r\n"},
+        AsmRow{"QualifiedAsmStatementOpensNoBlock",
+               "__asm __volatile__ (\"fsqrt\" : \"=t\"(r) : \"0\"(x));\nr; ; x\n",
+               "__asm __volatile__ (\"fsqrt\" : \"=t\"(r) : \"0\"(x));\r\nr; ; x\r\n"},
+        AsmRow{"PlainAsmStatement", "asm volatile goto (\"jmp %l0 ; x\" :::: l);\n",
+               "asm volatile goto (\"jmp %l0 ; x\" :::: l);\r\n"},
+        AsmRow{"KeywordBeforeItsAssemblerOnALine", "__asm mov a,b ; c\n__endasm;\n",
+               "__asm mov a,b \r\n__endasm;\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InlineAsm, PragmaLines) {
@@ -94,12 +99,12 @@ TEST_F(TempDirTest, OnlyAllCommentsRemovesThemAndWarnReportsNone) {
   options.literals = true;
   convert(Remover::Cpp, path("source"), path("literals"), options);
   EXPECT_EQ(escaped(readFile("literals")),
-            escaped("__asm \r\n mov a,#1 ; one \r\n__endasm; \r\ns = \"//\"; \r\n"));
+            escaped("__asm\r\n mov a,#1 ; one\r\n__endasm;\r\ns = \"//\"; \r\n"));
   options.literals = false;
   options.allComments = true;
   convert(Remover::Cpp, path("source"), path("all"), options);
   EXPECT_EQ(escaped(readFile("all")),
-            escaped("__asm \r\n mov a,#1 \r\n__endasm; \r\ns = \"//\"; \r\n"));
+            escaped("__asm\r\n mov a,#1 \r\n__endasm;\r\ns = \"//\"; \r\n"));
   std::vector<size_t> warned;
   options.onWarning = [&](const Warning& warning) { warned.push_back(warning.line); };
   convert(Remover::Cpp, path("source"), path("warned"), options);

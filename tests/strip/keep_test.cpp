@@ -268,60 +268,60 @@ INSTANTIATE_TEST_SUITE_P(Textual, KeepRows, ::testing::ValuesIn(textualRows()),
 const std::vector<KeepRow>& literalRows() {
   static const std::vector<KeepRow> rows = {
       {"SemicolonInQuotesStartsNoComment", Remover::A51, Reading::Literals, pattern("NOLINT"),
-       "CJNE A,#';',NEXT ; NOLINT\nDB ';' ; other\n", "CJNE A,#';',NEXT ; NOLINT \r\nDB ';' \r\n",
+       "CJNE A,#';',NEXT ; NOLINT\nDB ';' ; other\n", "CJNE A,#';',NEXT ; NOLINT\r\nDB ';' \r\n",
        1},
       {"WizardItemAfterAQuotedSemicolon", Remover::A51, Reading::AllComments, kWizard,
        "; <<< Use Configuration Wizard in Context Menu >>>\nDB ';' ; <o> Char <0-255>\n",
-       "; <<< Use Configuration Wizard in Context Menu >>> \r\nDB ';' ; <o> Char <0-255> \r\n", 2},
+       "; <<< Use Configuration Wizard in Context Menu >>>\r\nDB ';' ; <o> Char <0-255>\r\n", 2},
       {"DelphiSlashesInQuotes", Remover::Delphi, Reading::Literals, pattern("NOLINT"),
        "Write('//'); // NOLINT\nWrite('//'); // other\n",
-       "Write('//'); // NOLINT \r\nWrite('//'); \r\n", 1},
+       "Write('//'); // NOLINT\r\nWrite('//'); \r\n", 1},
       {"PascalBraceAndParenCommentsKeptWhole", Remover::Delphi, Reading::AllComments, pattern("K"),
        "a := 1; { K } b := 2; (* - *) c := 3; (* K *)\n",
-       "a := 1; { K } b := 2;   c := 3; (* K *) \r\n", 2},
+       "a := 1; { K } b := 2;   c := 3; (* K *)\r\n", 2},
       {"PascalWizardInBraceCommentsOverLines", Remover::Delphi, Reading::AllComments, kWizard,
        "{ <<< Use Configuration Wizard in Context Menu >>> }\n"
        "{ <o> Ticks <1-100>\n"
        "  per second }\n"
        "Ticks := 10; { ten\n"
        "  } Next := 1;\n",
-       "{ <<< Use Configuration Wizard in Context Menu >>> } \r\n"
-       "{ <o> Ticks <1-100> \r\n"
-       "  per second } \r\n"
+       "{ <<< Use Configuration Wizard in Context Menu >>> }\r\n"
+       "{ <o> Ticks <1-100>\r\n"
+       "  per second }\r\n"
        "Ticks := 10; \r\n"
-       " Next := 1; \r\n",
+       " Next := 1;\r\n",
        2},
       {"PascalNestedCommentKeptToItsLastCloser", Remover::Delphi, Reading::AllCommentsObjfpc,
-       pattern("K"), "x { a { b } K } y { a { b } c } z\n", "x { a { b } K } y   z \r\n", 1},
+       pattern("K"), "x { a { b } K } y { a { b } c } z\n", "x { a { b } K } y   z\r\n", 1},
       {"PascalDirectivesAreNoComments", Remover::Delphi, Reading::AllComments, pattern("K"),
-       "{$IFDEF K} x; {$ENDIF} // K\n", "{$IFDEF K} x; {$ENDIF} // K \r\n", 1},
+       "{$IFDEF K} x; {$ENDIF} // K\n", "{$IFDEF K} x; {$ENDIF} // K\r\n", 1},
       {"PascalHeaderInABraceComment", Remover::Delphi, Reading::AllComments, kHeader,
        "{ Copyright 2024\n  Example }\nunit A; { other }\n",
-       "{ Copyright 2024 \r\n  Example } \r\nunit A;   \r\n", 1},
+       "{ Copyright 2024\r\n  Example }\r\nunit A;  \r\n", 1},
       {"PascalCommentsLeftByLiteralsStillCount", Remover::Delphi, Reading::Literals, pattern("K"),
-       "x; { K } y; // K\n", "x; { K } y; // K \r\n", 2},
+       "x; { K } y; // K\n", "x; { K } y; // K\r\n", 2},
       {"CppBlockMarkersInAString", Remover::Cpp, Reading::Literals, pattern("keep"),
        "puts(\"/* keep */\"); /* keep */ x; /* gone */\n",
-       "puts(\"/* keep */\"); /* keep */ x;   \r\n", 1},
+       "puts(\"/* keep */\"); /* keep */ x;  \r\n", 1},
       {"CppKeptBlockTakesThePlaceOfItsSpace", Remover::Cpp, Reading::Literals, pattern("K"),
-       "int/*K*/x;/*-*/y;\n", "int/*K*/x; y; \r\n", 1},
+       "int/*K*/x;/*-*/y;\n", "int/*K*/x; y;\r\n", 1},
       {"CppKeptBlockTakesThePlaceOfItsBlanks", Remover::Cpp, Reading::KeepColumns, pattern("K"),
-       "int/*K*/x;/*-*/y; /* K\n */ z;\n", "int/*K*/x;     y; /* K \r\n */ z; \r\n", 2},
+       "int/*K*/x;/*-*/y; /* K\n */ z;\n", "int/*K*/x;     y; /* K\r\n */ z;\r\n", 2},
       {"CppSplicedLineCommentKeptOverBothLines", Remover::Cpp, Reading::Literals, pattern("K"),
        "a; // K \\\nstill comment\nb; // x \\\ngone\n",
-       "a; // K \\\r\nstill comment \r\nb; \r\n\r\n", 1},
+       "a; // K \\\r\nstill comment\r\nb; \r\n\r\n", 1},
       {"CppHeaderBlockOverSeveralLines", Remover::Cpp, Reading::AllComments, kHeader,
-       "/* \"Copyright\n */ int a; /* b */\n", "/* \"Copyright \r\n */ int a;   \r\n", 1},
+       "/* \"Copyright\n */ int a; /* b */\n", "/* \"Copyright\r\n */ int a;  \r\n", 1},
       {"CppSplitOpenerKeptFromItsSecondByte", Remover::Cpp, Reading::Literals, pattern("K"),
-       "x /\\\n/ K\n", "x /\\\r\n/ K \r\n", 1},
+       "x /\\\n/ K\n", "x /\\\r\n/ K\r\n", 1},
       {"CppSplitCloserEndsTheKeptBlock", Remover::Cpp, Reading::Literals, pattern("K"),
-       "x /* K *\\\n/ y; /* - */\n", "x /* K *\\\r\n/ y;   \r\n", 1},
+       "x /* K *\\\n/ y; /* - */\n", "x /* K *\\\r\n/ y;  \r\n", 1},
       {"AssemblerCommentKeptWholeOverItsCComment", Remover::Cpp, Reading::AllComments,
        pattern("NOLINT"),
        "__asm\n nop ; NOLINT /* c */ x\n nop ; other /* d */\n nop ; e /* f\n */ nop\n__endasm;\n",
-       "__asm \r\n nop ; NOLINT /* c */ x \r\n nop \r\n nop \r\n nop \r\n__endasm; \r\n", 1},
-      {"NulBeforeAKeptCommentCutsIt", Remover::Cpp, Reading::Literals, pattern("K"),
-       "a\0b /* K */ c\n"s, "a\r\n", 1},
+       "__asm\r\n nop ; NOLINT /* c */ x\r\n nop \r\n nop \r\n nop\r\n__endasm;\r\n", 1},
+      {"NulBeforeAKeptCommentIsAByte", Remover::Cpp, Reading::Literals, pattern("K"),
+       "a\0b /* K */ c\n"s, "a\0b /* K */ c\r\n"s, 1},
   };
   return rows;
 }
@@ -353,13 +353,13 @@ TEST_P(KeepingEveryComment, GivesBackTheSource) {
   options.keep.patterns = KeepPatterns::compile({"(?s)."}, error);
   writeFile("source", row.source);
   convert(row.remover, path("source"), path("target"), options);
-  // A C/C++ line ending in a backslash goes without the appended space.
-  const bool cpp = row.remover == Remover::Cpp && row.reading != Reading::Textual;
+  // Only the default reading appends a space to each line.
+  const bool blank = row.reading == Reading::Textual;
   std::string expected;
   for (size_t at = 0; at < row.source.size();) {
     const size_t lf = row.source.find('\n', at);
     const std::string line = row.source.substr(at, lf - at);
-    expected += line + (cpp && !line.empty() && line.back() == '\\' ? "" : " ") + "\r\n";
+    expected += line + (blank ? " " : "") + "\r\n";
     at = lf + 1;
   }
   EXPECT_EQ(escaped(readFile("target")), escaped(expected));
@@ -451,13 +451,13 @@ INSTANTIATE_TEST_SUITE_P(
                 Reading::Literals,
                 "int/*K*/x;\nint/*-*/y;\na; // K \\\nb;\n",
                 {"2:4 block comment between two non-blank bytes removed without a space"},
-                "int/*K*/x; \r\nint y; \r\na; // K \\\r\nb; \r\n"},
+                "int/*K*/x;\r\nint y;\r\na; // K \\\r\nb;\r\n"},
         WarnRow{"A51QuotedSemicolonInAKeptComment",
                 Remover::A51,
                 Reading::Literals,
                 "MOV A,#0 ; K ';'\nMOV A,#';' ; x\n",
                 {"2:9 ';' inside a quoted string cuts the line here"},
-                "MOV A,#0 ; K ';' \r\nMOV A,#';' \r\n"},
+                "MOV A,#0 ; K ';'\r\nMOV A,#';' \r\n"},
         // The default reading keeps no comment here: the closer it cuts still
         // shows on the next line.
         WarnRow{"PascalCloserCutInsideAKeptComment",
@@ -465,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Reading::AllComments,
                 "{ K // x }\ny := 1;\n",
                 {"2:1 follows from line 1, column 5: '//' inside a { } comment cuts its closer"},
-                "{ K // x } \r\ny := 1; \r\n"},
+                "{ K // x }\r\ny := 1;\r\n"},
         // The default output written while the Pascal reading, which holds a
         // comment over lines until it closes, decides what is kept.
         WarnRow{"PascalDefaultOutputAroundACommentOverLines",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -119,16 +120,16 @@ TEST_P(LiteralFilterRows, PerLineAndBulkGiveTheTarget) {
 
 const std::vector<Row>& a51Rows() {
   static const std::vector<Row> rows = {
-      Row{"SemicolonInQuotes", Remover::A51, "CJNE A,#';',NEXT", "CJNE A,#';',NEXT \r\n"},
+      Row{"SemicolonInQuotes", Remover::A51, "CJNE A,#';',NEXT", "CJNE A,#';',NEXT\r\n"},
       Row{"CommentAfterQuotes", Remover::A51, "DB 'a;b' ; c", "DB 'a;b' \r\n"},
       Row{"OtherQuoteInside", Remover::A51, "DB \"it's;\" ; c\nDB '\"' ; d",
           "DB \"it's;\" \r\nDB '\"' \r\n"},
       Row{"DoubledQuoteStaysInside", Remover::A51, "DB 'it''s;' ; c", "DB 'it''s;' \r\n"},
       Row{"UnclosedQuoteEndsWithItsLine", Remover::A51, "DB 'abc ; x\nMOV A,B ; y",
-          "DB 'abc ; x \r\nMOV A,B \r\n"},
+          "DB 'abc ; x\r\nMOV A,B \r\n"},
       Row{"PlainComment", Remover::A51, "MOV A,#01H ; load\n;\n", "MOV A,#01H \r\n\r\n"},
-      Row{"NulCutsTheOutput", Remover::A51, "a\0;b\n'\0;'x"s, "a\r\n'\r\n"},
-      Row{"CrIsNotPartOfTheLine", Remover::A51, "a'\r;'b\r\r\n", "a';'b \r\n"}};
+      Row{"NulIsAByteLikeAnyOther", Remover::A51, "a\0;b\n'\0;'x"s, "a\0\r\n'\0;'x\r\n"s},
+      Row{"CrIsNotPartOfTheLine", Remover::A51, "a'\r;'b\r\r\n", "a';'b\r\n"}};
   return rows;
 }
 
@@ -137,13 +138,13 @@ INSTANTIATE_TEST_SUITE_P(A51, LiteralFilterRows, ::testing::ValuesIn(a51Rows()),
 
 const std::vector<Row>& delphiRows() {
   static const std::vector<Row> rows = {
-      Row{"SlashesInQuotes", Remover::Delphi, "Write('http://x')", "Write('http://x') \r\n"},
+      Row{"SlashesInQuotes", Remover::Delphi, "Write('http://x')", "Write('http://x')\r\n"},
       Row{"DoubledQuote", Remover::Delphi, "s := 'don''t // x'; // c", "s := 'don''t // x'; \r\n"},
       Row{"DoubleQuoteIsText", Remover::Delphi, "a \"b // c\"", "a \"b \r\n"},
       Row{"UnclosedQuote", Remover::Delphi, "s := 'abc // d\nx := 1; // e",
-          "s := 'abc // d \r\nx := 1; \r\n"},
+          "s := 'abc // d\r\nx := 1; \r\n"},
       Row{"MarkerAcrossCr", Remover::Delphi, "x /\r/ y\r\n", "x \r\n"},
-      Row{"SemicolonIsText", Remover::Delphi, "a;b", "a;b \r\n"}};
+      Row{"SemicolonIsText", Remover::Delphi, "a;b", "a;b\r\n"}};
   return rows;
 }
 
@@ -152,18 +153,18 @@ INSTANTIATE_TEST_SUITE_P(Delphi, LiteralFilterRows, ::testing::ValuesIn(delphiRo
 
 const std::vector<Row>& cppRows() {
   static const std::vector<Row> rows = {
-      Row{"SlashesInString", Remover::Cpp, "puts(\"http://x\");", "puts(\"http://x\"); \r\n"},
-      Row{"BlockWithinLineIsOneSpace", Remover::Cpp, "int/**/x;", "int x; \r\n"},
-      Row{"EmptyBlockAlone", Remover::Cpp, "/**/\n/* // */ x", "  \r\n  x \r\n"},
-      Row{"SplicedLineComment", Remover::Cpp, "a // x \\\nb \\\nc\nd", "a \r\n\r\n\r\nd \r\n"},
+      Row{"SlashesInString", Remover::Cpp, "puts(\"http://x\");", "puts(\"http://x\");\r\n"},
+      Row{"BlockWithinLineIsOneSpace", Remover::Cpp, "int/**/x;", "int x;\r\n"},
+      Row{"EmptyBlockAlone", Remover::Cpp, "/**/\n/* // */ x", " \r\n  x\r\n"},
+      Row{"SplicedLineComment", Remover::Cpp, "a // x \\\nb \\\nc\nd", "a \r\n\r\n\r\nd\r\n"},
       Row{"MacroOverThreeLines", Remover::Cpp, "#define SUM(a, b) \\\n  ((a) + \\\r\n   (b)) // c",
           "#define SUM(a, b) \\\r\n  ((a) + \\\r\n   (b)) \r\n"},
-      Row{"SpliceBeforeCrs", Remover::Cpp, "x = 1 + \\\r\r\n2;", "x = 1 + \\\r\n2; \r\n"},
-      Row{"BackslashThenBlankIsNoSplice", Remover::Cpp, "a \\ \nb", "a \\  \r\nb \r\n"},
+      Row{"SpliceBeforeCrs", Remover::Cpp, "x = 1 + \\\r\r\n2;", "x = 1 + \\\r\n2;\r\n"},
+      Row{"BackslashThenBlankKeepsItsBytes", Remover::Cpp, "a \\ \nb", "a \\ \r\nb\r\n"},
       Row{"BlockSpanningLines", Remover::Cpp, "a = 1; /* c\n d // e\n e */ b = 2;",
-          "a = 1; \r\n\r\n b = 2; \r\n"},
+          "a = 1; \r\n\r\n b = 2;\r\n"},
       Row{"RawStringWithDelimiter", Remover::Cpp, "s = R\"xy(a)\" // no\n)xy\"; // c",
-          "s = R\"xy(a)\" // no \r\n)xy\"; \r\n"},
+          "s = R\"xy(a)\" // no\r\n)xy\"; \r\n"},
       Row{"RawStringPrefixes", Remover::Cpp, "u8R\"(//)\"; LR\"(/*)\"; //c",
           "u8R\"(//)\"; LR\"(/*)\"; \r\n"},
       Row{"RawStringKeepsBackslashes", Remover::Cpp, "R\"(a\\\n// b)\" // c",
@@ -171,39 +172,60 @@ const std::vector<Row>& cppRows() {
       Row{"IdentifierEndingInRIsNoPrefix", Remover::Cpp, "xR\"(//)\" // c", "xR\"(//)\" \r\n"},
       Row{"InvalidRawDelimiterIsAString", Remover::Cpp, "R\"a b(x)a b\" // c",
           "R\"a b(x)a b\" \r\n"},
-      Row{"SlashSplicedIntoLineComment", Remover::Cpp, "a /\\\n/ c\nd", "a /\\\r\n\r\nd \r\n"},
-      Row{"SlashSplicedIntoBlock", Remover::Cpp, "x /\\\n* c */ y", "x /\\\r\n y \r\n"},
-      Row{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", "\r\n b \r\n"},
+      // A comment starts at its first '/', whichever line holds it: the
+      // splice keeps the lines joined, and a '/' of its own goes behind it.
+      Row{"SlashSplicedIntoLineComment", Remover::Cpp, "return a /\\\n/ c\n+ b;",
+          "return a \\\r\n\r\n+ b;\r\n"},
+      Row{"SlashSplicedIntoBlock", Remover::Cpp, "x /\\\n* c */ y", "x \\\r\n  y\r\n"},
+      Row{"SlashSplicedIntoBlockOverLines", Remover::Cpp, "x /\\\n* c\n */ y",
+          "x \\\r\n\r\n y\r\n"},
+      Row{"SlashSplicedByAChain", Remover::Cpp, "a /\\\n\\\n/ c\nb", "a \\\r\n\\\r\n\r\nb\r\n"},
+      Row{"SplicedSlashOfItsOwn", Remover::Cpp, "a /\\\n2;", "a \\\r\n/2;\r\n"},
+      Row{"SplicedSlashOfItsOwnAfterAChain", Remover::Cpp, "a /\\\n\\\n= 2;",
+          "a \\\r\n\\\r\n/= 2;\r\n"},
+      Row{"BackslashBlanksSpliceAComment", Remover::Cpp, "int a; // C:\\temp\\\t\nint b;",
+          "int a; \r\n\r\n"},
+      Row{"BackslashBlanksSpliceTheSlash", Remover::Cpp, "a /\\ \n/ c\nb", "a \\ \r\n\r\nb\r\n"},
+      Row{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", "\r\n b\r\n"},
       Row{"DigitSeparators", Remover::Cpp, "n = 1'000'000; m = 0x1'ffu; // c",
           "n = 1'000'000; m = 0x1'ffu; \r\n"},
       Row{"SeparatorAfterNumbersDot", Remover::Cpp, "x = 7.'a// c'", "x = 7.'a\r\n"},
       Row{"SeparatorAfterExponentSign", Remover::Cpp, "x = 1e+'f// c'\ny = 1.e-'0// d'",
           "x = 1e+'f\r\ny = 1.e-'0\r\n"},
-      Row{"QuoteAfterNumberOpensLiteral", Remover::Cpp, "n = 1' // c", "n = 1' // c \r\n"},
+      Row{"QuoteAfterNumberOpensLiteral", Remover::Cpp, "n = 1' // c", "n = 1' // c\r\n"},
       Row{"CharLiteralAfterIdentifier", Remover::Cpp, "x = a'/'; // c", "x = a'/'; \r\n"},
       Row{"QuotesOfTheOtherKind", Remover::Cpp, "c = '\"'; s = \"'\"; // x",
           "c = '\"'; s = \"'\"; \r\n"},
       Row{"EscapedQuote", Remover::Cpp, "s = \"a\\\"//b\"; c = '\\''; // d",
           "s = \"a\\\"//b\"; c = '\\''; \r\n"},
       Row{"UnclosedQuoteEndsWithItsLine", Remover::Cpp, "s = \"abc // d\nt = 1; // e",
-          "s = \"abc // d \r\nt = 1; \r\n"},
-      Row{"ApostropheInDirective", Remover::Cpp, "#error don't // x", "#error don't // x \r\n"},
+          "s = \"abc // d\r\nt = 1; \r\n"},
+      Row{"ApostropheInDirective", Remover::Cpp, "#error don't // x", "#error don't // x\r\n"},
       Row{"SplicedString", Remover::Cpp, "s = \"a\\\n//b\"; // c", "s = \"a\\\r\n//b\"; \r\n"},
       Row{"EscapedBackslashBeforeSplice", Remover::Cpp, "s = \"a\\\\\n\"//\"; // c",
           "s = \"a\\\\\r\n\"//\"; \r\n"},
-      Row{"IncludeNameIsNoLiteral", Remover::Cpp, "#include <a//b>", "#include <a\r\n"},
+      Row{"HeaderNameHoldsNoComment", Remover::Cpp, "#include <sys//types.h> // c",
+          "#include <sys//types.h> \r\n"},
+      Row{"HasIncludeNameHoldsNoComment", Remover::Cpp, "#if __has_include( <a/*b> ) /* c */",
+          "#if __has_include( <a/*b> )  \r\n"},
+      Row{"LessThanInCodeIsNoHeaderName", Remover::Cpp, "#if A <B//c>", "#if A <B\r\n"},
       Row{"TrigraphsStay", Remover::Cpp, "s = \"?\?/\" // x\"", "s = \"?\?/\" \r\n"},
-      Row{"CrInsideRawDelimiters", Remover::Cpp, "R\"a\r(/*)a\r\"\r\n//x", "R\"a(/*)a\" \r\n\r\n"},
-      Row{"LoneCrIsDropped", Remover::Cpp, "a\rb /\r/ c\r\n\"/\r/\"", "ab \r\n\"//\" \r\n"},
-      Row{"NulInStringCuts", Remover::Cpp, "\"a\0b\" // c\n\0x\n/*\n\0*/ y"s,
-          "\"a\r\n\r\n\r\n\r\n"},
+      Row{"CrInsideRawDelimiters", Remover::Cpp, "R\"a\r(/*)a\r\"\r\n//x", "R\"a(/*)a\"\r\n\r\n"},
+      Row{"LoneCrIsDropped", Remover::Cpp, "a\rb /\r/ c\r\n\"/\r/\"", "ab \r\n\"//\"\r\n"},
+      Row{"NulInStringIsKept", Remover::Cpp, "\"a\0b\" // c\n\0x\n/*\n\0*/ y"s,
+          "\"a\0b\" \r\n\0x\r\n\r\n y\r\n"s},
       Row{"NonAsciiIdentifier", Remover::Cpp,
           "int gr\xc3\xb6\xc3\x9f"
           "e = 1; // c",
           "int gr\xc3\xb6\xc3\x9f"
           "e = 1; \r\n"},
       Row{"OpenerInStringOpensNothing", Remover::Cpp, "s = \"/*\";\nt = 1;",
-          "s = \"/*\"; \r\nt = 1; \r\n"}};
+          "s = \"/*\";\r\nt = 1;\r\n"},
+      // The compiler reads every byte of a raw string, so no space goes in.
+      Row{"RawStringOverLinesTakesNoSpace", Remover::Cpp, "s = R\"(a\nb)\";",
+          "s = R\"(a\r\nb)\";\r\n"},
+      Row{"NulInRawStringIsAByte", Remover::Cpp, "s = R\"raw(\0)raw\"; // c"s,
+          "s = R\"raw(\0)raw\"; \r\n"s}};
   return rows;
 }
 
@@ -442,13 +464,13 @@ TEST_P(CppColumnRows, KeepColumnsLeavesABlankPerRemovedByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CppColumnRows,
-    ::testing::Values(ColumnRow{"BetweenTwoTokens", "int/**/x;", "int    x; \r\n"},
-                      ColumnRow{"WithinALine", "a /* b */ c", "a         c \r\n"},
-                      ColumnRow{"TabsStayTabs", "a\t/*\t*/b", "a\t  \t  b \r\n"},
-                      ColumnRow{"LastLineOfALongComment", "x /* a\nb */ y", "x \r\n     y \r\n"},
-                      ColumnRow{"CrsLeaveNoBlank", "a/*\r*/b\r\n", "a    b \r\n"},
+    ::testing::Values(ColumnRow{"BetweenTwoTokens", "int/**/x;", "int    x;\r\n"},
+                      ColumnRow{"WithinALine", "a /* b */ c", "a         c\r\n"},
+                      ColumnRow{"TabsStayTabs", "a\t/*\t*/b", "a\t  \t  b\r\n"},
+                      ColumnRow{"LastLineOfALongComment", "x /* a\nb */ y", "x \r\n     y\r\n"},
+                      ColumnRow{"CrsLeaveNoBlank", "a/*\r*/b\r\n", "a    b\r\n"},
                       ColumnRow{"LineCommentIsCut", "a // b", "a \r\n"},
-                      ColumnRow{"CloserSplitBySplice", "/* a *\\\n/ b", "\r\n  b \r\n"}),
+                      ColumnRow{"CloserSplitBySplice", "/* a *\\\n/ b", "\r\n  b\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every byte a line keeps stands in its source column, and the line reads as
@@ -463,10 +485,19 @@ TEST(LiteralFilters, KeepColumnsKeepsEveryByteInItsColumn) {
     for (const std::string& line : extendedLinesOf(source)) {
       keep->filterLine(line, kept);
       plain->filterLine(line, removed);
-      ASSERT_LE(kept.size(), line.size()) << escaped(source);
-      for (size_t j = 0; j < kept.size(); ++j)
-        ASSERT_TRUE(kept[j] == line[j] || kept[j] == ' ' || (kept[j] == '\t' && line[j] == '\t'))
+      // A '/' that ended the line before with a splice comes first, behind it.
+      const size_t moved = !kept.empty() && kept[0] == '/' && line[0] != '/';
+      ASSERT_LE(kept.size(), line.size() + moved) << escaped(source);
+      for (size_t j = moved; j < kept.size(); ++j) {
+        const char c = line[j - moved];
+        ASSERT_TRUE(kept[j] == c || kept[j] == ' ' || (kept[j] == '\t' && c == '\t'))
             << escaped(line) << " column " << j + 1;
+      }
+      // A '/' that goes behind the splice ending its line leaves a blank.
+      const size_t splice = line.find_last_not_of(" \t\v\f");
+      if (splice != std::string::npos && splice > 0 && line[splice] == '\\' &&
+          line[splice - 1] == '/' && splice - 1 < kept.size() && kept[splice - 1] == ' ')
+        kept.erase(splice - 1, 1);
       ASSERT_TRUE(sameOnceBlanksCollapsed(kept, removed))
           << escaped(kept) << " vs " << escaped(removed);
     }
@@ -645,19 +676,28 @@ std::vector<Reported> warningsFor(Remover remover, std::string_view source, bool
 }
 
 // The lines (from 1) whose default and literal-aware outputs differ in more
-// than blanks, worked out line by line from the two filters' outputs, and the
-// A51 lines whose comment ends in a backslash.
+// than blanks, worked out line by line from the two filters' outputs, the
+// A51 lines whose comment ends in a backslash, and the C/C++ lines where the
+// per-line reading notes a cause that stands alone (a backslash or a raw
+// string at the line's end, a NUL).
 std::vector<size_t> differingLines(Remover remover, std::string_view source) {
   auto textual = makeLineFilter(remover);
   auto literal = makeLiteralFilter(remover);
+  auto noting = makeLiteralFilter(remover, false);
+  noting->noteCauses(true);
   std::vector<size_t> lines;
-  std::string a, b;
+  std::string a, b, c;
   size_t number = 0;
   for (const std::string& line : extendedLinesOf(source)) {
     ++number;
     textual->filterLine(line, a);
     literal->filterLine(line, b);
-    if (!sameOnceBlanksCollapsed(a, b) ||
+    noting->filterLine(line, c);
+    const std::vector<Cause> causes = noting->takeCauses();
+    const bool alone =
+        remover == Remover::Cpp &&
+        std::any_of(causes.begin(), causes.end(), [](const Cause& x) { return x.standsAlone; });
+    if (!sameOnceBlanksCollapsed(a, b) || alone ||
         (remover == Remover::A51 &&
          testing::a51CommentEndsInBackslash(std::string_view(line).substr(0, line.size() - 1))))
       lines.push_back(number);
@@ -765,7 +805,25 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"OpenerInString", Remover::Cpp, "s = \"/*\";", 1, 6,
                    "'/*' inside a string literal opens a block comment here"},
         WarningRow{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", 2, 1,
-                   "'*/' split by a backslash-newline ends a block comment here"}),
+                   "'*/' split by a backslash-newline ends a block comment here"},
+        WarningRow{"LineEndInsideRawString", Remover::Cpp, "s = R\"(a\nb)\";", 1, 9,
+                   "line ends inside a raw string literal: the space the default remover appends "
+                   "goes into the string"},
+        WarningRow{"NulInsideRawString", Remover::Cpp, "s = R\"raw(\0)raw\";"s, 1, 11,
+                   "NUL byte inside a raw string literal: the default remover ends the line's "
+                   "output here"},
+        WarningRow{"NulStartingACommentLine", Remover::Cpp, "/*\n\0*/ x"s, 2, 1,
+                   "NUL byte: the default remover ends the line's output here"},
+        WarningRow{"BackslashAtLineEnd", Remover::Cpp, "#define A 1 \\\n  + 2", 1, 13,
+                   "line ends in a backslash: the space the default remover appends comes between "
+                   "the backslash and the line end (compilers warn)"},
+        WarningRow{"HeaderName", Remover::Cpp, "#include <sys//types.h>", 1, 14,
+                   "'//' inside a header name cuts the line here"},
+        WarningRow{"SpliceAfterBlanks", Remover::Cpp, "int a; // C:\\temp\\\t\nint b;", 2, 1,
+                   "follows from line 1, column 8: line comment ends in a backslash: a compiler "
+                   "also treats the next line as comment"},
+        WarningRow{"A51Nul", Remover::A51, "MOV A,B\0 ; x"s, 1, 8,
+                   "NUL byte: the default remover ends the line's output here"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A backslash ends no comment of these lines; the reading that knows quotes
@@ -993,7 +1051,7 @@ TEST_F(LiteralConvert, LiteralsOptionWritesTheLiteralAwareTarget) {
   // The reader's rules hold: the file ends at Ctrl-Z.
   EXPECT_EQ(escaped(convertWith(Remover::Cpp, "puts(\"http://x\"); // c\r\nint/**/x;\n\x1a// z\n",
                                 options)),
-            escaped("puts(\"http://x\"); \r\nint x; \r\n"));
+            escaped("puts(\"http://x\"); \r\nint x;\r\n"));
 }
 
 TEST_F(LiteralConvert, WarningsComeInLineOrderAndLeaveTheDefaultTarget) {

@@ -1,0 +1,190 @@
+#include "tree_survey.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "folder_tree.h"
+#include "opened_files.h"
+#include "quoted_name.h"
+#include "strip/convert.h"
+#include "strip/io_error.h"
+#include "tree_walk.h"
+#include "unique_fd.h"
+
+namespace mcuclean::tree {
+
+namespace {
+
+FileSystem& fileSystemOf(const Request& request) {
+  return request.fileSystem ? *request.fileSystem : hostFileSystem();
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Paths are built from names and parents, so that they cost no more than
+// the names themselves.
+std::vector<std::string> relativePaths(const std::vector<Entry>& entries) {
+  std::vector<std::string> paths(entries.size());
+  for (size_t i = 1; i < entries.size(); ++i) {
+    const std::string& parent = paths[entries[i].parent];
+    paths[i] = parent.empty() ? entries[i].name : parent + "/" + entries[i].name;
+  }
+  return paths;
+}
+
+std::string shownPath(const std::string& root, const std::string& relative) {
+  return quotedName(withoutTrailingSlashes(root) + "/" + relative);
+}
+
+std::variant<std::string, FileFailure> readAll(FileSystem& fs, int fd) {
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = fs.read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return failureAt(errno);
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+// The file `relative`, opened one name at a time below the source folder.
+std::variant<UniqueFd, FileFailure> openBelow(FileSystem& fs, const std::string& root,
+                                              const std::string& relative) {
+  UniqueFd folder(fs, fs.openat(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!folder) return failureOf(errno, root);
+  size_t start = 0;
+  for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+    const std::string name = relative.substr(start, slash - start);
+    UniqueFd next(fs, openFolderAt(fs, folder.get(), name.c_str()));
+    if (!next) return isReplacedError(errno) ? failureSaying(kReplacedText) : failureAt(errno);
+    folder = std::move(next);
+  }
+  const std::string name = relative.substr(start);
+  int fd;
+  do {
+    fd = fs.openat(folder.get(), name.c_str(),
+                   O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? failureSaying(kReplacedText) : failureAt(errno);
+  UniqueFd file(fs, fd);
+  struct stat st {};
+  if (fs.fstat(fd, &st) != 0) return failureAt(errno);
+  if (!S_ISREG(st.st_mode)) return failureSaying(kReplacedText);
+  return file;
+}
+
+// Every comment has at least its marker, so this keeps every comment there is.
+const std::shared_ptr<const KeepPatterns>& everyComment() {
+  static const std::shared_ptr<const KeepPatterns> patterns = [] {
+    std::string error;
+    return KeepPatterns::compile({"(?s)."}, error);
+  }();
+  return patterns;
+}
+
+class InMemoryConversion {
+ public:
+  InMemoryConversion(FileSystem& fs, int source)
+      : fs_(fs), source_(source), output_(fs, ::memfd_create("mcuclean-preview", MFD_CLOEXEC)) {}
+
+  bool ready() const { return static_cast<bool>(output_); }
+
+  // Converts the source from its start; returns the output, or throws
+  // EInOutError as convert() does.
+  std::string convert(Remover remover, Options options, size_t& kept) {
+    if (fs_.lseek(source_, 0, SEEK_SET) != 0 || fs_.ftruncate(output_.get(), 0) != 0 ||
+        fs_.lseek(output_.get(), 0, SEEK_SET) != 0) {
+      throw EInOutError(failureAt(errno).code);
+    }
+    OpenedFiles opened(fs_);
+    opened.add(kSourceName, source_);
+    opened.add(kOutputName, output_.get(), {.keepContents = true, .unshared = true});
+    options.fileSystem = &opened;
+    kept = mcuclean::convert(remover, kSourceName, kOutputName, options).keptComments;
+    if (fs_.lseek(output_.get(), 0, SEEK_SET) != 0) throw EInOutError(failureAt(errno).code);
+    std::variant<std::string, FileFailure> bytes = readAll(fs_, output_.get());
+    if (const FileFailure* failure = std::get_if<FileFailure>(&bytes)) {
+      throw EInOutError(failure->code);
+    }
+    return std::move(std::get<std::string>(bytes));
+  }
+
+ private:
+  static constexpr const char* kSourceName = "source";
+  static constexpr const char* kOutputName = "output";
+  FileSystem& fs_;
+  int source_;
+  UniqueFd output_;
+};
+
+}  // namespace
+
+Survey surveyTree(const Request& request) {
+  FileSystem& fs = fileSystemOf(request);
+  Survey survey;
+  UniqueFd root(fs,
+                fs.openat(AT_FDCWD, request.source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  struct stat rootStat {};
+  if (!root || fs.fstat(root.get(), &rootStat) != 0) {
+    survey.refusal = quotedName(request.source) + ": the source is not a folder";
+    return survey;
+  }
+  const WalkOptions options{&request.map, request.includeVcs};
+  const Listing listing = walkTree(fs, root.get(), rootStat, options);
+  const std::vector<std::string> paths = relativePaths(listing.entries);
+  for (const ListingFailure& failure : listing.failures) {
+    std::string relative = paths[failure.folder];
+    if (!failure.name.empty()) relative += (relative.empty() ? "" : "/") + failure.name;
+    survey.problems.push_back(shownPath(request.source, relative) + ": " +
+                              failure.failure.text);
+  }
+  for (size_t i = 0; i < listing.entries.size(); ++i) {
+    const Entry& entry = listing.entries[i];
+    if (entry.kind != Kind::File) continue;
+    survey.files.push_back(
+        {paths[i], shownPath(request.source, paths[i]), entry.remover, entry.size});
+  }
+  return survey;
+}
+
+std::variant<FilePreview, FileFailure> previewFile(const Request& request,
+                                                   const std::string& relative,
+                                                   std::optional<Remover> remover) {
+  FileSystem& fs = fileSystemOf(request);
+  std::variant<UniqueFd, FileFailure> opened = openBelow(fs, request.source, relative);
+  if (FileFailure* failure = std::get_if<FileFailure>(&opened)) return std::move(*failure);
+  const UniqueFd& source = std::get<UniqueFd>(opened);
+  try {
+    std::variant<std::string, FileFailure> bytes = readAll(fs, source.get());
+    if (FileFailure* failure = std::get_if<FileFailure>(&bytes)) return std::move(*failure);
+    FilePreview preview;
+    preview.source = std::move(std::get<std::string>(bytes));
+    if (!remover) {
+      preview.output = preview.source;
+      return preview;
+    }
+    InMemoryConversion conversion(fs, source.get());
+    if (!conversion.ready()) return failureAt(errno);
+    Options options = conversionOptionsOf(writerSettingsOf(request));
+    options.onWarning = [&](const Warning& warning) { preview.warnings.push_back(warning); };
+    preview.output = conversion.convert(*remover, options, preview.keptComments);
+    Options counting = conversionOptionsOf(writerSettingsOf(request));
+    counting.keep = KeepRules{.patterns = everyComment()};
+    conversion.convert(*remover, counting, preview.comments);
+    return preview;
+  } catch (const EInOutError& error) {
+    return failureOfCode(error.code());
+  } catch (const std::bad_alloc&) {
+    return failureOfCode(io_code::kOutOfMemory);
+  }
+}
+
+}  // namespace mcuclean::tree

@@ -1,0 +1,51 @@
+// A look at what a tree run would write, before anything is written: the
+// files its walk lists, and one file's conversion held in memory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "file_failure.h"
+#include "strip/options.h"
+#include "tree.h"
+
+namespace mcuclean::tree {
+
+struct SurveyedFile {
+  std::string relative;            // "a/b/name" below the source folder
+  std::string shown;               // the path the run's messages show for it
+  std::optional<Remover> remover;  // nullopt: copied
+  uint64_t size = 0;
+};
+
+struct Survey {
+  std::string refusal;  // the run's own text when the source is no folder; then nothing else
+  std::vector<SurveyedFile> files;    // in the walk's order, which is the run's
+  std::vector<std::string> problems;  // "PATH: TEXT" for what the walk could not list
+};
+
+// Lists request.source as a run of `request` lists it (its map, its
+// version-control rule); the target is not looked at.
+Survey surveyTree(const Request& request);
+
+struct FilePreview {
+  std::string source;             // the file's bytes
+  std::string output;             // the bytes a run of the request writes for it
+  std::vector<Warning> warnings;  // what --warn reports for it, whether the request warns or not
+  size_t comments = 0;            // the comments its reading finds, kept ones included
+  size_t keptComments = 0;        // those the request's keep rules keep
+};
+
+// Converts the file `relative` below request.source in memory, exactly as a
+// run of `request` would write it (a copied file's output is its bytes).
+// Every folder on the way is opened without following a link, and so is the
+// file, which must be a regular file. Holds the file and its output in
+// memory; safe to call from several threads at once.
+std::variant<FilePreview, FileFailure> previewFile(const Request& request,
+                                                   const std::string& relative,
+                                                   std::optional<Remover> remover);
+
+}  // namespace mcuclean::tree

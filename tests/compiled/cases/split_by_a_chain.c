@@ -1,0 +1,6 @@
+int f(int a, int b) {
+  return a /\
+\
+/ c
++ b;
+}

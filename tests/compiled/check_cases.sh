@@ -1,0 +1,73 @@
+#!/bin/bash
+# The compiler as judge of the quote-aware C/C++ conversions: every case of a
+# folder builds to the same object from its original and from each of its
+# --literals and --all-comments conversions.
+#
+#   check_cases.sh CLI CASES
+#
+# CLI is mcuclean-cli (word-split, so an emulator may stand before it). Each
+# case is a .c (compiled as C) or .cpp (as C++17) file; a case whose original
+# builds with -Werror must build so converted too. The original and its
+# conversion are compiled under the same name in folders of their own, with
+# -O2 and no debug information, so that equal programs give equal objects.
+# Also makes one case that holds a NUL byte inside a raw string. Prints each
+# failing case, then "N passed, N failed"; exits 1 on any failure.
+set -u
+if [ $# -ne 2 ]; then
+  echo "usage: $0 CLI CASES" >&2
+  exit 2
+fi
+cli="$1"
+cases="$2"
+export LC_ALL=C
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/cases"
+cp "$cases"/* "$work/cases/"
+# A NUL is a byte of the raw string; gcc keeps it there, with a warning.
+printf 'const char s[] = R"raw(\0)raw";\nunsigned long size() { return sizeof s; }\n' \
+  >"$work/cases/raw_string_nul.cpp"
+
+# Compiles $1 into $2 in the language of its suffix, with the warnings made
+# errors when $3 is "-Werror".
+compile() {
+  local language=c standard=-std=gnu11
+  case "$1" in *.cpp) language=c++ standard=-std=gnu++17 ;; esac
+  (cd "$(dirname "$1")" && gcc -x "$language" "$standard" -O2 -c $3 "$(basename "$1")" -o "$2") \
+    >/dev/null 2>&1
+}
+
+passed=0 failed=0
+for source in "$work"/cases/*; do
+  name=$(basename "$source")
+  mkdir -p "$work/original"
+  cp "$source" "$work/original/$name"
+  strict=-Werror
+  if ! compile "$work/original/$name" "$work/original.o" "$strict"; then
+    strict=
+    if ! compile "$work/original/$name" "$work/original.o" "$strict"; then
+      echo "FAIL $name: the original does not build"
+      failed=$((failed + 1))
+      continue
+    fi
+  fi
+  for mode in --literals --all-comments; do
+    folder="$work/converted$mode"
+    mkdir -p "$folder"
+    if ! $cli "$mode" --any-suffix --cpp "$source" "$folder/$name" >/dev/null 2>&1; then
+      echo "FAIL $name ($mode): the conversion failed"
+      failed=$((failed + 1))
+    elif ! compile "$folder/$name" "$work/converted.o" "$strict"; then
+      echo "FAIL $name ($mode): the conversion does not build${strict:+ with $strict}"
+      failed=$((failed + 1))
+    elif ! cmp -s "$work/original.o" "$work/converted.o"; then
+      echo "FAIL $name ($mode): the conversion builds another object"
+      failed=$((failed + 1))
+    else
+      passed=$((passed + 1))
+    fi
+  done
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
