@@ -20,7 +20,6 @@ size_t UserCharacters::next(const char* bytes, size_t size, bool& printable) con
     // A character beyond the basic plane comes as a surrogate pair, which
     // iswprint cannot judge: it is taken as printable.
     printable = count == 2 || std::iswprint(static_cast<wint_t>(wide[0])) != 0;
-    if (count == 1 && wide[0] >= 0x80 && wide[0] < 0xa0) printable = false;  // C1 controls
     return length;
   }
   return 0;

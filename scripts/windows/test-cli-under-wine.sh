@@ -15,6 +15,7 @@ skip 'CliTest\.Tree|ReachBothForms|InBothForms' 'they run the tree form (--tree)
 skip 'StandardOutputAsTarget|CliStandardOutputTarget' '/dev/stdout, /dev/fd/1 and /proc/self/fd/1 are POSIX names; Windows has none for standard output'
 skip '(Help|Version)ToFullOutput' "the reason they expect is glibc's strerror; msvcrt leaves no errno after a failed flush (the exit status is checked by the other rows)"
 skip 'CliLimit\.EndsAsAFileError' 'ulimit -f and ulimit -v are POSIX resource limits, which Wine does not turn into Windows errors'
+skip 'RefusedNameWithATerminalControlIsQuoted' "one of its names holds a byte that is no UTF-8, which a Windows command line (UTF-16) cannot carry; cli_windows_tests checks the quoting of a control character"
 exclude=$(IFS='|'; echo "${left_out[*]}")
 cd "$build"
 ctest --output-on-failure --timeout 120 -j "${CTEST_JOBS:-$(nproc)}" -L cli -E "$exclude"

@@ -115,6 +115,13 @@ TEST_F(CliWindowsTest, ASlashStartsAPathNotAnOption) {
   EXPECT_EQ(outcome.err, "Invalid filename.\n");
 }
 
+TEST_F(CliWindowsTest, ControlCharacterInANameIsShownQuoted) {
+  const Outcome outcome = cli({L"--cpp", at(L"x\u009b2J.c"), at(L"out.txt")});
+  EXPECT_EQ(outcome.status, 1u);
+  EXPECT_NE(outcome.err.find("x'$'\\302\\233''2J.c': the C/C++ remover"), std::string::npos)
+      << outcome.err;
+}
+
 TEST_F(CliWindowsTest, TreeFormRefusesBeforeWritingAnything) {
   std::filesystem::create_directories(dir_ / L"firmware");
   const Outcome outcome = cli({L"--tree", at(L"firmware"), at(L"clean")});
