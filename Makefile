@@ -5,17 +5,20 @@ BUILD     ?= build
 GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 
-BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev libgl-dev libcli11-dev libtbb-dev \
+BUILD_DEPS  := cmake ninja-build g++ make pkgconf qt6-base-dev qt6-tools-dev qt6-l10n-tools libgl-dev libcli11-dev libtbb-dev \
                libhwy-dev libre2-dev
-# The toolchains and sources that tests/real builds (a sample in make test).
-REAL_DEPS   := gcc xz-utils sdcc sdcc-libraries mcu8051ide fp-compiler fpc-source-3.2.2 newlib-source
+# The toolchains and sources that tests/real builds (a sample in make test),
+# and those only make check-real builds.
+REAL_DEPS   := gcc g++ xz-utils sdcc sdcc-libraries mcu8051ide fp-compiler fpc-source-3.2.2 newlib-source \
+               lazarus-src nlohmann-json3-dev libfmt-dev libspdlog-dev catch2
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n qt6-wayland \
                xauth xvfb xdotool desktop-file-utils appstream man-db $(REAL_DEPS)
+CHECK_REAL_DEPS := $(TEST_DEPS) castle-game-engine-src fp-units-gfx-3.2.2
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n qt6-wayland
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time cloc
 FUZZ_DEPS   := $(BUILD_DEPS) clang
 SANITIZE_DEPS := $(TEST_DEPS)
-SHOT_DEPS   := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick xdotool
+SHOT_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick xdotool
 PACKAGE_DEPS := $(BUILD_DEPS) lintian dpkg-dev fakeroot file man-db
 # 64-bit Windows: Debian's MinGW-w64 cross compiler, the tools that build the
 # libraries from Debian's source packages (dpkg-dev, and perl, python3-six and
@@ -148,7 +151,7 @@ check-headers:
 # for object; prints a table and "N passed, N failed". First the sample of
 # sources and headers that must still compile with -Werror once converted.
 check-real:
-	$(call ensure_packages,$(TEST_DEPS))
+	$(call ensure_packages,$(CHECK_REAL_DEPS))
 	$(call configure,$(BUILD),)
 	cmake --build $(BUILD) --target mcuclean-cli
 	./tests/headers/check_compiles.sh "$(BUILD)/cli/mcuclean-cli --literals --cpp --any-suffix" \
@@ -172,6 +175,8 @@ screenshot:
 	$(call ensure_packages,$(SHOT_DEPS))
 	@$(MAKE) --no-print-directory build
 	./scripts/screenshot.sh $(BUILD) docs/window.png
+	MCUCLEAN_SCREENSHOT_DIR=$(abspath docs) tests/app/project/run_on_x.sh \
+	  $(BUILD)/tests/app/project/tst_project_desktop
 
 # The .deb, built with Debian's hardening flags in a folder of its own, then
 # checked by lintian, which fails on any error.

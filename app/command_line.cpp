@@ -44,12 +44,14 @@ bool startsWithOneOf(std::string_view arg, const auto& prefixes) {
 }  // namespace
 
 const std::string_view kWindowUsage =
-    "usage: mcuclean [--help | --version]\n"
+    "usage: mcuclean [--project | --help | --version]\n"
     "\n"
     "Opens the window that removes the comments from an A51 assembler source:\n"
     "choose the source and the target with the two 浏览 buttons, then press\n"
     "清除A51注解. Qt's options (-platform NAME, -style NAME, ...) are accepted.\n"
     "\n"
+    "  --project  open the project window instead (清除项目注解): a whole\n"
+    "             source tree, with a preview of every file, into a new folder\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
@@ -60,6 +62,7 @@ const std::string_view kWindowUsage =
 WindowCommand windowCommandOf(int argc, const char* const* argv) {
   bool help = false;
   bool version = false;
+  bool project = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view given = argv[i];
     if (given == "--") break;
@@ -70,6 +73,10 @@ WindowCommand windowCommandOf(int argc, const char* const* argv) {
     }
     if (given == "--version") {
       version = true;
+      continue;
+    }
+    if (given == "--project") {
+      project = true;
       continue;
     }
     // Qt reads "--style" as "-style".
@@ -83,6 +90,7 @@ WindowCommand windowCommandOf(int argc, const char* const* argv) {
   }
   if (help) return {WindowCommand::Kind::Help, {}};
   if (version) return {WindowCommand::Kind::Version, {}};
+  if (project) return {WindowCommand::Kind::OpenProjectWindow, {}};
   return {};
 }
 

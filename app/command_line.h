@@ -7,7 +7,7 @@
 namespace mcuclean {
 
 struct WindowCommand {
-  enum class Kind { OpenWindow, Help, Version, UnknownOption };
+  enum class Kind { OpenWindow, OpenProjectWindow, Help, Version, UnknownOption };
   Kind kind = Kind::OpenWindow;
   std::string unknownOption;  // the first one, as given; set for UnknownOption only
 };

@@ -1,6 +1,6 @@
-// mcuclean: the window program. Of its command line it reads --help and
-// --version; Qt's own options (-platform, -style, ...) are left to
-// QApplication, any other option is refused.
+// mcuclean: the window program. Of its command line it reads --help,
+// --version and --project (the project window); Qt's own options (-platform, -style, ...) are left
+// to QApplication, any other option is refused.
 #include <QApplication>
 #include <QTranslator>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "mcuclean_version.h"
 #include "program.h"
+#include "project_program.h"
 #include "prompts.h"
 #include "window_host.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
                    command.unknownOption.c_str());
       return 64;
     case mcuclean::WindowCommand::Kind::OpenWindow:
+    case mcuclean::WindowCommand::Kind::OpenProjectWindow:
       break;
   }
   // Without a display Qt would abort with its own message and exit 134.
@@ -38,8 +40,16 @@ int main(int argc, char** argv) {
   }
   mcuclean::keepWriteFailuresFromEndingTheProgram();
   const std::unique_ptr<QApplication> app = mcuclean::openApplication(argc, argv);
-  QGuiApplication::setDesktopFileName(QStringLiteral("mcuclean"));
   QTranslator qtTexts;
+  if (command.kind == mcuclean::WindowCommand::Kind::OpenProjectWindow) {
+    QGuiApplication::setDesktopFileName(QStringLiteral("mcuclean-project"));
+    QTranslator ownTexts;
+    mcuclean::project::loadProjectTranslations(ownTexts, qtTexts);
+    QCoreApplication::installTranslator(&ownTexts);
+    QCoreApplication::installTranslator(&qtTexts);
+    return mcuclean::project::runProjectProgram();
+  }
+  QGuiApplication::setDesktopFileName(QStringLiteral("mcuclean"));
   if (mcuclean::loadQtTranslation(qtTexts)) QCoreApplication::installTranslator(&qtTexts);
   mcuclean::DialogPrompts prompts;
   return mcuclean::runWindowProgram(prompts);

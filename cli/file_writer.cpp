@@ -146,8 +146,7 @@ class OneFile {
     options.fileSystem = &opened;
     options.onWarning = onWarning_;
     try {
-      const Outcome outcome =
-          convert(*job_.entry.remover, kSource, kTarget, options);
+      const Outcome outcome = convert(*job_.entry.remover, kSource, kTarget, options);
       if (job_.keptComments) *job_.keptComments = outcome.keptComments;
     } catch (const EInOutError& error) {
       return failureOfCode(error.code());

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -23,12 +24,12 @@ struct FileJob {
 
 struct WriterSettings {
   FileSystem* fs = nullptr;
-  bool literals = false;                       // Options::literals for every conversion
-  bool allComments = false;                    // Options::allComments
-  bool keepColumns = false;                    // Options::keepColumns
-  PascalMode pascalMode = PascalMode::Delphi;  // Options::pascalMode
-  mode_t umask = 022;                          // taken off every mode the run creates
-  KeepRules keep;                              // Options::keep for every conversion
+  bool literals = false;                 // Options::literals for every conversion
+  bool allComments = false;              // Options::allComments
+  bool keepColumns = false;              // Options::keepColumns
+  std::optional<PascalMode> pascalMode;  // Options::pascalMode
+  mode_t umask = 022;                    // taken off every mode the run creates
+  KeepRules keep;                        // Options::keep for every conversion
 };
 
 // The options every conversion of a run with `settings` is made with.

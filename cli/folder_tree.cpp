@@ -50,8 +50,8 @@ std::string FolderTree::displayPath(size_t folder, std::string_view name) const 
 
 FolderFailure FolderTree::failed(size_t folder, FileFailure failure) {
   const bool first = !lost_[folder].exchange(true);
-  return FolderFailure{folder, first ? std::optional<FileFailure>(std::move(failure))
-                                     : std::nullopt};
+  return FolderFailure{folder,
+                       first ? std::optional<FileFailure>(std::move(failure)) : std::nullopt};
 }
 
 FileFailure FolderTree::failureOpening(int err) const {
@@ -117,8 +117,9 @@ std::variant<int, FolderFailure> FolderTree::open(size_t index, FolderCursor& cu
     if (!identities_[at] || lost_[at].load(std::memory_order_relaxed)) {
       return FolderFailure{at, std::nullopt};  // said when it failed
     }
-    const int fd = held.empty() ? openFolderAt(fs_, root_, ".")
-                                : openFolderAt(fs_, held.back().second.get(), entries_[at].name.c_str());
+    const int fd = held.empty()
+                       ? openFolderAt(fs_, root_, ".")
+                       : openFolderAt(fs_, held.back().second.get(), entries_[at].name.c_str());
     if (fd < 0) return failed(at, failureOpening(errno));
     UniqueFd folder(fs_, fd);
     struct stat st {};

@@ -182,7 +182,7 @@ Arguments parseArguments(int argc, char** argv) {
 }
 
 void literalOptionsOf(const Arguments& arguments, bool& literals, bool& allComments,
-                      bool& keepColumns, mcuclean::PascalMode& pascalMode) {
+                      bool& keepColumns, std::optional<mcuclean::PascalMode>& pascalMode) {
   literals = arguments.literals > 0;
   allComments = arguments.allComments > 0;
   keepColumns = arguments.keepColumns > 0;

@@ -162,12 +162,12 @@ class TreeRun {
     struct stat opened {};
     struct stat above {};
     UniqueFd made;
-    const bool ours =
-        fs_.fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode) &&
-        (made = UniqueFd(fs_, openFolderAt(fs_, parent, name))) &&
-        fs_.fstat(made.get(), &opened) == 0 && identityOf(opened) == identityOf(named) &&
-        fs_.fstat(parent, &above) == 0 &&
-        (opened.st_uid == ::geteuid() || opened.st_uid == above.st_uid);
+    const bool ours = fs_.fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISDIR(named.st_mode) &&
+                      (made = UniqueFd(fs_, openFolderAt(fs_, parent, name))) &&
+                      fs_.fstat(made.get(), &opened) == 0 &&
+                      identityOf(opened) == identityOf(named) && fs_.fstat(parent, &above) == 0 &&
+                      (opened.st_uid == ::geteuid() || opened.st_uid == above.st_uid);
     if (!ours) {
       fail(sources_.displayPath(index), failureSaying(kReplacedText), summary_.foldersFailed);
       return;
@@ -290,7 +290,8 @@ class TreeRun {
     task.targetFolder = std::get<int>(target);
     if (copies) {
       task.sourceFolder = ::fcntl(task.sourceFolder, F_DUPFD_CLOEXEC, 0);
-      task.targetFolder = task.sourceFolder < 0 ? -1 : ::fcntl(task.targetFolder, F_DUPFD_CLOEXEC, 0);
+      task.targetFolder =
+          task.sourceFolder < 0 ? -1 : ::fcntl(task.targetFolder, F_DUPFD_CLOEXEC, 0);
       if (task.targetFolder < 0) {
         task.outcome = failureAt(errno);
         if (task.sourceFolder >= 0) ::close(task.sourceFolder);

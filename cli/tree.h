@@ -23,11 +23,11 @@ struct Request {
   std::string target;  // TARGET_DIR as given
   unsigned jobs = 1;   // files converted at once; the output is the same for every value
   SuffixMap map;
-  bool includeVcs = false;                     // also copy .git, .svn and .hg folders
-  bool literals = false;                       // Options::literals for every conversion
-  bool allComments = false;                    // Options::allComments for every conversion
-  bool keepColumns = false;                    // Options::keepColumns for every conversion
-  PascalMode pascalMode = PascalMode::Delphi;  // Options::pascalMode for every conversion
+  bool includeVcs = false;               // also copy .git, .svn and .hg folders
+  bool literals = false;                 // Options::literals for every conversion
+  bool allComments = false;              // Options::allComments for every conversion
+  bool keepColumns = false;              // Options::keepColumns for every conversion
+  std::optional<PascalMode> pascalMode;  // Options::pascalMode for every conversion
   bool warn = false;                 // report the conversions' warnings as SOURCE:LINE:COLUMN lines
   KeepRules keep;                    // Options::keep for every conversion
   bool progress = false;             // draw a progress bar on the message stream
@@ -46,9 +46,9 @@ struct Summary {
   std::string refusal;  // when not empty, the run was refused and nothing was written
   size_t cleaned = 0;
   size_t copied = 0;
-  size_t skipped = 0;     // FIFOs, sockets and devices
-  size_t failed = 0;      // files that could not be written, each named in a message
-  size_t notWritten = 0;  // files left out after the disk filled up or a stop signal
+  size_t skipped = 0;             // FIFOs, sockets and devices
+  size_t failed = 0;              // files that could not be written, each named in a message
+  size_t notWritten = 0;          // files left out after the disk filled up or a stop signal
   size_t belowFailedFolders = 0;  // files not written because a folder on their way failed
   size_t folders = 0;             // folders made below the target
   size_t foldersFailed = 0;       // folders that could not be listed, made or given their bits

@@ -1,6 +1,5 @@
 #include "tree_entry.h"
 
-
 namespace mcuclean::tree {
 
 std::string relativePathOf(const std::vector<Entry>& entries, size_t index) {

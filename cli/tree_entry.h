@@ -24,7 +24,7 @@ struct Entry {
   std::string name;   // "" for the root folder
   size_t parent = 0;  // the index of the folder holding it; the root's is 0
   size_t depth = 0;   // the number of names in its path; the root's is 0
-  mode_t mode = 0;       // type and permission bits as listed
+  mode_t mode = 0;    // type and permission bits as listed
   uint64_t size = 0;
   FileIdentity identity;  // as listed: what is opened later must match it
   struct timespec atime {};

@@ -107,7 +107,8 @@ class Walker {
     UniqueFd folder(fs_, openFolderAt(fs_, parent, entry.name.c_str()));
     struct stat st {};
     if (!folder) {
-      fail(index, "", Kind::Folder, isReplacedError(errno) ? failureSaying(kReplacedText) : failureAt(errno));
+      fail(index, "", Kind::Folder,
+           isReplacedError(errno) ? failureSaying(kReplacedText) : failureAt(errno));
       return std::nullopt;
     }
     if (fs_.fstat(folder.get(), &st) != 0) {

@@ -151,7 +151,7 @@ void checkReport(Remover remover, const std::vector<RawLine>& lines, Input& inpu
     bool alone = false;
     for (const Cause& cause : noting->takeCauses()) alone |= cause.standsAlone;
     if (!sameOnceBlanksCollapsed(byDefault, byLiterals) || (remover == Remover::Cpp && alone) ||
-        (remover == Remover::A51 && testing::a51CommentEndsInBackslash(lines[k].line)))
+        (remover == Remover::A51 && testing::a51CommentSpeaksToPreprocessor(lines[k].line)))
       differing.push_back(k + 1);
     expected += (literals ? byLiterals : byDefault) + "\r\n";
   }

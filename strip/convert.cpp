@@ -178,7 +178,8 @@ std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLine
 
 std::unique_ptr<LiteralFilter> makeLiteralReader(Remover remover, const Options& options) {
   if (remover == Remover::Delphi)
-    return makePascalFilter({options.pascalMode, options.allComments, options.keepColumns});
+    return makePascalFilter({options.pascalMode.value_or(PascalMode::Delphi), options.allComments,
+                             options.keepColumns});
   return makeLiteralFilter(remover, true, options.keepColumns, options.allComments);
 }
 

@@ -103,7 +103,7 @@ KeptReport::KeptReport(Remover remover, const Options& options)
     reporting_ =
         makePascalReport(std::make_unique<QueuedLines>(queues_->textual),
                          writeLiterals_ ? std::make_unique<QueuedLines>(queues_->literal) : nullptr,
-                         options.pascalMode, std::move(onWarning));
+                         options.pascalMode.value_or(PascalMode::Delphi), std::move(onWarning));
   } else {
     reporting_ = makeReportingFilter(
         std::make_unique<QueuedLines>(queues_->textual),

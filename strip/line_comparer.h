@@ -46,6 +46,8 @@ class LineComparer {
   void passOverSameLines(std::string_view output);
   // The next `count` lines, which both readings read alike noting no cause.
   void passOverSameLines(size_t count);
+  // The lines compared or passed over since the start or reset().
+  size_t linesCompared() const { return lines_; }
 
  private:
   size_t compareLine(std::string_view textual, std::string_view literal,

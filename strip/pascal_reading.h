@@ -104,14 +104,14 @@ bool definesMacro(std::string_view text);
 std::optional<bool> nestingSetByDirective(std::string_view text);
 
 // The filter a Delphi conversion with `options` uses once any literal-aware
-// option is set. With options.onWarning it writes the default output (or the
-// one `literals` / `allComments` ask for) and calls onWarning for every line
-// where the compiler reads the default output differently from the source:
-// both are read as above with their comments removed, and a line is reported
-// when the two readings differ once blank runs are one space and both ends
-// trimmed. The warning names the first "//" noted on the line, or for a line
-// that differs only because of an earlier one (a closer cut off there), the
-// last earlier one.
+// option is set; without options.pascalMode it reads as in delphi mode. With options.onWarning it
+// writes the default output (or the one `literals` / `allComments` ask for) and calls onWarning for
+// every line where the compiler reads the default output differently from the source: both are read
+// as above with their comments removed, and a line is reported when the two readings differ once
+// blank runs are one space and both ends trimmed. The warning names the first "//" noted on the
+// line, or for a line that differs only because of an earlier one (a closer cut off there), the
+// last earlier one. Without options.pascalMode the lines are read both where
+// comments nest and where they do not (see makeEitherNestingReport).
 std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options);
 
 // The report of makePascalFilterFor over given filters: `textual` gives the
@@ -131,5 +131,15 @@ std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual
                                              std::function<void(const Warning&)> onWarning,
                                              bool textualAgain = false, bool twoThreads = false,
                                              size_t sectionBytes = kReportSectionBytes);
+
+// Two reports of makePascalReport over the same lines, for a file whose mode
+// nobody named: one in the delphi mode, which writes `written` (the default
+// output when null), and one in the fpc mode, where comments nest, which
+// writes nothing. A line both report is reported once, as the first names
+// it; a line only one reports ends its text in which modes read it so.
+std::unique_ptr<LineFilter> makeEitherNestingReport(std::unique_ptr<LineFilter> textual,
+                                                    std::unique_ptr<LineFilter> written,
+                                                    std::function<void(const Warning&)> onWarning,
+                                                    bool twoThreads = false);
 
 }  // namespace mcuclean

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -58,6 +59,7 @@ class PascalReport final : public LineFilter {
   // at once.
   void filterLine(std::string_view extended, std::string& output) override {
     const bool again = textualAgain_ && extended.size() > kLargeLine;
+    const bool alike = standAlike();
     std::string& textual = written_ || again ? textualLine_ : output;
     textual_->filterLine(extended, textual);
     textual.push_back(' ');
@@ -65,7 +67,9 @@ class PascalReport final : public LineFilter {
     textual.pop_back();
     releaseIfLarge(textualLine_);
     sourceView_->filterLine(extended, sourceViewLine_);
-    comparer_.compareLine(textualViewLine_, sourceViewLine_, sourceView_->takeCauses());
+    std::vector<Cause> causes = sourceView_->takeCauses();
+    if (!alike) causes = causesOnLinesReadAlike(std::move(causes), {});
+    comparer_.compareLine(textualViewLine_, sourceViewLine_, causes);
     releaseIfLarge(textualViewLine_);
     releaseIfLarge(sourceViewLine_);
     if (written_) written_->filterLine(extended, output);
@@ -91,16 +95,38 @@ class PascalReport final : public LineFilter {
     sideRaw_ = raw;
     sideOut_ = textual;
     sideBySections_ = false;
+    keepTextualOutput_ = true;
+    const PascalStanding sourceAt = standingOf(sourcePlace_);
+    const PascalStanding textualAt = standingOf(textualPlace_);
     const char* sourceViewEnd = nullptr;
     side_.run(!large && raw.size() >= kWorthASideThread, [&] {
       const size_t room = tightBulkOutput(raw);
       if (sourceViewBuffer_.size() < room) sourceViewBuffer_.resize(room);
       sourceViewEnd = sourceView_->filterLines(raw, sourceViewBuffer_.data());
     });
+    std::vector<Cause> causes = sourceView_->takeCauses();
+    // A cause may come where the two readings already stand apart (on a
+    // later line than the first cause's, or anywhere when they stood apart
+    // at the piece's start): the piece is read again, stopping at each line
+    // with a cause, to know.
+    const bool apartAtStart = !(sourceAt == textualAt);
+    if (sourcePlace_ && textualPlace_ && sourceTextPlace_ &&
+        (laterCauseLines(causes) || (apartAtStart && namesLaterLines(causes)))) {
+      const PascalStanding textualBehind = textualPlace_->standing();
+      sourceTextPlace_->standAt(sourceAt);
+      textualPlace_->standAt(textualAt);
+      char* sourceEnd = sourceViewBuffer_.data();
+      char* viewEnd = textualViewBuffer_.data();
+      causes = readForCauses(raw, std::string_view(sideOut_, sideEnd_ - sideOut_),
+                             std::move(causes), sourceEnd, viewEnd);
+      textualPlace_->standAt(textualBehind);
+    }
+    keepTextualOutput_ = false;
+    releaseIfLarge(textualBuffer_);
     comparer_.compareLines(
         std::string_view(textualViewBuffer_.data(), sideViewEnd_ - textualViewBuffer_.data()),
         std::string_view(sourceViewBuffer_.data(), sourceViewEnd - sourceViewBuffer_.data()),
-        sourceView_->takeCauses());
+        causes);
     releaseIfLarge(textualViewBuffer_);
     releaseIfLarge(sourceViewBuffer_);
     if (written_) return written_->filterLines(raw, out);
@@ -188,12 +214,14 @@ class PascalReport final : public LineFilter {
       } else {
         ++parting;
         sourceTextPlace_->standAt(standings_[k]);
-        const char* const sourceEnd = sourceText_->filterLines(sections_[k], source);
         const std::string_view textualLines(textual, textualEnds_[k] - textual);
         char* const view = roomFor(textualViewBuffer_, textualLines);
-        const char* const viewEnd = textualView_->filterLines(textualLines, view);
+        char* sourceEnd = source;
+        char* viewEnd = view;
+        const std::vector<Cause> causes =
+            readForCauses(sections_[k], textualLines, std::move(causes_[k]), sourceEnd, viewEnd);
         comparer_.compareLines(std::string_view(view, viewEnd - view),
-                               std::string_view(source, sourceEnd - source), causes_[k]);
+                               std::string_view(source, sourceEnd - source), causes);
       }
       textual = textualEnds_[k];
     }
@@ -208,7 +236,92 @@ class PascalReport final : public LineFilter {
     const size_t room = tightBulkOutput(textualLines);
     if (textualViewBuffer_.size() < room) textualViewBuffer_.resize(room);
     sideViewEnd_ = textualView_->filterLines(textualLines, textualViewBuffer_.data());
-    releaseIfLarge(textualBuffer_);
+    if (!keepTextualOutput_) releaseIfLarge(textualBuffer_);
+  }
+
+  static PascalStanding standingOf(const PascalPlace* place) {
+    return place ? place->standing() : PascalStanding();
+  }
+
+  bool standAlike() const {
+    return !sourcePlace_ || !textualPlace_ || sourcePlace_->standing() == textualPlace_->standing();
+  }
+
+  // Whether any cause that names later lines stands on a line after the
+  // first such cause's line: only there can the two readings already stand
+  // apart when it comes.
+  static bool laterCauseLines(const std::vector<Cause>& causes) {
+    const Cause* first = nullptr;
+    for (const Cause& cause : causes) {
+      if (cause.standsAlone) continue;
+      if (first && cause.line != first->line) return true;
+      if (!first) first = &cause;
+    }
+    return false;
+  }
+
+  static bool namesLaterLines(const std::vector<Cause>& causes) {
+    return std::any_of(causes.begin(), causes.end(),
+                       [](const Cause& cause) { return !cause.standsAlone; });
+  }
+
+  // `causes` less those, not standing alone, whose line is in `apart` (or on
+  // every line when `apart` is empty): there the default output's reading
+  // already stood apart from the source's when the line began, so that what
+  // its cut did follows from an earlier cause, which goes on naming the
+  // lines it breaks.
+  static std::vector<Cause> causesOnLinesReadAlike(std::vector<Cause> causes,
+                                                   const std::vector<size_t>& apart) {
+    std::erase_if(causes, [&](const Cause& cause) {
+      return !cause.standsAlone &&
+             (apart.empty() || std::find(apart.begin(), apart.end(), cause.line) != apart.end());
+    });
+    return causes;
+  }
+
+  // Reads the raw lines `source` with sourceText_ into sourceEnd and their
+  // default output `textual` with textualView_ into viewEnd, each from where
+  // it stands, moving both ends on, and stops at the start of each line with
+  // a cause to see whether the two stand alike there. Returns `causes` less
+  // those of lines where they do not. The first line of `source` is the
+  // comparer's next.
+  std::vector<Cause> readForCauses(std::string_view source, std::string_view textual,
+                                   std::vector<Cause> causes, char*& sourceEnd, char*& viewEnd) {
+    const size_t first = comparer_.linesCompared();
+    std::vector<size_t> apart;
+    size_t at = first;
+    for (const Cause& cause : causes) {
+      if (cause.standsAlone || cause.line < at) continue;
+      const size_t lines = cause.line - at;
+      const size_t sourceBytes = bytesOfLines(source, lines);
+      const size_t textualBytes = bytesOfLines(textual, lines);
+      sourceEnd = sourceText_->filterLines(source.substr(0, sourceBytes), sourceEnd);
+      viewEnd = textualView_->filterLines(textual.substr(0, textualBytes), viewEnd);
+      source.remove_prefix(sourceBytes);
+      textual.remove_prefix(textualBytes);
+      at = cause.line;
+      if (!(sourceTextPlace_->standing() == textualPlace_->standing())) apart.push_back(at);
+      ++at;  // its line is read with the next stretch
+      sourceEnd = sourceText_->filterLines(source.substr(0, bytesOfLines(source, 1)), sourceEnd);
+      viewEnd = textualView_->filterLines(textual.substr(0, bytesOfLines(textual, 1)), viewEnd);
+      source.remove_prefix(bytesOfLines(source, 1));
+      textual.remove_prefix(bytesOfLines(textual, 1));
+    }
+    sourceEnd = sourceText_->filterLines(source, sourceEnd);
+    viewEnd = textualView_->filterLines(textual, viewEnd);
+    if (apart.empty()) return causes;
+    return causesOnLinesReadAlike(std::move(causes), apart);
+  }
+
+  // The bytes of the first `count` lines of `lines`, each ending in LF (the
+  // last perhaps without).
+  static size_t bytesOfLines(std::string_view lines, size_t count) {
+    size_t bytes = 0;
+    for (; count > 0 && bytes < lines.size(); --count) {
+      const void* lf = std::memchr(lines.data() + bytes, '\n', lines.size() - bytes);
+      bytes = lf ? static_cast<const char*>(lf) - lines.data() + 1 : lines.size();
+    }
+    return bytes;
   }
 
   std::unique_ptr<LineFilter> textual_;
@@ -234,6 +347,7 @@ class PascalReport final : public LineFilter {
   const char* sideEnd_ = nullptr;
   const char* sideViewEnd_ = nullptr;
   bool sideBySections_ = false;
+  bool keepTextualOutput_ = false;  // the default output is read again once compared
   static constexpr size_t kWholePiecesAfterPartings = 7;
   size_t wholePiecesLeft_ = 0;
   // A bulk piece's sections; for each, where its default output ends,
@@ -252,15 +366,21 @@ class PascalReport final : public LineFilter {
 }  // namespace
 
 std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options) {
-  const PascalReading reading{options.pascalMode, options.allComments, options.keepColumns};
+  const PascalMode mode = options.pascalMode.value_or(PascalMode::Delphi);
+  const PascalReading reading{mode, options.allComments, options.keepColumns};
   const bool literal = options.literals || options.allComments;
   if (!options.onWarning) {
     if (literal) return makePascalFilter(reading);
     return makeLineFilter(Remover::Delphi);
   }
+  if (!options.pascalMode) {
+    return makeEitherNestingReport(makeLineFilter(Remover::Delphi),
+                                   literal ? makePascalFilter(reading) : nullptr, options.onWarning,
+                                   options.warnOnTwoThreads);
+  }
   return makePascalReport(makeLineFilter(Remover::Delphi),
-                          literal ? makePascalFilter(reading) : nullptr, options.pascalMode,
-                          options.onWarning, true, options.warnOnTwoThreads);
+                          literal ? makePascalFilter(reading) : nullptr, mode, options.onWarning,
+                          true, options.warnOnTwoThreads);
 }
 
 std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,

@@ -27,8 +27,11 @@ struct A51Language : A51Marker {
   static const char* findQuote(const char* p, const char* end) {
     return search::findAny<'\'', '"'>(p, end);
   }
+  // While causes are noted, also a NUL and the bytes with which a comment
+  // may say something to the C preprocessor: a backslash, or the slash of a
+  // C comment marker.
   static const char* findStopWhileNoting(const char* p, const char* end) {
-    return search::findAny<'\'', '"', '\\', '\0'>(p, end);
+    return search::findAny<'\'', '"', '\\', '\0', '/'>(p, end);
   }
   static const char* findInCode(Index& index, const char* p) {
     return index.find<'\n', '\r', '\0', ';', '\'', '"'>(p);
@@ -210,7 +213,9 @@ class QuoteFilter final : public ScanningFilter {
     const uint64_t cuts = Language::markerBits(w) & line;
     const uint64_t beforeCut = cuts ? (cuts & -cuts) - 1 : line;
     if (Language::quoteBits(w) & beforeCut) return nullptr;
-    if (Language::kSpliceMatters && noting_ && cuts && endsInBackslash(p, p + lf)) return nullptr;
+    if (Language::kSpliceMatters && noting_ && cuts &&
+        speaksToPreprocessor(p + __builtin_ctzll(cuts) + 1, p + lf))
+      return nullptr;
     const char* stop = p + (cuts ? __builtin_ctzll(cuts) : lf - (crs != 0));
     LineOutput output = LineOutput::ofLine(out, p, end, shape_);
     output.keepTo(stop);
@@ -253,12 +258,7 @@ class QuoteFilter final : public ScanningFilter {
           commentOpens(q - lineStart, line.out - outStart, line.cut, false, Language::kText.size(),
                        true);
         lineEnd = index.template find<'\n'>(q);
-        if (Language::kSpliceMatters && noting_ && endsInBackslash(q + 1, lineEnd)) {
-          note(lines_, lineStart, q,
-               "comment ends in a backslash: an assembler that runs the C preprocessor also "
-               "treats the next line as comment",
-               true);
-        }
+        if (Language::kSpliceMatters && noting_) notePreprocessed(lineStart, q, lineEnd);
         break;
       }
     }
@@ -266,6 +266,52 @@ class QuoteFilter final : public ScanningFilter {
     outRef = line.out + 2;
     ++lines_;
     return lineEnd == end ? end : lineEnd + 1;
+  }
+
+  // What the C preprocessor reads in a comment from `from` to `lineEnd`
+  // that the cut changes: a backslash at its end, or a C comment marker in it.
+  static bool speaksToPreprocessor(const char* from, const char* lineEnd) {
+    return endsInBackslash(from, lineEnd) || cMarkerIn(from, lineEnd);
+  }
+
+  // The comment opened by the ';' at `semicolon`, its line ending at `lineEnd`,
+  // is one the C preprocessor reads otherwise than the assembler: the next
+  // line joined to it, or a C comment opened, closed or begun inside it, so
+  // that cutting it brings back to life, or hides, what the preprocessor
+  // would not.
+  void notePreprocessed(const char* lineStart, const char* semicolon, const char* lineEnd) {
+    if (endsInBackslash(semicolon + 1, lineEnd)) {
+      note(lines_, lineStart, semicolon,
+           "comment ends in a backslash: an assembler that runs the C preprocessor also "
+           "treats the next line as comment",
+           true);
+    } else if (const char* marker = cMarkerIn(semicolon + 1, lineEnd)) {
+      note(lines_, lineStart, marker, cMarkerText(marker, lineEnd), true);
+    }
+  }
+
+  // The first "/*", "*/" or "//" in [from, lineEnd), its bytes perhaps split
+  // by CRs; null if none.
+  static const char* cMarkerIn(const char* from, const char* lineEnd) {
+    for (const char* q = from; q < lineEnd; ++q) {
+      if (*q != '/' && *q != '*') continue;
+      const char* next = skipCrs(q + 1, lineEnd);
+      if (next == lineEnd) return nullptr;
+      if (*q == '/' ? *next == '*' || *next == '/' : *next == '/') return q;
+    }
+    return nullptr;
+  }
+
+  static std::string cMarkerText(const char* marker, const char* lineEnd) {
+    const char second = *skipCrs(marker + 1, lineEnd);
+    if (*marker == '*')
+      return "'*/' inside a comment: an assembler that runs the C preprocessor ends a C "
+             "comment here";
+    if (second == '*')
+      return "'/*' inside a comment: an assembler that runs the C preprocessor also treats "
+             "the lines up to the next '*/' as comment";
+    return "'//' inside a comment: an assembler that runs the C preprocessor reads a C line "
+           "comment here";
   }
 
   // The last byte of [from, lineEnd) that is no blank or CR is a backslash:

@@ -104,14 +104,18 @@ TEST_F(CliTest, RefusedKindNamesTheRemoversSuffixes) {
 TEST_F(CliTest, RefusedNameWithATerminalControlIsQuoted) {
   const std::string cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
-  const Outcome c1 = cli({"--cpp", "x\xc2\x9b" "2J.c", "out"});
-  const Outcome raw = cli({"--cpp", "x\x9b" "2J.c", "out"});
+  const std::string c1 = "\xc2\x9b";  // CSI as UTF-8 spells it
+  const std::string raw = "\x9b";     // CSI as one byte
+  const Outcome inUtf8 = cli({"--cpp", "x" + c1 + "2J.c", "out"});
+  const Outcome asByte = cli({"--cpp", "x" + raw + "2J.c", "out"});
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(c1.exitCode, 1);
-  EXPECT_EQ(c1.err, kFormat + "mcuclean-cli: 'x'$'\\302\\233''2J.c': the C/C++ remover takes "
-                              "files ending in cpp or txt; --any-suffix takes any\n");
-  EXPECT_EQ(raw.err, kFormat + "mcuclean-cli: 'x'$'\\233''2J.c': the C/C++ remover takes "
-                               "files ending in cpp or txt; --any-suffix takes any\n");
+  EXPECT_EQ(inUtf8.exitCode, 1);
+  EXPECT_EQ(inUtf8.err, kFormat +
+                            "mcuclean-cli: 'x'$'\\302\\233''2J.c': the C/C++ remover takes "
+                            "files ending in cpp or txt; --any-suffix takes any\n");
+  EXPECT_EQ(asByte.err, kFormat +
+                            "mcuclean-cli: 'x'$'\\233''2J.c': the C/C++ remover takes "
+                            "files ending in cpp or txt; --any-suffix takes any\n");
 }
 
 TEST_F(CliTest, AnySuffixSkipsOnlyTheKindCheck) {
@@ -571,6 +575,10 @@ TEST_F(CliTest, WarnReportsACloserCutInsideABraceComment) {
                              path("unit1.pas") +
                              ":3:1: warning: follows from line 2, column 12: '//' inside a { } "
                              "comment cuts its closer\n" +
+                             path("unit1.pas") +
+                             ":4:1: warning: follows from line 2, column 12: '//' inside a { } "
+                             "comment cuts its closer (in the modes where comments nest: fpc, "
+                             "objfpc)\n" +
                              kCompletion);
 }
 

@@ -52,8 +52,12 @@ check_not() {
 }
 make_in_source() {
   : >"$log"
-  PATH="$work/bin:$PATH" STUB_LOG=$log DISPLAY= WAYLAND_DISPLAY= CMAKE_ARGS= \
-    make --no-print-directory -C "$source_dir" "$@" BUILD="$work/build" >/dev/null 2>&1
+  # The settings of a make that runs this test (CMAKE_ARGS given to it on
+  # its command line reach a make below it through MAKEFLAGS) must not reach
+  # the make under test.
+  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u CMAKE_ARGS \
+    PATH="$work/bin:$PATH" STUB_LOG=$log DISPLAY= WAYLAND_DISPLAY= \
+    make --no-print-directory -C "$source_dir" "$@" BUILD="$work/build" CMAKE_ARGS= >/dev/null 2>&1
 }
 
 # A configure that failed, as on a machine without GoogleTest.

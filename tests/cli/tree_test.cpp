@@ -604,8 +604,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Quoting{"OnlyControl", "\001", "$'\\001'"},
                       Quoting{"Delete", "x\177", "'x'$'\\177'"},
                       // Not printable in the locale either, so no terminal reads them.
-                      Quoting{"C1ControlInUtf8", "x\xc2\x9b" "2J.c", "'x'$'\\302\\233''2J.c'"},
-                      Quoting{"RawCsiByte", "x\x9b" "2J", "'x'$'\\233''2J'"},
+                      Quoting{"C1ControlInUtf8", std::string("x\xc2\x9b") + "2J.c",
+                              "'x'$'\\302\\233''2J.c'"},
+                      Quoting{"RawCsiByte", std::string("x\x9b") + "2J", "'x'$'\\233''2J'"},
                       Quoting{"InvalidUtf8", "\xff\xfe.c", "$'\\377\\376''.c'"},
                       Quoting{"CutOffCharacter", "a\xe4\xb8", "'a'$'\\344\\270'"},
                       // The tests run in C.UTF-8, where these are printable.

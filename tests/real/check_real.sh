@@ -125,6 +125,13 @@ warned_paths() {
     "$W/log/$corpus.$mode.err" | sort -u
 }
 
+# The first error a build log holds, or why else the build gave nothing.
+first_error() {
+  local line
+  line=$(grep -m1 'Error\|error:\|Fatal\|fatal' "$1" | cut -c1-160)
+  echo "${line:-no artefacts}"
+}
+
 rows_passed=0
 rows_failed=0
 skipped=0
@@ -186,7 +193,7 @@ check_corpus() {
     [ "$flags" = - ] && run_flags="--warn"
     start=$(now_ms)
     # shellcheck disable=SC2086
-    $CLI --tree $(corpus_tree_options "$corpus") $run_flags "$W/src/$corpus" "$W/clean/$corpus.$mode" \
+    $CLI --tree $(corpus_tree_options "$corpus" "$mode") $run_flags "$W/src/$corpus" "$W/clean/$corpus.$mode" \
       >"$W/log/$corpus.$mode.out" 2>"$W/log/$corpus.$mode.err"
     tree_rc[$mode]=$?
     clean_ms[$mode]=$(($(now_ms) - start))
@@ -205,7 +212,11 @@ check_corpus() {
       [ "$(cat "$W/out/$corpus/orig.$flavour/$index/status")" = 0 ] &&
         [ "$(artefact_hash "$W/out/$corpus/orig.$flavour/$index" "$suffixes")" != none ] || ok=0
     done
-    [ $ok = 1 ] && printf '%s\t%s\n' "$index" "$rel" >>"$comparable"
+    if [ $ok = 1 ]; then
+      printf '%s\t%s\n' "$index" "$rel" >>"$comparable"
+    else
+      echo "not comparable: $corpus $rel: $(first_error "$W/out/$corpus/orig.$flavour/$index/log")" >>"$details"
+    fi
   done <"$list"
   for mode in $modes; do
     local mode_flavours=""
@@ -228,7 +239,7 @@ check_corpus() {
       local orig_out="$W/out/$corpus/orig.$flavour/$index" out="$W/out/$corpus/$mode.$flavour/$index"
       local why=""
       if [ "$(cat "$out/status")" != 0 ]; then
-        why="does not build: $(grep -m1 'Error\|error:\|Fatal\|fatal' "$out/log" | cut -c1-160)"
+        why="does not build: $(first_error "$out/log")"
       elif [ "$(artefact_hash "$orig_out" "$suffixes")" != "$(artefact_hash "$out" "$suffixes")" ]; then
         why="builds to other objects"
       fi

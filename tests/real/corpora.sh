@@ -1,7 +1,7 @@
 # The corpora of check_real.sh: where each tree comes from, which of its files
 # are built, how, and which checks run on it. Sourced by check_real.sh.
 
-corpus_names() { echo mcu8051ide sdas8051 sdcc fpc newlib; }
+corpus_names() { echo mcu8051ide sdas8051 sdcc fpc newlib lazarus castle cxxheaders; }
 
 # The checks of a corpus, one a line: MODE FLAGS FLAVOUR SUFFIXES. MODE names
 # the cleaned tree (one per distinct MODE), FLAGS its comma-separated options
@@ -29,13 +29,31 @@ corpus_rows() {
       echo "columns --literals,--keep-columns gcc_g o"
       echo "default - gcc_g0 o"
       ;;
+    lazarus | castle)
+      echo "literals --literals $1 o"
+      echo "columns --all-comments,--keep-columns $1 o,ppu"
+      echo "default - $1 o"
+      ;;
+    cxxheaders)
+      echo "literals --literals gxx_g0 o"
+      echo "columns --literals,--keep-columns gxx_g o"
+      echo "default - gxx_g0 o"
+      ;;
   esac
 }
-# Options every cleaning run of the corpus gets besides its mode's. fpc builds
-# without -M, so its sources start in the fpc mode, where comments nest.
+# Options every cleaning run of the corpus in MODE ($2) gets besides the
+# mode's own. fpc builds without -M, so its sources start in the fpc mode,
+# where comments nest; Lazarus's packages and Castle build with -MObjFPC, or
+# (the LCL) without -M. Their default runs name no mode, so that --warn
+# reports what the cut breaks in a nesting mode as well as in a non-nesting
+# one.
 corpus_tree_options() {
   case "$1" in
     fpc) echo --map inc=delphi --pascal-mode fpc ;;
+    lazarus | castle)
+      echo --map inc=delphi --map lpr=delphi
+      [ "$2" = default ] || echo --pascal-mode objfpc
+      ;;
   esac
 }
 corpus_flavour() {
@@ -52,6 +70,8 @@ corpus_tools() {
     sdcc) echo sdcc ;;
     fpc) echo fpc ;;
     newlib) echo gcc tar xz ;;
+    lazarus | castle) echo fpc realpath ;;
+    cxxheaders) echo g++ ;;
   esac
 }
 corpus_package() {
@@ -60,6 +80,9 @@ corpus_package() {
     sdas8051 | sdcc) echo sdcc-libraries ;;
     fpc) echo fpc-source-3.2.2 ;;
     newlib) echo newlib-source ;;
+    lazarus) echo lazarus-src ;;
+    castle) echo castle-game-engine-src fp-units-gfx-3.2.2 ;;
+    cxxheaders) echo nlohmann-json3-dev libfmt-dev libspdlog-dev catch2 ;;
   esac
 }
 
@@ -69,6 +92,11 @@ readonly FPC_SOURCES=/usr/share/fpcsrc/3.2.2
 readonly FPC_PACKAGES="fcl-base numlib hash"
 readonly NEWLIB_DIRS="libm/math libm/common libc/string libc/stdlib libc/include libc/ctype"
 newlib_tarball() { ls /usr/src/newlib/newlib-*.tar.* 2>/dev/null | head -n 1; }
+lazarus_sources() { ls -d /usr/lib/lazarus/*/lcl 2>/dev/null | head -n 1 | xargs -r dirname; }
+readonly LAZARUS_DIRS="lcl packager/registration components/lazutils components/freetype
+  components/lazcontrols components/synedit components/codetools"
+readonly CASTLE_SOURCES=/usr/src/castle-game-engine-7.0
+readonly CXX_HEADER_DIRS="nlohmann fmt spdlog catch2"
 
 corpus_available() {
   case "$1" in
@@ -77,6 +105,12 @@ corpus_available() {
     sdcc) [ -d "$SDCC_SOURCES" ] ;;
     fpc) [ -d "$FPC_SOURCES/packages" ] ;;
     newlib) [ -n "$(newlib_tarball)" ] ;;
+    lazarus) [ -n "$(lazarus_sources)" ] ;;
+    castle) [ -d "$CASTLE_SOURCES/scene" ] && [ -d /usr/lib/x86_64-linux-gnu/fpc/3.2.2/units/x86_64-linux/opengl ] ;;
+    cxxheaders)
+      local dir
+      for dir in $CXX_HEADER_DIRS; do [ -d "/usr/include/$dir" ] || return; done
+      ;;
   esac
 }
 
@@ -105,6 +139,25 @@ corpus_prepare() {
       mv "$W/untar/$top/newlib" "$dest"
       rm -rf "$W/untar"
       ;;
+    lazarus)
+      local dir from
+      from=$(lazarus_sources)
+      for dir in $LAZARUS_DIRS; do
+        mkdir -p "$dest/$(dirname "$dir")"
+        cp -r "$from/$dir" "$dest/$dir"
+      done
+      ;;
+    castle)
+      cp -r "$CASTLE_SOURCES" "$dest"
+      # Demos, documents and other platforms' sources that no build here reads.
+      rm -rf "$dest/vampyre_imaginglib/src/Extras" "$dest/vampyre_imaginglib/src/Demos" \
+        "$dest/vampyre_imaginglib/src/Doc"
+      ;;
+    cxxheaders)
+      local dir
+      mkdir -p "$dest/include"
+      for dir in $CXX_HEADER_DIRS; do cp -r "/usr/include/$dir" "$dest/include/"; done
+      ;;
   esac
 }
 
@@ -120,6 +173,13 @@ corpus_files() {
       done | sort
       ;;
     newlib) find libm/math libm/common libc/string libc/stdlib -maxdepth 1 -name '*.c' | sort ;;
+    lazarus)
+      printf '%s\n' components/lazutils/lazutils.pas components/freetype/freetypelaz.pas \
+        lcl/alllclunits.pp components/lazcontrols/lazcontrols.pas \
+        components/synedit/allsynedit.pas components/codetools/codetools.pas
+      ;;
+    castle) printf '%s\n' scene/castlescene.pas ui/castlecontrols.pas ;;
+    cxxheaders) find include -type f \( -name '*.h' -o -name '*.hpp' \) | sort ;;
   esac
 }
 
@@ -177,5 +237,82 @@ gcc_in_newlib() {
 }
 build_gcc_g0() { gcc_in_newlib "$1" "$2" "$3" -g0; }
 build_gcc_g() { gcc_in_newlib "$1" "$2" "$3" -g -fdebug-prefix-map="$1=/newlib"; }
+
+# The Lazarus packages: the options of each package's main unit, as its
+# Makefile.fpc gives them (without -O1 and the verbosity), and the packages
+# it needs, compiled first with their own options outside the artefacts.
+lazarus_options() {
+  case "$1" in
+    components/lazutils/lazutils.pas) echo "-MObjFPC -Scghi -Fupackager/registration" ;;
+    components/freetype/freetypelaz.pas) echo "-MObjFPC -Scghi" ;;
+    lcl/alllclunits.pp) echo "-Sic -Fulcl/nonwin32 -Fulcl/forms -Fulcl/widgetset -Filcl/include" ;;
+    components/lazcontrols/lazcontrols.pas) echo "-MObjFPC -Scghi -dLCL -dLCLgtk2" ;;
+    components/synedit/allsynedit.pas) echo "-MObjFPC -Scghi -CR -dLCL -dLCLgtk2 -dgc" ;;
+    components/codetools/codetools.pas) echo "-MObjFPC -Sci" ;;
+  esac
+}
+lazarus_needs() {
+  case "$1" in
+    components/freetype/freetypelaz.pas | components/codetools/codetools.pas)
+      echo components/lazutils/lazutils.pas
+      ;;
+    lcl/alllclunits.pp) echo components/lazutils/lazutils.pas components/freetype/freetypelaz.pas ;;
+    components/lazcontrols/lazcontrols.pas | components/synedit/allsynedit.pas)
+      echo components/lazutils/lazutils.pas components/freetype/freetypelaz.pas lcl/alllclunits.pp
+      ;;
+  esac
+}
+# fpc_in_tree TREE PATH UNITS OUT OPTIONS... compiles TREE/PATH from the tree's
+# root with -gl, its units into UNITS, and adds the tree's files it read to
+# OUT/deps.
+fpc_in_tree() {
+  local tree="$1" rel="$2" units="$3" out="$4"
+  shift 4
+  mkdir -p "$units"
+  (cd "$tree" && fpc -gl -vt "$@" -FU"$units" -FE"$units" "$rel") >"$units/fpc.out"
+  local status=$?
+  grep -v '^Searching\|^Path\|^Using' "$units/fpc.out"
+  sed -n 's|^Searching file \([^/].*\)\.\.\. found$|\1|p' "$units/fpc.out" | sort -u |
+    (cd "$tree" && xargs -r -d '\n' realpath -m --relative-to=.) >>"$out/deps"
+  return $status
+}
+build_lazarus() {
+  local need options
+  for need in $(lazarus_needs "$2"); do
+    # shellcheck disable=SC2046
+    fpc_in_tree "$1" "$need" "$3/needs" "$3" -Fu"$3/needs" $(lazarus_options "$need") || return
+  done
+  # shellcheck disable=SC2046
+  fpc_in_tree "$1" "$2" "$3" "$3" -Fu"$3/needs" $(lazarus_options "$2")
+}
+# Castle builds with -Mobjfpc and every source folder of the engine that a
+# Linux build reads on its search paths.
+castle_paths() {
+  (cd "$1" && find . -type d -not -path '*/lcl*' -not -path '*/window*' -not -path '*delphi*' \
+    -not -path '*/android*' -not -path '*/windows*' -not -path './vampyre_imaginglib*' \
+    -not -path '*/.*' -not -path . | sed 's|^\./||' | sort)
+  printf '%s\n' vampyre_imaginglib/src/Source vampyre_imaginglib/src/Source/ZLib \
+    vampyre_imaginglib/src/Source/JpegLib vampyre_imaginglib/src/Extensions
+}
+build_castle() {
+  local dir paths=()
+  while read -r dir; do paths+=(-Fu"$dir" -Fi"$dir"); done < <(castle_paths "$1")
+  fpc_in_tree "$1" "$2" "$3" "$3" -Mobjfpc -Sh -Sc "${paths[@]}"
+}
+# A header compiled on its own as C++20 from the tree's include folder, which
+# stands before the system's.
+gxx_in_tree() {
+  local tree="$1" rel="$2" out="$3"
+  shift 3
+  (cd "$tree" && g++ -std=c++20 -O2 -c -x c++ "$@" -I include -MD -MF "$out/make.deps" "$rel" \
+    -o "$out/$(basename "$rel").o") || return
+  sed -e 's/^[^:]*://' -e 's/\\$//' "$out/make.deps" | tr ' ' '\n' | grep -v '^/' | grep . | sort -u >"$out/deps"
+}
+build_gxx_g0() { gxx_in_tree "$1" "$2" "$3" -g0; }
+build_gxx_g() {
+  gxx_in_tree "$1" "$2" "$3" -g -fno-eliminate-unused-debug-types -fdebug-prefix-map="$1=/src"
+}
 flavour_serial() { [ "$1" = mcu ] && echo yes || echo no; }
-export -f build_mcu build_sdas build_sdcc build_fpc gcc_in_newlib build_gcc_g0 build_gcc_g
+export -f build_mcu build_sdas build_sdcc build_fpc gcc_in_newlib build_gcc_g0 build_gcc_g \
+  lazarus_options lazarus_needs fpc_in_tree build_lazarus castle_paths build_castle gxx_in_tree \
+  build_gxx_g0 build_gxx_g

@@ -698,8 +698,8 @@ std::vector<size_t> differingLines(Remover remover, std::string_view source) {
         remover == Remover::Cpp &&
         std::any_of(causes.begin(), causes.end(), [](const Cause& x) { return x.standsAlone; });
     if (!sameOnceBlanksCollapsed(a, b) || alone ||
-        (remover == Remover::A51 &&
-         testing::a51CommentEndsInBackslash(std::string_view(line).substr(0, line.size() - 1))))
+        (remover == Remover::A51 && testing::a51CommentSpeaksToPreprocessor(
+                                        std::string_view(line).substr(0, line.size() - 1))))
       lines.push_back(number);
   }
   return lines;
@@ -791,6 +791,19 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"A51BackslashBeforeBlanks", Remover::A51, "NOP\nNOP ;x\\ \t", 2, 5,
                    "comment ends in a backslash: an assembler that runs the C preprocessor also "
                    "treats the next line as comment"},
+        WarningRow{"A51CommentOpensACComment", Remover::A51, "MOV A,#1 ; see /* below\nMOV B,#2", 1,
+                   16,
+                   "'/*' inside a comment: an assembler that runs the C preprocessor also treats "
+                   "the lines up to the next '*/' as comment"},
+        WarningRow{"A51CommentClosesACComment", Remover::A51, "MOV B,#2\nNOP ; */", 2, 7,
+                   "'*/' inside a comment: an assembler that runs the C preprocessor ends a C "
+                   "comment here"},
+        WarningRow{"A51CommentHoldsACLineComment", Remover::A51, "NOP ; see http://x", 1, 16,
+                   "'//' inside a comment: an assembler that runs the C preprocessor reads a C "
+                   "line comment here"},
+        WarningRow{"A51CMarkerSplitByCrs", Remover::A51, "NOP ; /\r*", 1, 7,
+                   "'/*' inside a comment: an assembler that runs the C preprocessor also treats "
+                   "the lines up to the next '*/' as comment"},
         WarningRow{"A51DifferingLineNamesItsFirstCause", Remover::A51, "DB ';' ; x \\", 1, 5,
                    "';' inside a quoted string cuts the line here"},
         WarningRow{"Delphi", Remover::Delphi, "Write('http://x')", 1, 13,

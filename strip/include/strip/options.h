@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "strip/file_system.h"
@@ -34,8 +35,10 @@ struct Options {
   // its line leaves one blank per byte (a tab stays a tab) instead of one
   // space, so every later byte of the line keeps its column (C/C++, Delphi).
   bool keepColumns = false;
-  // The mode a Delphi source starts in for the literal-aware reading.
-  PascalMode pascalMode = PascalMode::Delphi;
+  // The mode a Delphi source starts in for the literal-aware reading; none
+  // named reads as delphi, except that onWarning then reports each line the
+  // default output breaks where comments nest or where they do not.
+  std::optional<PascalMode> pascalMode;
   // When set, called once for every line whose default output differs from
   // its literal-aware output, in line order, before convert() returns. The
   // target is written as `literals` says.

@@ -1,0 +1,195 @@
+#include "file_tree_model.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFile>
+#include <map>
+
+#include "project_options.h"
+
+namespace mcuclean::project {
+
+namespace {
+
+QString decodedName(const std::string& bytes) {
+  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+}  // namespace
+
+FileTreeModel::FileTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), root_(std::make_unique<Node>()) {}
+
+FileTreeModel::~FileTreeModel() = default;
+
+void FileTreeModel::setSurvey(const tree::Survey& survey) {
+  beginResetModel();
+  root_ = std::make_unique<Node>();
+  folders_.clear();
+  files_ = survey.files;
+  fileNodes_.assign(files_.size(), nullptr);
+  scanned_.assign(files_.size(), std::nullopt);
+  outcomes_.assign(files_.size(), QString());
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const std::string& relative = files_[i].relative;
+    Node* folder = folderFor(relative);
+    const size_t slash = relative.rfind('/');
+    auto node = std::make_unique<Node>();
+    node->name = decodedName(slash == std::string::npos ? relative : relative.substr(slash + 1));
+    node->parent = folder;
+    node->row = static_cast<int>(folder->children.size());
+    node->file = i;
+    fileNodes_[i] = node.get();
+    folder->children.push_back(std::move(node));
+  }
+  endResetModel();
+}
+
+// Folders are made as their first file names them; a folder without files
+// is not shown, as there is nothing in it to scan or write.
+FileTreeModel::Node* FileTreeModel::folderFor(const std::string& relative) {
+  const size_t slash = relative.rfind('/');
+  if (slash == std::string::npos) return root_.get();
+  const std::string path = relative.substr(0, slash);
+  if (const auto found = folders_.find(path); found != folders_.end()) return found->second;
+  Node* parent = folderFor(path);
+  auto made = std::make_unique<Node>();
+  const size_t nameAt = path.rfind('/');
+  made->name = decodedName(nameAt == std::string::npos ? path : path.substr(nameAt + 1));
+  made->parent = parent;
+  made->row = static_cast<int>(parent->children.size());
+  Node* folder = made.get();
+  parent->children.push_back(std::move(made));
+  folders_.emplace(path, folder);
+  return folder;
+}
+
+void FileTreeModel::setScanned(size_t file, const ScanResult& result) {
+  scanned_[file] = result;
+  emit dataChanged(indexOfFile(file, Name), indexOfFile(file, Findings));
+}
+
+void FileTreeModel::setOutcome(size_t file, const QString& outcome) {
+  outcomes_[file] = outcome;
+  const QModelIndex at = indexOfFile(file, Outcome);
+  emit dataChanged(at, at);
+}
+
+void FileTreeModel::clearOutcomes() {
+  for (size_t i = 0; i < files_.size(); ++i) {
+    if (outcomes_[i].isEmpty()) continue;
+    outcomes_[i].clear();
+    const QModelIndex at = indexOfFile(i, Outcome);
+    emit dataChanged(at, at);
+  }
+}
+
+std::optional<size_t> FileTreeModel::fileAt(const QModelIndex& index) const {
+  const Node* node = nodeOf(index);
+  return node ? node->file : std::nullopt;
+}
+
+QModelIndex FileTreeModel::indexOfFile(size_t number, int column) const {
+  const Node* node = fileNodes_[number];
+  return createIndex(node->row, column, const_cast<Node*>(node));
+}
+
+FileTreeModel::Node* FileTreeModel::nodeOf(const QModelIndex& index) const {
+  return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex FileTreeModel::index(int row, int column, const QModelIndex& parent) const {
+  const Node* folder = parent.isValid() ? nodeOf(parent) : root_.get();
+  if (row < 0 || column < 0 || column >= ColumnCount ||
+      static_cast<size_t>(row) >= folder->children.size()) {
+    return {};
+  }
+  return createIndex(row, column, folder->children[static_cast<size_t>(row)].get());
+}
+
+QModelIndex FileTreeModel::parent(const QModelIndex& child) const {
+  const Node* node = nodeOf(child);
+  if (!node || node->parent == root_.get()) return {};
+  return createIndex(node->parent->row, 0, node->parent);
+}
+
+int FileTreeModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() && parent.column() != 0) return 0;
+  const Node* folder = parent.isValid() ? nodeOf(parent) : root_.get();
+  return static_cast<int>(folder->children.size());
+}
+
+int FileTreeModel::columnCount(const QModelIndex&) const { return ColumnCount; }
+
+QVariant FileTreeModel::data(const QModelIndex& index, int role) const {
+  const Node* node = nodeOf(index);
+  if (!node) return {};
+  if (!node->file)
+    return index.column() == Name && role == Qt::DisplayRole ? node->name : QVariant();
+  return fileData(*node, index.column(), role);
+}
+
+QVariant FileTreeModel::fileData(const Node& node, int column, int role) const {
+  const size_t number = *node.file;
+  const std::optional<ScanResult>& scan = scanned_[number];
+  const bool changesCode = scan && scan->findings > 0;
+  if (role == FileNumberRole) return static_cast<qulonglong>(number);
+  if (role == ChangesCodeRole) return changesCode;
+  if (role == Qt::ForegroundRole && changesCode && (column == Name || column == Findings)) {
+    return QBrush(QColor(0xb0, 0x00, 0x00));
+  }
+  if (role == Qt::ToolTipRole && column == Name) {
+    const QString path = decodedName(files_[number].shown);
+    if (!changesCode) return path;
+    return path + QLatin1Char('\n') +
+           tr("默认的清除方式会改变编译器读到的程序：%n 处", nullptr,
+              static_cast<int>(scan->findings));
+  }
+  if (role == Qt::TextAlignmentRole &&
+      (column == Comments || column == Saved || column == Findings)) {
+    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  if (role != Qt::DisplayRole) return {};
+  switch (column) {
+    case Name:
+      return changesCode ? QStringLiteral("⚠ ") + node.name : node.name;
+    case Remover:
+      return removerShownName(files_[number].remover);
+    case Comments:
+      if (!scan || !scan->failure.isEmpty()) return {};
+      return static_cast<qulonglong>(scan->commentsRemoved);
+    case Saved:
+      if (!scan || !scan->failure.isEmpty()) return {};
+      return static_cast<qlonglong>(scan->bytesSaved);
+    case Findings:
+      if (!scan) return {};
+      if (!scan->failure.isEmpty()) return scan->failure;
+      return static_cast<qulonglong>(scan->findings);
+    case Outcome:
+      return outcomes_[number];
+    default:
+      return {};
+  }
+}
+
+QVariant FileTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (section) {
+    case Name:
+      return tr("文件");
+    case Remover:
+      return tr("处理");
+    case Comments:
+      return tr("清除注解");
+    case Saved:
+      return tr("节省字节");
+    case Findings:
+      return tr("警告");
+    case Outcome:
+      return tr("结果");
+    default:
+      return {};
+  }
+}
+
+}  // namespace mcuclean::project

@@ -1,0 +1,46 @@
+// A source and what a conversion wrote for it, paired line for line for a
+// side-by-side view: which bytes of each source line are gone from its
+// target line, and which bytes the target line has in their place.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "strip/options.h"
+
+namespace mcuclean::project {
+
+struct ByteRange {
+  size_t begin = 0;
+  size_t end = 0;
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+struct PreviewLine {
+  size_t number = 0;               // counted from 1
+  std::string source;              // the line as the removers read it: no LF, no CRs
+  std::string output;              // the target's line without its CR LF
+  std::vector<ByteRange> removed;  // bytes of `source` that `output` does not hold
+  std::vector<ByteRange> added;    // bytes of `output` that stand for removed ones (a blank)
+  std::vector<Warning> warnings;   // the findings on this line
+};
+
+// Pairs the lines of `source` (cut at LF, CRs dropped, ended by its first
+// Ctrl-Z, as the removers read it) with those of `output` (cut at CR LF).
+// Each target line is taken as its source line, with one space appended,
+// less some stretches and with a few bytes put in: the pairing looks for the
+// fewest such stretches, so it marks exactly what differs. The appended
+// space itself is not marked. Linear in the text except where a line's
+// changed middle has no simple shape, which costs its two lengths' product,
+// up to a bound beyond which bytes are matched first come first served.
+std::vector<PreviewLine> pairLines(std::string_view source, std::string_view output,
+                                   const std::vector<Warning>& warnings);
+
+// The same for one line: the stretches of `extended` (a source line with
+// its appended space) that `output` lacks, and those of `output` that are new.
+void alignLine(std::string_view extended, std::string_view output, std::vector<ByteRange>& removed,
+               std::vector<ByteRange>& added);
+
+}  // namespace mcuclean::project

@@ -1,0 +1,97 @@
+#include "scanner.h"
+
+#include <QMetaObject>
+#include <algorithm>
+
+namespace mcuclean::project {
+
+ScanResult scanResultOf(const std::variant<tree::FilePreview, tree::FileFailure>& preview) {
+  ScanResult result;
+  if (const tree::FileFailure* failure = std::get_if<tree::FileFailure>(&preview)) {
+    result.failure = QString::fromStdString(failure->text);
+    return result;
+  }
+  const tree::FilePreview& shown = std::get<tree::FilePreview>(preview);
+  result.commentsRemoved = shown.comments - std::min(shown.comments, shown.keptComments);
+  result.bytesSaved =
+      static_cast<int64_t>(shown.source.size()) - static_cast<int64_t>(shown.output.size());
+  result.findings = shown.warnings.size();
+  return result;
+}
+
+Scanner::~Scanner() {
+  cancelled_ = true;
+  join();
+}
+
+void Scanner::start(const tree::Request& request, unsigned workers) {
+  cancelled_ = true;
+  join();
+  request_ = request;
+  request_.observer = nullptr;
+  files_.clear();
+  next_ = 0;
+  cancelled_ = false;
+  lister_ = std::thread([this, workers] { list(workers); });
+}
+
+void Scanner::list(unsigned workers) {
+  tree::Survey survey = tree::surveyTree(request_);
+  files_ = survey.files;
+  const bool refused = !survey.refusal.empty();
+  QMetaObject::invokeMethod(
+      this, [this, survey = std::move(survey)] { emit surveyed(survey); }, Qt::QueuedConnection);
+  if (refused || cancelled_ || files_.empty()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          join();
+          emit finished(cancelled_.load());
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  const unsigned count =
+      std::max(1u, static_cast<unsigned>(std::min<size_t>(workers, files_.size())));
+  working_ = count;
+  for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+}
+
+void Scanner::cancel() { cancelled_ = true; }
+
+// The lister is joined first: it is the one that starts the workers.
+void Scanner::join() {
+  if (lister_.joinable()) lister_.join();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+}
+
+void Scanner::work() {
+  for (size_t n; !cancelled_ && (n = next_.fetch_add(1)) < files_.size();) {
+    const tree::SurveyedFile& file = files_[n];
+    std::variant<tree::FilePreview, tree::FileFailure> preview =
+        tree::previewFile(request_, file.relative, file.remover);
+    ScanResult result = scanResultOf(preview);
+    std::vector<Warning> warnings;
+    if (auto* shown = std::get_if<tree::FilePreview>(&preview))
+      warnings = std::move(shown->warnings);
+    QMetaObject::invokeMethod(
+        this,
+        [this, n, result, warnings = std::move(warnings)] {
+          emit fileScanned(n, result, warnings);
+        },
+        Qt::QueuedConnection);
+  }
+  // The last worker to end reports; the threads are joined on the GUI thread.
+  if (working_.fetch_sub(1) == 1) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          join();
+          emit finished(cancelled_.load());
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+}  // namespace mcuclean::project

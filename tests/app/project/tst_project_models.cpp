@@ -1,0 +1,494 @@
+// The project window's models and the pieces under its views, without a
+// screen: the options as the tree form's request, the file tree and the
+// findings as the tree library fills them, and the preview's pairing of
+// source and target lines.
+#include <QAbstractItemModelTester>
+#include <QSettings>
+#include <QTest>
+#include <QThread>
+#include <QTranslator>
+
+#include "command_line.h"
+#include "file_tree_model.h"
+#include "findings_model.h"
+#include "preview_lines.h"
+#include "preview_text.h"
+#include "project_fixture.h"
+#include "project_program.h"
+#include "project_settings.h"
+#include "scanner.h"
+
+using namespace mcuclean;
+using namespace mcuclean::project;
+using mcuclean::testing::SourceTree;
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+namespace {
+
+// A line with its marked ranges in brackets: "int[/**/]x;".
+QByteArray marked(const std::string& text, const std::vector<ByteRange>& ranges, char open,
+                  char close) {
+  QByteArray out;
+  size_t at = 0;
+  for (const ByteRange& range : ranges) {
+    out += QByteArray::fromStdString(text.substr(at, range.begin - at));
+    out += open;
+    out += QByteArray::fromStdString(text.substr(range.begin, range.end - range.begin));
+    out += close;
+    at = range.end;
+  }
+  out += QByteArray::fromStdString(text.substr(at));
+  return out;
+}
+
+tree::Request requestFor(const ProjectOptions& options) {
+  std::variant<tree::Request, OptionsProblem> request = requestOf(options, 1);
+  if (auto* problem = std::get_if<OptionsProblem>(&request))
+    qFatal("%s", qPrintable(problem->text));
+  return std::get<tree::Request>(std::move(request));
+}
+
+// Shows bytes with their control bytes escaped, so that a failing CR or NUL is visible.
+QByteArray escaped(const QByteArray& bytes) {
+  QByteArray out;
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      out += "\\x" + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+class TestProjectModels : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void optionsBecomeTheTreeFormsRequest();
+  void optionsProblems_data();
+  void optionsProblems();
+  void removedDefaultSuffixIsCopied();
+  void settingsRememberEverythingAsBytes();
+  void previewPairsLines_data();
+  void previewPairsLines();
+  void alignmentMarksTheFewestStretches_data();
+  void alignmentMarksTheFewestStretches();
+  void shownLineDecodesAndKeepsRanges_data();
+  void shownLineDecodesAndKeepsRanges();
+  void fileTreeModelHoldsTheSurveyAndTheScan();
+  void findingsModelListsAsWarnDoes();
+  void scannerReportsEveryFileAndCanBeCancelled();
+  void englishTextsComeFromTheTranslation();
+  void projectSwitch_data();
+  void projectSwitch();
+};
+
+void TestProjectModels::optionsBecomeTheTreeFormsRequest() {
+  SourceTree tree;
+  ProjectOptions options = tree.options(QStringLiteral("out"));
+  options.literals = true;
+  options.keepColumns = true;
+  options.pascalMode = PascalMode::Fpc;
+  options.keepWizard = true;
+  options.keepPatterns = {QStringLiteral("keep"), QString()};
+  options.includeVcs = true;
+  options.suffixes.push_back({QStringLiteral("S"), Remover::A51});
+  options.suffixes.push_back({QStringLiteral("c"), std::nullopt});
+  const tree::Request request = requestFor(options);
+  QCOMPARE(request.source, options.source);
+  QCOMPARE(request.target, options.target);
+  QVERIFY(request.literals);
+  QVERIFY(!request.allComments);
+  QVERIFY(request.keepColumns);
+  QVERIFY(request.pascalMode == PascalMode::Fpc);
+  QVERIFY(request.keep.wizard);
+  QVERIFY(!request.keep.header);
+  QVERIFY(request.keep.patterns && request.keep.patterns->anyMatches("// keep it"));
+  QVERIFY(!request.keep.patterns->anyMatches("// drop it"));
+  QVERIFY(request.includeVcs);
+  QVERIFY(request.warn);
+  QVERIFY(request.map.removerFor("boot.s") == Remover::A51);
+  QVERIFY(request.map.removerFor("main.c") == std::nullopt);
+  QVERIFY(request.map.removerFor("unit.pas") == Remover::Delphi);
+
+  // Columns are kept only where a literal-aware mode removes comments.
+  options.literals = false;
+  QVERIFY(!requestFor(options).keepColumns);
+}
+
+void TestProjectModels::optionsProblems_data() {
+  QTest::addColumn<QString>("suffix");
+  QTest::addColumn<QString>("pattern");
+  QTest::addColumn<QString>("problem");
+  QTest::newRow("suffix with =") << "a=b"
+                                 << ""
+                                 << "后缀“a=b”不能用";
+  QTest::newRow("pattern that does not compile") << "c"
+                                                 << "(unclosed"
+                                                 << "保留规则有误";
+}
+
+void TestProjectModels::optionsProblems() {
+  QFETCH(QString, suffix);
+  QFETCH(QString, pattern);
+  QFETCH(QString, problem);
+  ProjectOptions options = SourceTree().options(QStringLiteral("out"));
+  options.suffixes = {{suffix, Remover::Cpp}};
+  options.keepPatterns = {pattern};
+  std::variant<tree::Request, OptionsProblem> request = requestOf(options, 1);
+  QVERIFY(std::holds_alternative<OptionsProblem>(request));
+  QVERIFY2(std::get<OptionsProblem>(request).text.startsWith(problem),
+           qPrintable(std::get<OptionsProblem>(request).text));
+  QCOMPARE(patternProblem(pattern).has_value(), !pattern.isEmpty());
+}
+
+void TestProjectModels::removedDefaultSuffixIsCopied() {
+  ProjectOptions options = SourceTree().options(QStringLiteral("out"));
+  options.suffixes.removeIf([](const SuffixRow& row) { return row.suffix == u"asm"; });
+  const tree::Request request = requestFor(options);
+  QVERIFY(request.map.removerFor("main.asm") == std::nullopt);
+  QVERIFY(request.map.removerFor("main.a51") == Remover::A51);
+}
+
+void TestProjectModels::settingsRememberEverythingAsBytes() {
+  QTemporaryDir dir;
+  QSettings settings(dir.filePath(QStringLiteral("project.ini")), QSettings::IniFormat);
+  QCOMPARE(loadProjectOptions(settings).suffixes, ProjectOptions::defaultSuffixRows());
+  ProjectOptions options;
+  options.source = "/tmp/\xff\xfe-src";  // not UTF-8: stays these bytes
+  options.target = "/tmp/清除";
+  options.suffixes = {{QStringLiteral("s"), Remover::A51}, {QStringLiteral("h"), std::nullopt}};
+  options.allComments = true;
+  options.keepColumns = true;
+  options.pascalMode = PascalMode::MacPas;
+  options.keepHeader = true;
+  options.keepPatterns = {QStringLiteral("(?i)todo")};
+  options.includeVcs = true;
+  saveProjectOptions(settings, options);
+  QSettings again(dir.filePath(QStringLiteral("project.ini")), QSettings::IniFormat);
+  const ProjectOptions loaded = loadProjectOptions(again);
+  QCOMPARE(loaded.source, options.source);
+  QCOMPARE(loaded.target, options.target);
+  QCOMPARE(loaded.suffixes, options.suffixes);
+  QVERIFY(loaded.allComments && loaded.keepColumns && loaded.keepHeader && loaded.includeVcs);
+  QVERIFY(!loaded.literals && !loaded.keepWizard);
+  QVERIFY(loaded.pascalMode == PascalMode::MacPas);
+  QCOMPARE(loaded.keepPatterns, options.keepPatterns);
+}
+
+// Each row: a file converted by the tree library with some options, and
+// every line of the preview with the source's removed bytes in [ ] and the
+// target's added bytes in { }.
+void TestProjectModels::previewPairsLines_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QStringList>("flags");
+  QTest::addColumn<QByteArrayList>("sources");
+  QTest::addColumn<QByteArrayList>("outputs");
+  QTest::addColumn<QList<int>>("warnedLines");
+  QTest::newRow("block comment over lines")
+      << "a.c" << QByteArray("a /* b\nc\nd */ e\n") << QStringList{}
+      << QByteArrayList{"a [/* b]", "[c]", "[d */] e"} << QByteArrayList{"a ", "", " e "}
+      << QList<int>{};
+  QTest::newRow("cut inside quotes")
+      << "a.asm" << QByteArray("CJNE A,#';',NEXT ; cmp\nNOP\n") << QStringList{}
+      << QByteArrayList{"CJNE A,#'[;',NEXT ; cmp]", "NOP"} << QByteArrayList{"CJNE A,#'", "NOP "}
+      << QList<int>{1};
+  QTest::newRow("cut inside quotes, literals")
+      << "a.asm" << QByteArray("CJNE A,#';',NEXT ; cmp\n") << QStringList{"literals"}
+      << QByteArrayList{"CJNE A,#';',NEXT [; cmp]"} << QByteArrayList{"CJNE A,#';',NEXT "}
+      << QList<int>{1};
+  QTest::newRow("CR LF") << "a.c" << QByteArray("x; // c\r\ny;\r\n") << QStringList{}
+                         << QByteArrayList{"x; [// c]", "y;"} << QByteArrayList{"x; ", "y; "}
+                         << QList<int>{};
+  QTest::newRow("NUL ends the output")
+      << "a.c" << QByteArray("a\0b; // c\n", 10) << QStringList{}
+      << QByteArrayList{QByteArray("a[\0b; // c]", 11)} << QByteArrayList{"a"} << QList<int>{1};
+  QTest::newRow("kept comment") << "a.c" << QByteArray("x; // keep\ny; // drop\n")
+                                << QStringList{"keep=keep"}
+                                << QByteArrayList{"x; // keep", "y; [// drop]"}
+                                << QByteArrayList{"x; // keep ", "y; "} << QList<int>{};
+  QTest::newRow("block within a line becomes a blank")
+      << "a.c" << QByteArray("int/**/x;\n") << QStringList{"literals"}
+      << QByteArrayList{"int[/**/]x;"} << QByteArrayList{"int{ }x;"} << QList<int>{1};
+  QTest::newRow("kept columns") << "a.c" << QByteArray("a/*xy*/b;\n")
+                                << QStringList{"literals", "columns"}
+                                << QByteArrayList{"a[/*xy*/]b;"} << QByteArrayList{"a{      }b;"}
+                                << QList<int>{1};
+  QTest::newRow("Ctrl-Z ends the source")
+      << "a.c" << QByteArray("a; // x\n\x1a// y\n") << QStringList{} << QByteArrayList{"a; [// x]"}
+      << QByteArrayList{"a; "} << QList<int>{};
+}
+
+void TestProjectModels::previewPairsLines() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, bytes);
+  QFETCH(QStringList, flags);
+  QFETCH(QByteArrayList, sources);
+  QFETCH(QByteArrayList, outputs);
+  QFETCH(QList<int>, warnedLines);
+  SourceTree tree;
+  tree.file(name, bytes);
+  ProjectOptions options = tree.options(QStringLiteral("out"));
+  options.literals = flags.contains(u"literals"_qs);
+  options.keepColumns = flags.contains(u"columns"_qs);
+  for (const QString& flag : flags) {
+    if (flag.startsWith(u"keep=")) options.keepPatterns << flag.mid(5);
+  }
+  const tree::Request request = requestFor(options);
+  const tree::Survey survey = tree::surveyTree(request);
+  QCOMPARE(survey.files.size(), size_t{1});
+  auto got = tree::previewFile(request, survey.files[0].relative, survey.files[0].remover);
+  QVERIFY(std::holds_alternative<tree::FilePreview>(got));
+  const tree::FilePreview& preview = std::get<tree::FilePreview>(got);
+  const std::vector<PreviewLine> lines =
+      pairLines(preview.source, preview.output, preview.warnings);
+  QCOMPARE(lines.size(), static_cast<size_t>(sources.size()));
+  QList<int> warned;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    QCOMPARE(lines[i].number, i + 1);
+    QCOMPARE(escaped(marked(lines[i].source, lines[i].removed, '[', ']')),
+             escaped(sources[static_cast<qsizetype>(i)]));
+    QCOMPARE(escaped(marked(lines[i].output, lines[i].added, '{', '}')),
+             escaped(outputs[static_cast<qsizetype>(i)]));
+    if (!lines[i].warnings.empty()) warned << static_cast<int>(i + 1);
+  }
+  QCOMPARE(warned, warnedLines);
+}
+
+void TestProjectModels::alignmentMarksTheFewestStretches_data() {
+  QTest::addColumn<QByteArray>("extended");
+  QTest::addColumn<QByteArray>("output");
+  QTest::addColumn<QByteArray>("removed");
+  QTest::addColumn<QByteArray>("added");
+  QTest::newRow("unchanged") << QByteArray("abc ") << QByteArray("abc ") << QByteArray("abc ")
+                             << QByteArray("abc ");
+  QTest::newRow("comment holding the text behind it")
+      << QByteArray("a /* b */ b ") << QByteArray("a  b ") << QByteArray("a [/* b */] b ")
+      << QByteArray("a  b ");
+  QTest::newRow("two comments") << QByteArray("a/*x*/b/*y*/c ") << QByteArray("abc ")
+                                << QByteArray("a[/*x*/]b[/*y*/]c ") << QByteArray("abc ");
+  QTest::newRow("everything gone")
+      << QByteArray("// x ") << QByteArray("") << QByteArray("[// x ]") << QByteArray("");
+  // Long enough for the greedy pairing: it still marks a subsequence.
+  const QByteArray longLine = QByteArray(1500, 'a') + "/*" + QByteArray(1500, 'b') + "*/c ";
+  QTest::newRow("long middle") << QByteArray("x") + longLine
+                               << QByteArray("y") + QByteArray(1500, 'a') + "c "
+                               << QByteArray("[x]") + QByteArray(1500, 'a') + "[/*" +
+                                      QByteArray(1500, 'b') + "*/]c "
+                               << QByteArray("{y}") + QByteArray(1500, 'a') + "c ";
+}
+
+void TestProjectModels::alignmentMarksTheFewestStretches() {
+  QFETCH(QByteArray, extended);
+  QFETCH(QByteArray, output);
+  QFETCH(QByteArray, removed);
+  QFETCH(QByteArray, added);
+  std::vector<ByteRange> gone;
+  std::vector<ByteRange> put;
+  alignLine(extended.toStdString(), output.toStdString(), gone, put);
+  QCOMPARE(marked(extended.toStdString(), gone, '[', ']'), removed);
+  QCOMPARE(marked(output.toStdString(), put, '{', '}'), added);
+}
+
+void TestProjectModels::shownLineDecodesAndKeepsRanges_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<int>("encoding");
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("to");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("marked");
+  QTest::newRow("UTF-8 comment") << QByteArray("x; // 注解") << int(TextEncoding::Utf8) << 3 << 12
+                                 << QStringLiteral("x; // 注解") << QStringLiteral("// 注解");
+  QTest::newRow("GBK comment") << QByteArray("x; // \xd7\xa2\xbd\xe2") << int(TextEncoding::Gbk)
+                               << 3 << 10 << QStringLiteral("x; // 注解")
+                               << QStringLiteral("// 注解");
+  QTest::newRow("NUL and ESC shown as symbols")
+      << QByteArray("a\0b\x1b", 4) << int(TextEncoding::Utf8) << 1 << 4
+      << QStringLiteral("a\u2400b\u241b") << QStringLiteral("\u2400b\u241b");
+}
+
+void TestProjectModels::shownLineDecodesAndKeepsRanges() {
+  QFETCH(QByteArray, line);
+  QFETCH(int, encoding);
+  QFETCH(int, from);
+  QFETCH(int, to);
+  QFETCH(QString, text);
+  QFETCH(QString, marked);
+  const std::string bytes = line.toStdString();
+  const ShownLine shown =
+      shownLine(bytes, {{size_t(from), size_t(to)}}, static_cast<TextEncoding>(encoding));
+  QCOMPARE(shown.text, text);
+  QCOMPARE(shown.marked.size(), size_t{1});
+  QCOMPARE(shown.text.mid(shown.marked[0].begin, shown.marked[0].end - shown.marked[0].begin),
+           marked);
+  // Automatic picks the encoding the bytes are valid in.
+  QCOMPARE(int(encodingFor(bytes, TextEncoding::Automatic)),
+           encoding == int(TextEncoding::Gbk) ? int(TextEncoding::Gbk) : int(TextEncoding::Utf8));
+}
+
+void TestProjectModels::fileTreeModelHoldsTheSurveyAndTheScan() {
+  SourceTree tree;
+  tree.file(QStringLiteral("main.asm"), "MOV A,#';' ; x\n");
+  tree.file(QStringLiteral("lib/io.c"), "int a; /* c */\n// d\n");
+  tree.file(QStringLiteral("lib/deep/data.bin"), "\x01");
+  tree.file(QStringLiteral("lib/deep/u.pas"), "x := 1; // y\n");
+  const tree::Request request = requestFor(tree.options(QStringLiteral("out")));
+  FileTreeModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+  model.setSurvey(tree::surveyTree(request));
+  QCOMPARE(model.fileCount(), size_t{4});
+  QCOMPARE(model.rowCount(), 2);  // main.asm and lib
+  for (size_t i = 0; i < model.fileCount(); ++i) {
+    const tree::SurveyedFile& file = model.file(i);
+    const QModelIndex at = model.indexOfFile(i);
+    QCOMPARE(model.fileAt(at), std::optional<size_t>(i));
+    QCOMPARE(at.data().toString(), QFileInfo(QString::fromStdString(file.relative)).fileName());
+    QCOMPARE(model.indexOfFile(i, FileTreeModel::Remover).data().toString(),
+             removerShownName(file.remover));
+    // The folders above it are the path's.
+    QStringList names;
+    for (QModelIndex up = at; up.isValid(); up = up.parent()) names.prepend(up.data().toString());
+    QCOMPARE(names.join(u'/'), QString::fromStdString(file.relative));
+    model.setScanned(i, scanResultOf(tree::previewFile(request, file.relative, file.remover)));
+  }
+  const auto row = [&](const char* name) {
+    for (size_t i = 0; i < model.fileCount(); ++i) {
+      if (model.file(i).relative == name) return i;
+    }
+    qFatal("no %s", name);
+  };
+  const size_t asm51 = row("main.asm");
+  QVERIFY(model.indexOfFile(asm51).data(FileTreeModel::ChangesCodeRole).toBool());
+  QVERIFY(model.indexOfFile(asm51).data().toString().startsWith(u"⚠"));
+  QCOMPARE(model.indexOfFile(asm51, FileTreeModel::Findings).data().toInt(), 1);
+  QCOMPARE(model.indexOfFile(asm51, FileTreeModel::Comments).data().toInt(), 1);
+  const size_t c = row("lib/io.c");
+  QVERIFY(!model.indexOfFile(c).data(FileTreeModel::ChangesCodeRole).toBool());
+  QCOMPARE(model.indexOfFile(c, FileTreeModel::Comments).data().toInt(), 2);
+  // "int a; /* c */\n// d\n" (20 bytes) becomes "int a;  \r\n\r\n" (12).
+  QCOMPARE(model.indexOfFile(c, FileTreeModel::Saved).data().toInt(), 8);
+  const size_t copied = row("lib/deep/data.bin");
+  QCOMPARE(model.indexOfFile(copied, FileTreeModel::Remover).data().toString(), u"复制"_qs);
+  QCOMPARE(model.indexOfFile(copied, FileTreeModel::Saved).data().toInt(), 0);
+  model.setOutcome(c, QStringLiteral("已写入"));
+  QCOMPARE(model.indexOfFile(c, FileTreeModel::Outcome).data().toString(), u"已写入"_qs);
+  model.clearOutcomes();
+  QVERIFY(model.indexOfFile(c, FileTreeModel::Outcome).data().toString().isEmpty());
+}
+
+void TestProjectModels::findingsModelListsAsWarnDoes() {
+  SourceTree tree;
+  tree.file(QStringLiteral("a.c"), "puts(\"http://x\");\nint/**/y;\n");
+  tree.file(QStringLiteral("b.asm"), "MOV A,#';'\n");
+  ProjectOptions options = tree.options(QStringLiteral("out"));
+  const tree::Request request = requestFor(options);
+  FindingsModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+  const tree::Survey survey = tree::surveyTree(request);
+  for (size_t i = 0; i < survey.files.size(); ++i) {
+    auto got = tree::previewFile(request, survey.files[i].relative, survey.files[i].remover);
+    model.addFindings(i, QString::fromStdString(survey.files[i].shown),
+                      std::get<tree::FilePreview>(got).warnings);
+  }
+  // What mcuclean-cli --tree --warn prints for the same tree, in its order.
+  QByteArray err;
+  QCOMPARE(
+      testing::cliTree({QStringLiteral("--warn"), QStringLiteral("--jobs"), QStringLiteral("1")},
+                       tree.source(), tree.path(QStringLiteral("out")), &err),
+      0);
+  QStringList printed;
+  for (const QByteArray& line : err.split('\n')) {
+    if (line.contains(": warning: ")) printed << QString::fromUtf8(line);
+  }
+  QCOMPARE(model.reportLines(), printed);
+  QCOMPARE(model.rowCount(), 3);
+  QCOMPARE(model.index(0, FindingsModel::Line).data().toInt(), 1);
+  QCOMPARE(model.index(0, FindingsModel::ColumnAt).data().toInt(), 12);
+  model.clear();
+  QCOMPARE(model.rowCount(), 0);
+}
+
+void TestProjectModels::scannerReportsEveryFileAndCanBeCancelled() {
+  SourceTree tree;
+  for (int i = 0; i < 40; ++i) tree.file(QStringLiteral("f%1.c").arg(i), "x; // y\n");
+  const tree::Request request = requestFor(tree.options(QStringLiteral("out")));
+  Scanner scanner;
+  size_t surveyed = 0;
+  std::vector<size_t> scanned;
+  std::optional<bool> cancelled;
+  connect(&scanner, &Scanner::surveyed, this,
+          [&](const tree::Survey& survey) { surveyed = survey.files.size(); });
+  connect(&scanner, &Scanner::fileScanned, this,
+          [&](size_t file, const ScanResult& result, const std::vector<Warning>&) {
+            QCOMPARE(result.commentsRemoved, size_t{1});
+            scanned.push_back(file);
+          });
+  connect(&scanner, &Scanner::finished, this, [&](bool wasCancelled) { cancelled = wasCancelled; });
+  scanner.start(request, 4);
+  QTRY_VERIFY(cancelled.has_value());
+  QCOMPARE(*cancelled, false);
+  QCOMPARE(surveyed, size_t{40});
+  std::sort(scanned.begin(), scanned.end());
+  QCOMPARE(scanned.size(), size_t{40});
+  for (size_t i = 0; i < scanned.size(); ++i) QCOMPARE(scanned[i], i);
+  QVERIFY(!scanner.running());
+
+  // Files that take a while to read, so that the cancel comes before the end.
+  class SlowReads : public FileSystem {
+    ssize_t read(int fd, void* buf, size_t count) override {
+      QThread::msleep(5);
+      return FileSystem::read(fd, buf, count);
+    }
+  } slow;
+  tree::Request slowly = request;
+  slowly.fileSystem = &slow;
+  cancelled.reset();
+  scanned.clear();
+  connect(&scanner, &Scanner::fileScanned, &scanner, &Scanner::cancel);
+  scanner.start(slowly, 1);
+  QTRY_VERIFY(cancelled.has_value());
+  QCOMPARE(*cancelled, true);
+  QVERIFY(scanned.size() < 40);
+}
+
+void TestProjectModels::englishTextsComeFromTheTranslation() {
+  // The tests run in the C locale, which is not Chinese.
+  QTranslator own;
+  QTranslator qt;
+  QVERIFY(loadProjectTranslations(own, qt));
+  QVERIFY(qt.isEmpty());
+  QCOMPARE(own.translate("mcuclean::project::ProjectWindow", "清除项目注解"),
+           u"Clean project comments"_qs);
+  QCOMPARE(own.translate("ProjectOptions", "复制"), u"copy"_qs);
+}
+
+void TestProjectModels::projectSwitch_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("kind");
+  using Kind = WindowCommand::Kind;
+  QTest::newRow("alone") << QStringList{u"--project"_qs} << int(Kind::OpenProjectWindow);
+  QTest::newRow("with a Qt option")
+      << QStringList{u"-style"_qs, u"fusion"_qs, u"--project"_qs} << int(Kind::OpenProjectWindow);
+  QTest::newRow("none: the designed window") << QStringList{} << int(Kind::OpenWindow);
+  QTest::newRow("--help wins") << QStringList{u"--project"_qs, u"--help"_qs} << int(Kind::Help);
+  QTest::newRow("unknown wins") << QStringList{u"--project"_qs, u"--frob"_qs}
+                                << int(Kind::UnknownOption);
+}
+
+void TestProjectModels::projectSwitch() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, kind);
+  std::vector<QByteArray> bytes{"mcuclean"};
+  for (const QString& argument : arguments) bytes.push_back(argument.toUtf8());
+  std::vector<const char*> argv;
+  for (const QByteArray& argument : bytes) argv.push_back(argument.constData());
+  QCOMPARE(int(windowCommandOf(static_cast<int>(argv.size()), argv.data()).kind), kind);
+}
+
+QTEST_MAIN(TestProjectModels)
+#include "tst_project_models.moc"
