@@ -184,6 +184,7 @@ Options conversionOptionsOf(const WriterSettings& settings) {
   options.allComments = settings.allComments;
   options.keepColumns = settings.keepColumns;
   options.pascalMode = settings.pascalMode;
+  options.trigraphs = settings.trigraphs;
   options.fileSystem = settings.fs;
   return options;
 }

@@ -30,6 +30,7 @@ struct WriterSettings {
   std::optional<PascalMode> pascalMode;  // Options::pascalMode
   mode_t umask = 022;                    // taken off every mode the run creates
   KeepRules keep;                        // Options::keep for every conversion
+  bool trigraphs = false;                // Options::trigraphs
 };
 
 // The options every conversion of a run with `settings` is made with.

@@ -56,6 +56,7 @@ struct Arguments {
   int literals = 0;
   int allComments = 0;
   int keepColumns = 0;
+  int trigraphs = 0;
   std::optional<std::string> pascalMode;
   int warn = 0;
   int warnError = 0;
@@ -150,6 +151,7 @@ Arguments parseArguments(int argc, char** argv) {
   flag("--literals", arguments.literals);
   flag("--all-comments", arguments.allComments);
   flag("--keep-columns", arguments.keepColumns);
+  flag("--trigraphs", arguments.trigraphs);
   app.add_option("--pascal-mode", arguments.pascalMode);
   flag("--warn", arguments.warn);
   flag("--warn-error", arguments.warnError);
@@ -182,8 +184,10 @@ Arguments parseArguments(int argc, char** argv) {
 }
 
 void literalOptionsOf(const Arguments& arguments, bool& literals, bool& allComments,
-                      bool& keepColumns, std::optional<mcuclean::PascalMode>& pascalMode) {
+                      bool& keepColumns, bool& trigraphs,
+                      std::optional<mcuclean::PascalMode>& pascalMode) {
   literals = arguments.literals > 0;
+  trigraphs = arguments.trigraphs > 0;
   allComments = arguments.allComments > 0;
   keepColumns = arguments.keepColumns > 0;
   if (arguments.pascalMode) pascalMode = *mcuclean::pascalModeNamed(*arguments.pascalMode);
@@ -299,7 +303,7 @@ std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments)
   request.jobs = arguments.jobs.value_or(onlineProcessors());
   request.includeVcs = arguments.includeVcs > 0;
   literalOptionsOf(arguments, request.literals, request.allComments, request.keepColumns,
-                   request.pascalMode);
+                   request.trigraphs, request.pascalMode);
   request.warn = arguments.warn > 0 || arguments.warnError > 0;
   request.keep = keepRulesOf(arguments);
   return request;
@@ -321,7 +325,7 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   mcuclean::Options options;
   options.checkFileKind = !request.anySuffix;
   literalOptionsOf(arguments, options.literals, options.allComments, options.keepColumns,
-                   options.pascalMode);
+                   options.trigraphs, options.pascalMode);
   options.keep = request.keep;
   size_t warnings = 0;
   if (arguments.warn || arguments.warnError) {

@@ -429,7 +429,8 @@ WriterSettings writerSettingsOf(const Request& request) {
           request.keepColumns,
           request.pascalMode,
           currentUmask(),
-          request.keep};
+          request.keep,
+          request.trigraphs};
 }
 
 Summary run(const Request& request, std::FILE* messages) {

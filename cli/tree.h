@@ -28,6 +28,7 @@ struct Request {
   bool allComments = false;              // Options::allComments for every conversion
   bool keepColumns = false;              // Options::keepColumns for every conversion
   std::optional<PascalMode> pascalMode;  // Options::pascalMode for every conversion
+  bool trigraphs = false;                // Options::trigraphs for every conversion
   bool warn = false;                 // report the conversions' warnings as SOURCE:LINE:COLUMN lines
   KeepRules keep;                    // Options::keep for every conversion
   bool progress = false;             // draw a progress bar on the message stream

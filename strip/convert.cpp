@@ -160,7 +160,7 @@ Outcome convertFile(Remover remover, const std::string& source, const std::strin
 }  // namespace
 
 std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines, bool keepColumns,
-                                                 bool asmComments) {
+                                                 bool asmComments, bool trigraphs) {
   switch (remover) {
     case Remover::A51:
       return makeA51LiteralFilter(quickLines);
@@ -171,7 +171,7 @@ std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLine
       return makePascalFilter(reading);
     }
     case Remover::Cpp:
-      return makeCppLiteralFilter(quickLines, keepColumns, asmComments);
+      return makeCppLiteralFilter(quickLines, keepColumns, asmComments, trigraphs);
   }
   return nullptr;
 }
@@ -180,7 +180,8 @@ std::unique_ptr<LiteralFilter> makeLiteralReader(Remover remover, const Options&
   if (remover == Remover::Delphi)
     return makePascalFilter({options.pascalMode.value_or(PascalMode::Delphi), options.allComments,
                              options.keepColumns});
-  return makeLiteralFilter(remover, true, options.keepColumns, options.allComments);
+  return makeLiteralFilter(remover, true, options.keepColumns, options.allComments,
+                           options.trigraphs);
 }
 
 std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& options) {
@@ -192,13 +193,16 @@ std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& option
   const bool asmComments = remover == Remover::Cpp && options.allComments;
   if (options.onWarning) {
     std::unique_ptr<LineFilter> report = makeReportingFilter(
-        makeLineFilter(remover), makeLiteralFilter(remover, true, options.keepColumns), literals,
+        makeLineFilter(remover),
+        makeLiteralFilter(remover, true, options.keepColumns, false, options.trigraphs), literals,
         options.onWarning, options.warnOnTwoThreads);
     if (!asmComments) return report;
     return makeReportBeside(std::move(report),
-                            makeLiteralFilter(remover, true, options.keepColumns, true));
+                            makeLiteralFilter(remover, true, options.keepColumns, true,
+                                              options.trigraphs));
   }
-  if (literals) return makeLiteralFilter(remover, true, options.keepColumns, asmComments);
+  if (literals)
+    return makeLiteralFilter(remover, true, options.keepColumns, asmComments, options.trigraphs);
   return makeLineFilter(remover);
 }
 

@@ -29,8 +29,11 @@ bool isDelimiterByte(char c) { return c != '\0' && !std::strchr(" ()\\\t\v\f\r\n
 
 class CppLiteralFilter final : public ScanningFilter {
  public:
-  CppLiteralFilter(bool quickLines, bool keepColumns, bool asmComments)
-      : ScanningFilter(quickLines), keepColumns_(keepColumns), asmComments_(asmComments) {}
+  CppLiteralFilter(bool quickLines, bool keepColumns, bool asmComments, bool trigraphs)
+      : ScanningFilter(quickLines),
+        keepColumns_(keepColumns),
+        asmComments_(asmComments),
+        trigraphs_(trigraphs) {}
 
   void reset() override {
     state_ = State::Code;
@@ -55,9 +58,12 @@ class CppLiteralFilter final : public ScanningFilter {
       asmComment_ = asmPieceSplit_ = pragmaOpensBlock_ = false;
     }
     end_ = end;
+    // While causes are noted, the trigraph of a backslash anywhere sends the bytes in hand
+    // through the byte events, which look for it: it is rare.
+    mayHoldTrigraph_ = (noting_ || trigraphs_) && memmem(p, end - p, "?\?/", 3) != nullptr;
     // The block scan leaves each line with a cause to the byte events, so
     // it runs while causes are noted too.
-    if (quickLines_ && !readingComments() && !keepColumns_ && !mayHoldAsm_) {
+    if (quickLines_ && !readingComments() && !keepColumns_ && !mayHoldAsm_ && !mayHoldTrigraph_) {
       out = cppQuickLines(*this, index, p, end, out);
     } else {
       out = lineByLine(
@@ -136,7 +142,7 @@ class CppLiteralFilter final : public ScanningFilter {
   // LF, or null for any other line, which the scan then takes byte event by
   // byte event. Block comments are left to that scan while causes are noted.
   const char* quickLine(const char* p, const char* end, char*& out) {
-    if (!quickLines_ || readingComments() || pendingSlash_ || pendingStar_ ||
+    if (!quickLines_ || readingComments() || pendingSlash_ || pendingStar_ || mayHoldTrigraph_ ||
         (state_ != State::Code && state_ != State::Block))
       return nullptr;
     UsualLine line;
@@ -166,7 +172,7 @@ class CppLiteralFilter final : public ScanningFilter {
     const uint64_t lastByte = uint64_t{1} << line.lf >> 1;
     if ((crs & ~lastByte) || (w.bits<'\0'>() & line.rest)) return false;
     line.textEnd = line.start + line.lf - (crs != 0);
-    if (spliceAtEnd(p, line.textEnd)) return false;
+    if (spliceOf(p, line.textEnd)) return false;
     line.slashes = w.bits<'/'>() & line.rest;
     line.stars = w.bits<'*'>() & line.rest;
     line.doubleQuotes = w.bits<'"'>() & line.rest;
@@ -210,6 +216,8 @@ class CppLiteralFilter final : public ScanningFilter {
           insideHeaderName(line.start, line.start + at, line.textEnd))
         return false;
       if (slash & line.slashes >> 1) {
+        if (noting_ && line.start + at + 2 < line.textEnd && line.start[at + 2] == '*')
+          return false;
         output.keepTo(line.start + at);
         state = State::LineComment;
         return true;
@@ -307,7 +315,10 @@ class CppLiteralFilter final : public ScanningFilter {
     // The end of the bytes in hand ends a last line as its LF would.
     const char* afterFirst = first < end ? first + 1 : end;
     while (afterFirst < end && (*afterFirst == '\r' || isBlank(*afterFirst))) ++afterFirst;
-    const bool lone = first < end && *first == '\\' && (afterFirst == end || *afterFirst == '\n');
+    if (trigraphs_ && end - first >= 3 && isTrigraphBackslash(first)) afterFirst = first + 3;
+    while (afterFirst < end && (*afterFirst == '\r' || isBlank(*afterFirst))) ++afterFirst;
+    const bool lone = first < end && (*first == '\\' || afterFirst == first + 3) &&
+                      (afterFirst == end || *afterFirst == '\n');
     if (pendingSlash_) {
       pendingSlash_ = false;
       if (first < end && (*first == '/' || *first == '*')) {
@@ -393,6 +404,7 @@ class CppLiteralFilter final : public ScanningFilter {
         continue;
       }
       if (q == end || *q == '\n') {
+        noteTrigraphSplice(line, line.codeStart, q);
         const bool carried = line.carrySplit;
         pendingSlash_ = carried || endsWithSplitMarker(line.codeStart, q, '/');
         if (pendingSlash_ && !carried) moveSplitSlash(line, q);
@@ -426,6 +438,11 @@ class CppLiteralFilter final : public ScanningFilter {
             commentOpens(q - line.start, outAt(line), asmComment_ ? asmCutBefore_ : line.output.cut,
                          *second == '*', p - q, *second == '/');
           if (*second == '/') {
+            if (noting_ && p < end && *skipCrs(p, end) == '*')
+              note(lines_, line.start, q,
+                   "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
+                   "'/' and a block comment here",
+                   true);
             state_ = State::LineComment;
             line.commentMarker = q;
           } else {
@@ -481,7 +498,7 @@ class CppLiteralFilter final : public ScanningFilter {
   // between the two. Where columns are kept, a blank takes its place, and a
   // '/' of its own shifts the next line by one byte.
   void moveSplitSlash(Line& line, const char* lineEnd) {
-    const char* slash = lastNonCr(line.codeStart, spliceAtEnd(line.codeStart, lineEnd));
+    const char* slash = lastNonCr(line.codeStart, spliceOf(line.codeStart, lineEnd));
     if (noting_ && !readingComments())
       note(lines_, line.start, slash,
            "'/' before a backslash-newline: the literal-aware output writes it behind the splice, "
@@ -502,8 +519,24 @@ class CppLiteralFilter final : public ScanningFilter {
 
   // The line ends in `marker` (the '/' of an opener, the '*' of a closer)
   // followed by a splice, with the marker at or behind `from`.
-  static bool endsWithSplitMarker(const char* from, const char* lineEnd, char marker) {
-    const char* splice = spliceAtEnd(from, lineEnd);
+  // Where the text [from, end) of a line ends in a splice: its backslash, or
+  // the first byte of the trigraph that stands for one where trigraphs are
+  // replaced; null when it ends otherwise.
+  const char* spliceOf(const char* from, const char* end) const {
+    if (const char* backslash = spliceAtEnd(from, end)) return backslash;
+    if (!trigraphs_) return nullptr;
+    const char* q = end;
+    while (q > from && (isBlank(q[-1]) || q[-1] == '\r')) --q;
+    return q - from >= 3 && isTrigraphBackslash(q - 3) ? q - 3 : nullptr;
+  }
+
+  // The three bytes from `at` are the trigraph of a backslash.
+  static bool isTrigraphBackslash(const char* at) {
+    return at[0] == '?' && at[1] == '?' && at[2] == '/';
+  }
+
+  bool endsWithSplitMarker(const char* from, const char* lineEnd, char marker) const {
+    const char* splice = spliceOf(from, lineEnd);
     if (!splice) return false;
     const char* before = lastNonCr(from, splice);
     return before && *before == marker;
@@ -527,12 +560,14 @@ class CppLiteralFilter final : public ScanningFilter {
   template <char kQuote>
   const char* stepQuoted(Line& line, const char*& p, const char* end) {
     for (;;) {
-      const char* q = index_->find<'\n', '\r', '\0', '\\', kQuote>(p);
+      const char* const from = p;
+      const char* q = trigraphs_ ? index_->find<'\n', '\r', '\0', '\\', '/', kQuote>(p)
+                                 : index_->find<'\n', '\r', '\0', '\\', kQuote>(p);
       while (const inline_asm::Stop* stop = assemblerStop(line, p, q))
         if (stop->mark == inline_asm::Mark::BlockEnd) endBlock(line, line.start + stop->at);
       if (q == end || *q == '\n') {
         noteMarkersInLiteral(line, q, end);
-        const char* splice = spliceAtEnd(line.literalStart + (line.literalStart != line.start), q);
+        const char* splice = spliceOf(line.literalStart + (line.literalStart != line.start), q);
         if (splice) {
           escapePending_ = splice == line.escaped;
           noteBackslashAtLineEnd(line, lastNonCr(splice, q));
@@ -546,6 +581,10 @@ class CppLiteralFilter final : public ScanningFilter {
       if (*q == '\0') noteNul(lines_, line.start, q, kindOf(state_));
       if (line.output.keepLayoutByte(q)) continue;
       switch (*q) {
+        case '/':
+          // The trigraph of a backslash, where trigraphs are replaced.
+          if (q - from < 2 || q[-1] != '?' || q[-2] != '?') break;
+          [[fallthrough]];
         case '\\': {
           const char* next = skipCrs(p, end);
           if (next == end || *next == '\n') break;  // a splice, seen at the line's end
@@ -558,7 +597,7 @@ class CppLiteralFilter final : public ScanningFilter {
             line.output.meetNul(next);
           }
           line.escaped = next;
-          p = next + 1;
+          p = next + (trigraphs_ && end - next >= 3 && isTrigraphBackslash(next) ? 3 : 1);
           break;
         }
         default:  // the closing quote
@@ -602,7 +641,8 @@ class CppLiteralFilter final : public ScanningFilter {
 
   const char* stepLineComment(Line& line, const char*& p, const char* /*end*/) {
     const char* q = index_->find<'\n'>(p);
-    if (spliceAtEnd(p, q)) {
+    noteTrigraphSplice(line, p, q);
+    if (spliceOf(p, q)) {
       if (readingComments()) commentContinues();
       if (noting_) {
         note(lines_, line.start, line.commentMarker ? line.commentMarker : line.start,
@@ -691,7 +731,7 @@ class CppLiteralFilter final : public ScanningFilter {
   // in a splice: the C preprocessor would join the next line to it.
   void startAssemblerComment(Line& line, const char* at, const char* end) {
     const void* lf = std::memchr(at, '\n', end - at);
-    if (spliceAtEnd(at, lf ? static_cast<const char*>(lf) : end)) return;
+    if (spliceOf(at, lf ? static_cast<const char*>(lf) : end)) return;
     line.output.keepTo(at);
     if (readingComments())
       commentOpens(at - line.start, outAt(line), line.output.cut, false, 1, true);
@@ -740,8 +780,33 @@ class CppLiteralFilter final : public ScanningFilter {
                                   : "";
   }
 
+  // The trigraph of a backslash in [from, to), read as itself: where trigraphs are replaced it is
+  // a backslash, which here `does` what the text says.
+  void noteTrigraph(const Line& line, const char* from, const char* to, const char* does) {
+    if (!noting_ || !mayHoldTrigraph_ || to - from < 3) return;
+    const void* at = memmem(from, to - from, "?\?/", 3);
+    if (!at) return;
+    std::string text = trigraphs_ ? "'?\?/' is no backslash in the GNU dialects (gcc's default, "
+                                    "-std=gnu*), which replace no trigraphs; read as one, "
+                                  : "'?\?/' is a backslash where trigraphs are replaced "
+                                    "(-trigraphs, -std=c89 to -std=c17, -ansi): ";
+    text.append(does);
+    note(lines_, line.start, static_cast<const char*>(at), std::move(text), true);
+  }
+
+  // The same for the trigraph of a backslash that ends the line's text before `lineEnd`.
+  void noteTrigraphSplice(const Line& line, const char* from, const char* lineEnd) {
+    if (!noting_ || !mayHoldTrigraph_) return;
+    const char* q = lineEnd;
+    while (q > from && (isBlank(q[-1]) || q[-1] == '\r')) --q;
+    if (q - from >= 3 && std::memcmp(q - 3, "?\?/", 3) == 0)
+      noteTrigraph(line, q - 3, q, "it splices the next line on here");
+  }
+
   void noteMarkersInLiteral(const Line& line, const char* q, const char* end) {
     if (!noting_) return;
+    if (state_ != State::Raw)
+      noteTrigraph(line, line.literalStart, q, "it escapes a byte of the literal here");
     const char* kind = kindOf(state_) + std::strlen(" inside ");
     const char* from = line.literalStart;
     for (const char* at = from; at + 1 < q; ++at) {
@@ -780,7 +845,10 @@ class CppLiteralFilter final : public ScanningFilter {
   std::string withoutCrs_;
   const bool keepColumns_;
   const bool asmComments_;
+  const bool trigraphs_;  // "?\?/" is a backslash outside raw strings
   bool mayHoldAsm_ = false;  // the bulk call's bytes may hold a block or its start
+  bool mayHoldTrigraph_ =
+      false;  // noting causes, the bulk call's bytes hold a the trigraph of a backslash
   AsmBlock asm_ = AsmBlock::None;
   bool pragmaOpensBlock_ = false;        // the line is "#pragma asm": a block starts behind it
   bool asmComment_ = false;              // in an assembler comment on this line: the output is cut
@@ -793,8 +861,8 @@ class CppLiteralFilter final : public ScanningFilter {
 }  // namespace
 
 std::unique_ptr<LiteralFilter> makeCppLiteralFilter(bool quickLines, bool keepColumns,
-                                                    bool asmComments) {
-  return std::make_unique<CppLiteralFilter>(quickLines, keepColumns, asmComments);
+                                                    bool asmComments, bool trigraphs) {
+  return std::make_unique<CppLiteralFilter>(quickLines, keepColumns, asmComments, trigraphs);
 }
 
 }  // namespace mcuclean

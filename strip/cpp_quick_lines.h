@@ -260,6 +260,8 @@ char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char*
     const unsigned to = lfBit ? std::countr_zero(lfBit) : len;
     const unsigned cut = std::countr_zero(cuts);  // 64 for none
     if (cut < to && insideHeaderName(lineStart, block + cut, end)) return false;
+    // "//*" is noted as a line that C89 reads otherwise.
+    if (noting && cut < to && end - block > cut + 2 && block[cut + 2] == '*') return false;
     from = keepTo(block + (cut < to ? cut : to));
     if (!lfBit) {
       if (cuts) {

@@ -13,9 +13,10 @@ namespace mcuclean {
 // keepColumns (C/C++ and Delphi): a removed comment that closes on its line
 // leaves one blank per byte, so every later byte keeps its column.
 // asmComments (C/C++): the comments of inline assembler go too.
+// trigraphs (C/C++): "??/" is a backslash, as where trigraphs are replaced.
 std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines = true,
                                                  bool keepColumns = false,
-                                                 bool asmComments = false);
+                                                 bool asmComments = false, bool trigraphs = false);
 
 // The literal-aware reading a conversion with `options` writes (Delphi's
 // with its mode, --all-comments and --keep-columns; for C/C++ --all-comments

@@ -70,7 +70,8 @@ bool writtenApart(Remover remover, const Options& options) {
 // The Pascal report notes its causes in a reading of its own.
 std::unique_ptr<LiteralFilter> literalReaderFor(Remover remover, const Options& options) {
   std::unique_ptr<LiteralFilter> reader =
-      writtenApart(remover, options) ? makeLiteralFilter(remover, true, options.keepColumns)
+      writtenApart(remover, options)
+          ? makeLiteralFilter(remover, true, options.keepColumns, false, options.trigraphs)
                                      : makeLiteralReader(remover, options);
   reader->noteCauses(remover != Remover::Delphi);
   return reader;

@@ -566,6 +566,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  "{$R+}                    x := 1; \r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The ISO dialects read "?\?/" as a backslash, which splices the comment on.
+TEST_F(CliTest, TrigraphsFlagReadsTheIsoDialectsInBothForms) {
+  std::filesystem::create_directories(path("src"));
+  writeFile("src/a.c", "int a; // x ?\?/\nint b;\n");
+  EXPECT_EQ(cli({"--literals", "--trigraphs", "--any-suffix", "--cpp", path("src/a.c"),
+                 path("out")})
+                .exitCode,
+            0);
+  EXPECT_EQ(slurp(path("out")), "int a; \r\n\r\n");
+  EXPECT_EQ(cli({"--literals", "--any-suffix", "--cpp", path("src/a.c"), path("out")}).exitCode, 0);
+  EXPECT_EQ(slurp(path("out")), "int a; \r\nint b;\r\n");
+  EXPECT_EQ(cli({"--tree", "--literals", "--trigraphs", path("src"), path("dst")}).exitCode, 0);
+  EXPECT_EQ(slurp(path("dst/a.c")), "int a; \r\n\r\n");
+}
+
 TEST_F(CliTest, WarnReportsACloserCutInsideABraceComment) {
   writeFile("unit1.pas", "a := 1;\n{ see http://x }\na := 2;\n{ } b;\n");
   const Outcome outcome = cli({"--warn", "--delphi", path("unit1.pas"), path("out")});

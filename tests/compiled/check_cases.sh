@@ -6,7 +6,8 @@
 #   check_cases.sh CLI CASES
 #
 # CLI is mcuclean-cli (word-split, so an emulator may stand before it). Each
-# case is a .c (compiled as C) or .cpp (as C++17) file; a case whose original
+# case is a .c (compiled as C) or .cpp (as C++17) file, one named *.trigraphs.*
+# converted with --trigraphs and compiled with -trigraphs; a case whose original
 # builds with -Werror must build so converted too. The original and its
 # conversion are compiled under the same name in folders of their own, with
 # -O2 and no debug information, so that equal programs give equal objects.
@@ -32,10 +33,11 @@ printf 'const char s[] = R"raw(\0)raw";\nunsigned long size() { return sizeof s;
 # Compiles $1 into $2 in the language of its suffix, with the warnings made
 # errors when $3 is "-Werror".
 compile() {
-  local language=c standard=-std=gnu11
+  local language=c standard=-std=gnu11 dialect=
   case "$1" in *.cpp) language=c++ standard=-std=gnu++17 ;; esac
-  (cd "$(dirname "$1")" && gcc -x "$language" "$standard" -O2 -c $3 "$(basename "$1")" -o "$2") \
-    >/dev/null 2>&1
+  case "$1" in *.trigraphs.*) dialect=-trigraphs ;; esac
+  (cd "$(dirname "$1")" &&
+    gcc -x "$language" "$standard" $dialect -O2 -c $3 "$(basename "$1")" -o "$2") >/dev/null 2>&1
 }
 
 passed=0 failed=0
@@ -52,10 +54,12 @@ for source in "$work"/cases/*; do
       continue
     fi
   fi
+  dialect=
+  case "$name" in *.trigraphs.*) dialect=--trigraphs ;; esac
   for mode in --literals --all-comments; do
     folder="$work/converted$mode"
     mkdir -p "$folder"
-    if ! $cli "$mode" --any-suffix --cpp "$source" "$folder/$name" >/dev/null 2>&1; then
+    if ! $cli "$mode" $dialect --any-suffix --cpp "$source" "$folder/$name" >/dev/null 2>&1; then
       echo "FAIL $name ($mode): the conversion failed"
       failed=$((failed + 1))
     elif ! compile "$folder/$name" "$work/converted.o" "$strict"; then

@@ -442,6 +442,47 @@ TEST(LiteralFilters, IdleSpacesLeftOutChangeNoLineOnceBlanksAreCollapsed) {
   EXPECT_TRUE(anyLeftOut);
 }
 
+// With trigraphs replaced, "?\?/" is a backslash outside raw strings: it
+// splices, escapes, and splits a marker as one does; without, it is itself.
+struct TrigraphRow {
+  const char* name;
+  std::string source;
+  std::string replaced;  // with trigraphs
+  std::string gnu;       // without
+};
+
+std::ostream& operator<<(std::ostream& os, const TrigraphRow& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class CppTrigraphRows : public ::testing::TestWithParam<TrigraphRow> {};
+
+TEST_P(CppTrigraphRows, ReplacedOnlyWhenAsked) {
+  const TrigraphRow& row = GetParam();
+  for (const bool quick : {true, false}) {
+    auto filter = makeLiteralFilter(Remover::Cpp, quick, false, false, /*trigraphs=*/true);
+    EXPECT_EQ(escaped(perLine(*filter, row.source)), escaped(row.replaced)) << quick;
+    filter = makeLiteralFilter(Remover::Cpp, quick, false, false, /*trigraphs=*/true);
+    EXPECT_EQ(escaped(inBulk(*filter, row.source)), escaped(row.replaced)) << quick;
+    filter = makeLiteralFilter(Remover::Cpp, quick);
+    EXPECT_EQ(escaped(inBulk(*filter, row.source)), escaped(row.gnu)) << quick;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CppTrigraphRows,
+    ::testing::Values(
+        TrigraphRow{"SplicesALineComment", "int a; // x ?\?/\nint b;\nint c;",
+                    "int a; \r\n\r\nint c;\r\n", "int a; \r\nint b;\r\nint c;\r\n"},
+        TrigraphRow{"EscapesAQuote", "s = \"a?\?/\"//b\"; // c",
+                    "s = \"a?\?/\"//b\"; \r\n", "s = \"a?\?/\"\r\n"},
+        TrigraphRow{"EscapedTrigraphSplices", "s = \"\\?\?/\n//\"; // c",
+                    "s = \"\\?\?/\r\n//\"; \r\n", "s = \"\\?\?/\r\n\r\n"},
+        TrigraphRow{"SplitsACloser", "/* a *?\?/\n/ b", "\r\n b\r\n", "\r\n\r\n"},
+        TrigraphRow{"NoneInARawString", "s = R\"(?\?/)\"; // c", "s = R\"(?\?/)\"; \r\n",
+                    "s = R\"(?\?/)\"; \r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ColumnRow {
   const char* name;
   std::string source;
@@ -835,6 +876,15 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"SpliceAfterBlanks", Remover::Cpp, "int a; // C:\\temp\\\t\nint b;", 2, 1,
                    "follows from line 1, column 8: line comment ends in a backslash: a compiler "
                    "also treats the next line as comment"},
+        WarningRow{"TrigraphSplicesAComment", Remover::Cpp, "int a; // x ?\?/\nint b;", 1, 13,
+                   "'?\?/' is a backslash where trigraphs are replaced (-trigraphs, -std=c89 to "
+                   "-std=c17, -ansi): it splices the next line on here"},
+        WarningRow{"TrigraphInAString", Remover::Cpp, "s = \"?\?/n\"; // c", 1, 6,
+                   "'?\?/' is a backslash where trigraphs are replaced (-trigraphs, -std=c89 to "
+                   "-std=c17, -ansi): it escapes a byte of the literal here"},
+        WarningRow{"LineCommentBeforeABlockInC89", Remover::Cpp, "return 4 //**/ 2\n;", 1, 10,
+                   "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
+                   "'/' and a block comment here"},
         WarningRow{"A51Nul", Remover::A51, "MOV A,B\0 ; x"s, 1, 8,
                    "NUL byte: the default remover ends the line's output here"}),
     [](const auto& info) { return std::string(info.param.name); });

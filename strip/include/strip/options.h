@@ -35,6 +35,10 @@ struct Options {
   // its line leaves one blank per byte (a tab stays a tab) instead of one
   // space, so every later byte of the line keeps its column (C/C++, Delphi).
   bool keepColumns = false;
+  // C/C++: the literal-aware reading replaces trigraphs as gcc -trigraphs
+  // does ("??/" is a backslash outside raw strings); off, it reads the GNU
+  // dialects, which replace none.
+  bool trigraphs = false;
   // The mode a Delphi source starts in for the literal-aware reading; none
   // named reads as delphi, except that onWarning then reports each line the
   // default output breaks where comments nest or where they do not.

@@ -272,6 +272,9 @@ void TestProjectModels::alignmentMarksTheFewestStretches_data() {
       << QByteArray("a  b ");
   QTest::newRow("two comments") << QByteArray("a/*x*/b/*y*/c ") << QByteArray("abc ")
                                 << QByteArray("a[/*x*/]b[/*y*/]c ") << QByteArray("abc ");
+  QTest::newRow("blank before the marker stays, the appended one goes")
+      << QByteArray("two */ b; // c ") << QByteArray(" b; ") << QByteArray("[two */] b; [// c ]")
+      << QByteArray(" b; ");
   QTest::newRow("everything gone")
       << QByteArray("// x ") << QByteArray("") << QByteArray("[// x ]") << QByteArray("");
   // Long enough for the greedy pairing: it still marks a subsequence.

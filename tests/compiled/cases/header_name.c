@@ -1,0 +1,2 @@
+#include <sys//types.h>  // a doubled slash in a header name
+pid_t id(pid_t p) { return p; }
