@@ -1,10 +1,10 @@
 #include "tree_survey.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <new>
 
 #include "folder_tree.h"
@@ -90,40 +90,69 @@ const std::shared_ptr<const KeepPatterns>& everyComment() {
   return patterns;
 }
 
-class InMemoryConversion {
+// A file system in which one name is a file held in memory: a conversion
+// writes its target there, and every other call goes to the one below.
+class MemoryTarget final : public FileSystem {
  public:
-  InMemoryConversion(FileSystem& fs, int source)
-      : fs_(fs), source_(source), output_(fs, ::memfd_create("mcuclean-preview", MFD_CLOEXEC)) {}
+  MemoryTarget(FileSystem& inner, std::string name) : inner_(inner), name_(std::move(name)) {}
 
-  bool ready() const { return static_cast<bool>(output_); }
+  std::string take() { return std::move(bytes_); }
 
-  // Converts the source from its start; returns the output, or throws
-  // EInOutError as convert() does.
-  std::string convert(Remover remover, Options options, size_t& kept) {
-    if (fs_.lseek(source_, 0, SEEK_SET) != 0 || fs_.ftruncate(output_.get(), 0) != 0 ||
-        fs_.lseek(output_.get(), 0, SEEK_SET) != 0) {
-      throw EInOutError(failureAt(errno).code);
-    }
-    OpenedFiles opened(fs_);
-    opened.add(kSourceName, source_);
-    opened.add(kOutputName, output_.get(), {.keepContents = true, .unshared = true});
-    options.fileSystem = &opened;
-    kept = mcuclean::convert(remover, kSourceName, kOutputName, options).keptComments;
-    if (fs_.lseek(output_.get(), 0, SEEK_SET) != 0) throw EInOutError(failureAt(errno).code);
-    std::variant<std::string, FileFailure> bytes = readAll(fs_, output_.get());
-    if (const FileFailure* failure = std::get_if<FileFailure>(&bytes)) {
-      throw EInOutError(failure->code);
-    }
-    return std::move(std::get<std::string>(bytes));
+  int open(const char* path, int flags, mode_t mode) override {
+    if (name_ != path) return inner_.open(path, flags, mode);
+    bytes_.clear();
+    return kFd;
+  }
+  ssize_t read(int fd, void* buf, size_t count) override {
+    if (fd != kFd) return inner_.read(fd, buf, count);
+    errno = EBADF;
+    return -1;
+  }
+  ssize_t write(int fd, const void* buf, size_t count) override {
+    if (fd != kFd) return inner_.write(fd, buf, count);
+    bytes_.append(static_cast<const char*>(buf), count);
+    return static_cast<ssize_t>(count);
+  }
+  int close(int fd) override { return fd == kFd ? 0 : inner_.close(fd); }
+  int fstat(int fd, struct stat* st) override {
+    if (fd != kFd) return inner_.fstat(fd, st);
+    *st = {};
+    st->st_mode = S_IFREG | 0600;
+    st->st_size = static_cast<off_t>(bytes_.size());
+    return 0;
+  }
+  int stat(const char* path, struct stat* st) override { return inner_.stat(path, st); }
+  int ftruncate(int fd, off_t length) override {
+    if (fd != kFd) return inner_.ftruncate(fd, length);
+    bytes_.resize(static_cast<size_t>(length));
+    return 0;
+  }
+  int lockWholeFile(int fd, short type) override {
+    return fd == kFd ? 0 : inner_.lockWholeFile(fd, type);
   }
 
  private:
+  // No descriptor the system hands out comes near it.
+  static constexpr int kFd = std::numeric_limits<int>::max() - 1;
+  FileSystem& inner_;
+  const std::string name_;
+  std::string bytes_;
+};
+
+// Converts the source from its start into memory; returns the output, or
+// throws EInOutError as convert() does.
+std::string convertInMemory(FileSystem& fs, int source, Remover remover, Options options,
+                            size_t& kept) {
   static constexpr const char* kSourceName = "source";
   static constexpr const char* kOutputName = "output";
-  FileSystem& fs_;
-  int source_;
-  UniqueFd output_;
-};
+  if (fs.lseek(source, 0, SEEK_SET) != 0) throw EInOutError(failureAt(errno).code);
+  OpenedFiles opened(fs);
+  opened.add(kSourceName, source);
+  MemoryTarget target(opened, kOutputName);
+  options.fileSystem = &target;
+  kept = convert(remover, kSourceName, kOutputName, options).keptComments;
+  return target.take();
+}
 
 }  // namespace
 
@@ -143,8 +172,7 @@ Survey surveyTree(const Request& request) {
   for (const ListingFailure& failure : listing.failures) {
     std::string relative = paths[failure.folder];
     if (!failure.name.empty()) relative += (relative.empty() ? "" : "/") + failure.name;
-    survey.problems.push_back(shownPath(request.source, relative) + ": " +
-                              failure.failure.text);
+    survey.problems.push_back(shownPath(request.source, relative) + ": " + failure.failure.text);
   }
   for (size_t i = 0; i < listing.entries.size(); ++i) {
     const Entry& entry = listing.entries[i];
@@ -171,14 +199,12 @@ std::variant<FilePreview, FileFailure> previewFile(const Request& request,
       preview.output = preview.source;
       return preview;
     }
-    InMemoryConversion conversion(fs, source.get());
-    if (!conversion.ready()) return failureAt(errno);
     Options options = conversionOptionsOf(writerSettingsOf(request));
     options.onWarning = [&](const Warning& warning) { preview.warnings.push_back(warning); };
-    preview.output = conversion.convert(*remover, options, preview.keptComments);
+    preview.output = convertInMemory(fs, source.get(), *remover, options, preview.keptComments);
     Options counting = conversionOptionsOf(writerSettingsOf(request));
     counting.keep = KeepRules{.patterns = everyComment()};
-    conversion.convert(*remover, counting, preview.comments);
+    convertInMemory(fs, source.get(), *remover, counting, preview.comments);
     return preview;
   } catch (const EInOutError& error) {
     return failureOfCode(error.code());

@@ -1,3 +1,5 @@
+#include "strip/pascal_report.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -40,6 +42,12 @@ class PascalReport final : public LineFilter {
     // The readings compare with the default output and stand in for it.
     for (LiteralFilter* view : {sourceView_.get(), textualView_.get(), sourceText_.get()})
       view->shapeLinesAs(kDefaultShape);
+  }
+
+  // Where the source's reading and the default output's reading stand; two
+  // reports of the same lines that stand alike report alike from here on.
+  std::pair<PascalStanding, PascalStanding> standings() const {
+    return {standingOf(sourcePlace_), standingOf(textualPlace_)};
   }
 
   void reset() override {
@@ -365,22 +373,10 @@ class PascalReport final : public LineFilter {
 
 }  // namespace
 
-std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options) {
-  const PascalMode mode = options.pascalMode.value_or(PascalMode::Delphi);
-  const PascalReading reading{mode, options.allComments, options.keepColumns};
-  const bool literal = options.literals || options.allComments;
-  if (!options.onWarning) {
-    if (literal) return makePascalFilter(reading);
-    return makeLineFilter(Remover::Delphi);
-  }
-  if (!options.pascalMode) {
-    return makeEitherNestingReport(makeLineFilter(Remover::Delphi),
-                                   literal ? makePascalFilter(reading) : nullptr, options.onWarning,
-                                   options.warnOnTwoThreads);
-  }
-  return makePascalReport(makeLineFilter(Remover::Delphi),
-                          literal ? makePascalFilter(reading) : nullptr, mode, options.onWarning,
-                          true, options.warnOnTwoThreads);
+bool reportsStandAlike(const LineFilter& a, const LineFilter& b) {
+  const auto* first = dynamic_cast<const PascalReport*>(&a);
+  const auto* second = dynamic_cast<const PascalReport*>(&b);
+  return first && second && first->standings() == second->standings();
 }
 
 std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,

@@ -6,6 +6,7 @@
 
 #include "strip/line_comparer.h"
 #include "strip/pascal_reading.h"
+#include "strip/pascal_report.h"
 
 namespace mcuclean {
 
@@ -30,12 +31,14 @@ class EitherNestingReport final : public LineFilter {
   void reset() override {
     flat_->reset();
     nested_->reset();
+    nestedNeeded_ = true;
     flatWarnings_.clear();
     nestedWarnings_.clear();
   }
 
   void filterLine(std::string_view extended, std::string& output) override {
     flat_->filterLine(extended, output);
+    if (!nestedNeeded_) return;
     nested_->filterLine(extended, unread_);
     releaseIfLarge(unread_);
     mergeWarnings();
@@ -43,6 +46,7 @@ class EitherNestingReport final : public LineFilter {
 
   char* filterLines(std::string_view raw, char* out) override {
     char* const end = flat_->filterLines(raw, out);
+    if (!nestedNeeded_) return end;
     const size_t room = tightBulkOutput(raw);
     if (unreadBulk_.size() < room) unreadBulk_.resize(room);
     nested_->filterLines(raw, unreadBulk_.data());
@@ -53,7 +57,13 @@ class EitherNestingReport final : public LineFilter {
 
  private:
   std::function<void(const Warning&)> collectInto(std::vector<Warning>& warnings) {
-    return [&warnings](const Warning& warning) { warnings.push_back(warning); };
+    return [this, &warnings](const Warning& warning) {
+      if (nestedNeeded_) {
+        warnings.push_back(warning);
+      } else {
+        onWarning_(warning);
+      }
+    };
   }
 
   // A line both readings report is named as the reading where comments do not
@@ -82,6 +92,7 @@ class EitherNestingReport final : public LineFilter {
     }
     flatWarnings_.clear();
     nestedWarnings_.clear();
+    if (reportsStandAlike(*flat_, *nested_)) nestedNeeded_ = false;
   }
 
   static constexpr std::string_view kOnlyFlat =
@@ -93,6 +104,7 @@ class EitherNestingReport final : public LineFilter {
   std::vector<Warning> flatWarnings_, nestedWarnings_;
   std::unique_ptr<LineFilter> flat_;
   std::unique_ptr<LineFilter> nested_;
+  bool nestedNeeded_ = true;  // until the two reports stand alike
   std::string unread_;
   std::vector<char> unreadBulk_;
 };

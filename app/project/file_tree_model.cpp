@@ -26,6 +26,7 @@ void FileTreeModel::setSurvey(const tree::Survey& survey) {
   beginResetModel();
   root_ = std::make_unique<Node>();
   folders_.clear();
+  byShown_.clear();
   files_ = survey.files;
   fileNodes_.assign(files_.size(), nullptr);
   scanned_.assign(files_.size(), std::nullopt);
@@ -40,6 +41,7 @@ void FileTreeModel::setSurvey(const tree::Survey& survey) {
     node->row = static_cast<int>(folder->children.size());
     node->file = i;
     fileNodes_[i] = node.get();
+    byShown_.emplace(files_[i].shown, i);
     folder->children.push_back(std::move(node));
   }
   endResetModel();
@@ -87,6 +89,12 @@ void FileTreeModel::clearOutcomes() {
 std::optional<size_t> FileTreeModel::fileAt(const QModelIndex& index) const {
   const Node* node = nodeOf(index);
   return node ? node->file : std::nullopt;
+}
+
+std::optional<size_t> FileTreeModel::fileShownAs(const std::string& shown) const {
+  const auto found = byShown_.find(shown);
+  if (found == byShown_.end()) return std::nullopt;
+  return found->second;
 }
 
 QModelIndex FileTreeModel::indexOfFile(size_t number, int column) const {

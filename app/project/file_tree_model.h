@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "tree_survey.h"
@@ -45,6 +46,8 @@ class FileTreeModel : public QAbstractItemModel {
   size_t fileCount() const { return files_.size(); }
   const tree::SurveyedFile& file(size_t number) const { return files_[number]; }
   std::optional<size_t> fileAt(const QModelIndex& index) const;
+  // The file whose path the messages show as `shown`.
+  std::optional<size_t> fileShownAs(const std::string& shown) const;
   QModelIndex indexOfFile(size_t number, int column = Name) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -72,6 +75,7 @@ class FileTreeModel : public QAbstractItemModel {
   std::vector<tree::SurveyedFile> files_;
   std::map<std::string, Node*> folders_;  // by relative path
   std::vector<Node*> fileNodes_;
+  std::unordered_map<std::string, size_t> byShown_;
   std::vector<std::optional<ScanResult>> scanned_;
   std::vector<QString> outcomes_;
 };

@@ -473,9 +473,13 @@ void ProjectWindow::onProgress(size_t files, size_t totalFiles, uint64_t bytes,
                              .arg(megabytes(bytes), megabytes(totalBytes)));
 }
 
-void ProjectWindow::onFileFinished(size_t file, tree::FileOutcome::Status status,
+// By path, not by number: the files scanned may be another list than the
+// run's, when the folders or the map changed since the scan.
+void ProjectWindow::onFileFinished(const QByteArray& path, tree::FileOutcome::Status status,
                                    const QString& failure) {
-  if (file >= files_.fileCount()) return;
+  const std::optional<size_t> found = files_.fileShownAs(path.toStdString());
+  if (!found) return;
+  const size_t file = *found;
   switch (status) {
     case tree::FileOutcome::Status::Written:
       files_.setOutcome(file, tr("已写入"));

@@ -64,7 +64,7 @@ void RunTask::fileDone(const tree::FileOutcome& outcome) {
     doneFiles_.fetch_add(1);
     doneBytes_.fetch_add(outcome.bytesIn);
   }
-  const size_t file = outcome.file;
+  const QByteArray path(outcome.path.data(), static_cast<qsizetype>(outcome.path.size()));
   const tree::FileOutcome::Status status = outcome.status;
   QString failure;
   if (status == tree::FileOutcome::Status::Failed) {
@@ -74,7 +74,7 @@ void RunTask::fileDone(const tree::FileOutcome& outcome) {
         this, [this, line] { emit failed(line); }, Qt::QueuedConnection);
   }
   QMetaObject::invokeMethod(
-      this, [this, file, status, failure] { emit fileFinished(file, status, failure); },
+      this, [this, path, status, failure] { emit fileFinished(path, status, failure); },
       Qt::QueuedConnection);
 }
 

@@ -38,7 +38,9 @@ class RunTask : public QObject, public tree::RunObserver {
  signals:
   // On the GUI thread, a few times a second while files are written.
   void progressed(size_t files, size_t totalFiles, uint64_t bytes, uint64_t totalBytes);
-  void fileFinished(size_t file, tree::FileOutcome::Status status, const QString& failure);
+  // `path` as the messages show it, bytes.
+  void fileFinished(const QByteArray& path, tree::FileOutcome::Status status,
+                    const QString& failure);
   // A line for the failures list: "PATH: TEXT".
   void failed(const QString& line);
   // The run's refusal, or the tree form's summary line; its exit status.

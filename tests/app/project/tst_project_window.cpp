@@ -224,6 +224,11 @@ void TestProjectWindow::scanFillsTheTreeAndTheFindings() {
   QVERIFY2(window->summaryLabel->text().contains(u"其中 3 个文件"),
            qPrintable(window->summaryLabel->text()));
   QVERIFY(!QFile::exists(tree.path(QStringLiteral("out"))));  // a scan writes nothing
+  // The run tells each scanned file's outcome.
+  QCOMPARE(run(*window).second, 0);
+  for (size_t i = 0; i < files.fileCount(); ++i) {
+    QCOMPARE(files.indexOfFile(i, FileTreeModel::Outcome).data().toString(), u"已写入"_qs);
+  }
   window->close();
 }
 
