@@ -1,5 +1,6 @@
-// The messages of a single-file run on standard error: its warnings can come
-// by the million, so lines gather in a buffer and go out in large writes.
+// The messages of a single-file run on standard error, on POSIX: its
+// warnings can come by the million, so lines gather in a buffer and go out in
+// large writes.
 #pragma once
 
 #include <signal.h>
@@ -12,6 +13,8 @@
 #include <string_view>
 #include <thread>
 
+#include "host.h"
+
 namespace mcuclean {
 
 // Lines go out in the order they came, every one of them: when the buffer is
@@ -21,7 +24,7 @@ namespace mcuclean {
 // while it lives, those two signals are blocked there (and so in every thread
 // started meanwhile) and taken by a thread of its own. line() may be called
 // from any thread.
-class RunMessages {
+class RunMessages final : public cli::RunLines {
  public:
   explicit RunMessages(std::FILE* stream, size_t bufferBytes = kBufferBytes);
   ~RunMessages();
@@ -31,7 +34,7 @@ class RunMessages {
   static constexpr size_t kBufferBytes = 64 * 1024;
 
   // Appends `text` and a line end.
-  void line(std::string_view text);
+  void line(std::string_view text) override;
   // Writes the lines gathered so far.
   void flush();
 
