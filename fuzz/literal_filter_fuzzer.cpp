@@ -31,7 +31,7 @@ void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Inpu
   const auto filter = makeLiteralFilter(remover, true, false, asmComments);
   std::vector<std::string> outputs;
   for (const RawLine& line : lines) {
-    std::string output = filterOneLine(*filter, line);
+    std::string output = filterOneLine(*filter, line, Nul::Kept);
     if (remover == Remover::Cpp) {
       require(onlyBytesOf(output, line.line), "output byte that is not in the line", line.raw);
     } else {
@@ -45,7 +45,7 @@ void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Inpu
   // the one-step path for usual lines is held against that scan.
   const auto mixed =
       makeLiteralFilter(remover, /*quickLines=*/input.choices.below(2) != 0, false, asmComments);
-  requireBulkAgrees(*mixed, lines, input, outputs);
+  requireBulkAgrees(*mixed, lines, input, outputs, Nul::Kept);
 }
 
 // The Pascal reading with its comments removed, with or without columns, in a
@@ -59,13 +59,13 @@ void checkPascalReading(const std::vector<RawLine>& lines, Input& input) {
   const auto filter = makePascalFilter(reading);
   std::vector<std::string> outputs;
   for (const RawLine& line : lines) {
-    std::string output = filterOneLine(*filter, line);
+    std::string output = filterOneLine(*filter, line, Nul::Kept);
     require(onlyBytesOf(output, line.line), "output byte that is not in the line", line.raw);
     outputs.push_back(std::move(output));
   }
   reading.quickLines = input.choices.below(2) != 0;
   const auto mixed = makePascalFilter(reading);
-  requireBulkAgrees(*mixed, lines, input, outputs);
+  requireBulkAgrees(*mixed, lines, input, outputs, Nul::Kept);
 }
 
 // Delphi's report compares what the compiler reads in both outputs: the bulk
@@ -78,7 +78,8 @@ void checkPascalReport(const std::vector<RawLine>& lines, Input& input) {
   runMixed(*makeFilterFor(Remover::Delphi, options), lines, input.choices);
   options.onWarning = [&](const Warning& w) { byLine.push_back(w.line); };
   const auto perLine = makeFilterFor(Remover::Delphi, options);
-  for (const RawLine& line : lines) filterOneLine(*perLine, line);
+  for (const RawLine& line : lines)
+    filterOneLine(*perLine, line, options.literals ? Nul::Kept : Nul::Cut);
   require(reported == byLine, "bulk and per-line reports differ", input.bytes);
 }
 
@@ -146,8 +147,8 @@ void checkReport(Remover remover, const std::vector<RawLine>& lines, Input& inpu
   std::string expected;
   for (size_t k = 0; k < lines.size(); ++k) {
     const std::string byDefault = filterOneLine(*textual, lines[k]);
-    const std::string byLiterals = filterOneLine(*literal, lines[k]);
-    filterOneLine(*noting, lines[k]);
+    const std::string byLiterals = filterOneLine(*literal, lines[k], Nul::Kept);
+    filterOneLine(*noting, lines[k], Nul::Kept);
     bool alone = false;
     for (const Cause& cause : noting->takeCauses()) alone |= cause.standsAlone;
     if (!sameOnceBlanksCollapsed(byDefault, byLiterals) || (remover == Remover::Cpp && alone) ||
