@@ -25,6 +25,16 @@ bool onlyBytesOf(std::string_view output, std::string_view line) {
   return true;
 }
 
+// A '/' that a splice cut off from what follows it is written at the start
+// of the next line, behind the splice, which the line before still ends in
+// (blanks aside).
+std::string_view withoutCarriedSlash(std::string_view output, const std::string* before) {
+  if (!before || output.empty() || output.front() != '/') return output;
+  const size_t last = before->find_last_not_of(" \t");
+  if (last == std::string::npos || (*before)[last] != '\\') return output;
+  return output.substr(1);
+}
+
 void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Input& input) {
   // C/C++ with inline assembler's comments half the time.
   const bool asmComments = remover == Remover::Cpp && input.choices.below(2) == 0;
@@ -33,7 +43,9 @@ void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Inpu
   for (const RawLine& line : lines) {
     std::string output = filterOneLine(*filter, line, Nul::Kept);
     if (remover == Remover::Cpp) {
-      require(onlyBytesOf(output, line.line), "output byte that is not in the line", line.raw);
+      const std::string* before = outputs.empty() ? nullptr : &outputs.back();
+      require(onlyBytesOf(withoutCarriedSlash(output, before), line.line),
+              "output byte that is not in the line", line.raw);
     } else {
       // A line-comment filter keeps a beginning of the extended line.
       require((line.line + ' ').compare(0, output.size(), output) == 0,
