@@ -177,14 +177,8 @@ class OneFile {
 }  // namespace
 
 Options conversionOptionsOf(const WriterSettings& settings) {
-  Options options;
+  Options options = settings.conversion;
   options.checkFileKind = false;
-  options.literals = settings.literals;
-  options.keep = settings.keep;
-  options.allComments = settings.allComments;
-  options.keepColumns = settings.keepColumns;
-  options.pascalMode = settings.pascalMode;
-  options.trigraphs = settings.trigraphs;
   options.fileSystem = settings.fs;
   return options;
 }

@@ -24,13 +24,8 @@ struct FileJob {
 
 struct WriterSettings {
   FileSystem* fs = nullptr;
-  bool literals = false;                 // Options::literals for every conversion
-  bool allComments = false;              // Options::allComments
-  bool keepColumns = false;              // Options::keepColumns
-  std::optional<PascalMode> pascalMode;  // Options::pascalMode
-  mode_t umask = 022;                    // taken off every mode the run creates
-  KeepRules keep;                        // Options::keep for every conversion
-  bool trigraphs = false;                // Options::trigraphs
+  mode_t umask = 022;  // taken off every mode the run creates
+  Options conversion;  // what every conversion reads and keeps (see Request::conversion)
 };
 
 // The options every conversion of a run with `settings` is made with.

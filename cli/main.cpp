@@ -25,6 +25,7 @@
 #include "stop_signals.h"
 #include "strip/convert.h"
 #include "strip/io_error.h"
+#include "strip/pascal_mode.h"
 #include "tree.h"
 #include "usage_text.h"
 
@@ -53,6 +54,17 @@ struct UsageError {
 [[noreturn]] void refuseUsage(std::string problem) { throw UsageError{std::move(problem)}; }
 
 std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// "delphi, objfpc, ... or iso": the modes --pascal-mode takes.
+std::string pascalModeChoices() {
+  const std::vector<std::string_view> names = mcuclean::pascalModeNames();
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
 
 struct Arguments {
   int a51 = 0;
@@ -179,7 +191,7 @@ Arguments parseArguments(int argc, char** argv) {
   // A bound keeps a typing slip from asking for a thread per file.
   if (jobs) arguments.jobs = jobsOf(*jobs);
   if (arguments.pascalMode && !mcuclean::pascalModeNamed(*arguments.pascalMode)) {
-    refuseUsage("--pascal-mode takes delphi, objfpc, fpc, tp, macpas or iso, not " +
+    refuseUsage("--pascal-mode takes " + pascalModeChoices() + ", not " +
                 inQuotes(*arguments.pascalMode));
   }
   // Columns are kept only where comments are removed by a literal-aware mode.
@@ -189,14 +201,16 @@ Arguments parseArguments(int argc, char** argv) {
   return arguments;
 }
 
-void literalOptionsOf(const Arguments& arguments, bool& literals, bool& allComments,
-                      bool& keepColumns, bool& trigraphs,
-                      std::optional<mcuclean::PascalMode>& pascalMode) {
-  literals = arguments.literals > 0;
-  trigraphs = arguments.trigraphs > 0;
-  allComments = arguments.allComments > 0;
-  keepColumns = arguments.keepColumns > 0;
-  if (arguments.pascalMode) pascalMode = *mcuclean::pascalModeNamed(*arguments.pascalMode);
+// What every conversion the flags ask for reads, and keeps by `keep`.
+mcuclean::Options conversionOptionsOf(const Arguments& arguments, mcuclean::KeepRules keep) {
+  mcuclean::Options options;
+  options.literals = arguments.literals > 0;
+  options.allComments = arguments.allComments > 0;
+  options.keepColumns = arguments.keepColumns > 0;
+  options.trigraphs = arguments.trigraphs > 0;
+  if (arguments.pascalMode) options.pascalMode = *mcuclean::pascalModeNamed(*arguments.pascalMode);
+  options.keep = std::move(keep);
+  return options;
 }
 
 std::string removerOptionOf(mcuclean::Remover remover) {
@@ -308,10 +322,8 @@ std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments)
   request.target = arguments.paths[1];
   request.jobs = arguments.jobs.value_or(onlineProcessors());
   request.includeVcs = arguments.includeVcs > 0;
-  literalOptionsOf(arguments, request.literals, request.allComments, request.keepColumns,
-                   request.trigraphs, request.pascalMode);
+  request.conversion = conversionOptionsOf(arguments, keepRulesOf(arguments));
   request.warn = arguments.warn > 0 || arguments.warnError > 0;
-  request.keep = keepRulesOf(arguments);
   return request;
 }
 
@@ -326,11 +338,8 @@ bool namesStandardOutput(const std::string& path) {
 int runSingle(const SingleRequest& request, const Arguments& arguments) {
   // The file-kind check counts characters in the user's encoding.
   std::setlocale(LC_CTYPE, "");
-  mcuclean::Options options;
+  mcuclean::Options options = conversionOptionsOf(arguments, request.keep);
   options.checkFileKind = !request.anySuffix;
-  literalOptionsOf(arguments, options.literals, options.allComments, options.keepColumns,
-                   options.trigraphs, options.pascalMode);
-  options.keep = request.keep;
   size_t warnings = 0;
   if (arguments.warn || arguments.warnError) {
     // One file at a time: its two readings may take a processor each.

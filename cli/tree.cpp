@@ -62,7 +62,7 @@ class TreeRun {
                  FolderTree::Side::Made),
         writer_(writerSettingsOf(request)) {
     if (request.observer) observers_.push_back(request.observer);
-    if (request.keep.any()) summary_.keptComments = 0;
+    if (request.conversion.keep.any()) summary_.keptComments = 0;
     summary_.vcsFoldersLeftOut = listing.vcsFoldersLeftOut;
     for (const ListingFailure& failure : listing.failures) {
       fail(sources_.displayPath(failure.folder, failure.name), failure.failure,
@@ -423,14 +423,8 @@ class TreeRun {
 }  // namespace
 
 WriterSettings writerSettingsOf(const Request& request) {
-  return {request.fileSystem ? request.fileSystem : &hostFileSystem(),
-          request.literals,
-          request.allComments,
-          request.keepColumns,
-          request.pascalMode,
-          currentUmask(),
-          request.keep,
-          request.trigraphs};
+  return {request.fileSystem ? request.fileSystem : &hostFileSystem(), currentUmask(),
+          request.conversion};
 }
 
 Summary run(const Request& request, std::FILE* messages) {

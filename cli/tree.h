@@ -23,14 +23,12 @@ struct Request {
   std::string target;  // TARGET_DIR as given
   unsigned jobs = 1;   // files converted at once; the output is the same for every value
   SuffixMap map;
-  bool includeVcs = false;               // also copy .git, .svn and .hg folders
-  bool literals = false;                 // Options::literals for every conversion
-  bool allComments = false;              // Options::allComments for every conversion
-  bool keepColumns = false;              // Options::keepColumns for every conversion
-  std::optional<PascalMode> pascalMode;  // Options::pascalMode for every conversion
-  bool trigraphs = false;                // Options::trigraphs for every conversion
+  bool includeVcs = false;  // also copy .git, .svn and .hg folders
+  // What every conversion reads and keeps: literals, allComments,
+  // keepColumns, pascalMode, trigraphs and keep; the run sets the rest of its
+  // Options.
+  Options conversion;
   bool warn = false;                 // report the conversions' warnings as SOURCE:LINE:COLUMN lines
-  KeepRules keep;                    // Options::keep for every conversion
   bool progress = false;             // draw a progress bar on the message stream
   FileSystem* fileSystem = nullptr;  // every file operation of the run; the host's when null
   // When it holds a signal's number, no further file is started (see StopSignals).

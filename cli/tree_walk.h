@@ -1,4 +1,6 @@
-// Lists a source tree: what is there, and nothing about what is done with it.
+// Lists a source tree: what is there, each file with the remover the map
+// gives its name (looked up as the file is listed, so that the listing is the
+// run's whole plan); nothing is opened, converted or copied here.
 #pragma once
 
 #include "suffix_map.h"

@@ -7,8 +7,9 @@
 
 #include "fuzz_support.h"
 #include "strip/filter_choice.h"
-#include "strip/pascal_plain_lines.h"
 #include "strip/pascal_reading.h"
+#include "strip/pascal_report.h"
+#include "strip/pascal_scans.h"
 #include "strip/warning_report.h"
 #include "tests/strip/spliced_comment.h"
 

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "strip/byte_blocks.h"
 
@@ -72,12 +74,36 @@ struct Blocks {
     return mask;
   }
 
+  // found[c] gets bit i set where p[i] equals the lanes of needleOf(d, c), for i
+  // in 0..63 and c below kCount (c comes as a std::integral_constant, so that
+  // a needle may be a constant). Each vector of the block is loaded once for
+  // all needles.
+  template <size_t kCount, class NeedleOf>
+  static HWY_INLINE void equalEach(const char* p, const NeedleOf& needleOf, uint64_t* found) {
+    equalEachOf(p, needleOf, found, std::make_index_sequence<kCount>());
+  }
+
   // Copies 64 bytes; the two ranges must not overlap.
   static HWY_INLINE void copy64(char* out, const char* in) {
     const BlockTag d;
     const size_t lanes = hn::Lanes(d);
     for (size_t i = 0; i < 64; i += lanes)
       hn::StoreU(hn::LoadU(d, asBytes(in) + i), d, reinterpret_cast<uint8_t*>(out) + i);
+  }
+
+ private:
+  template <class NeedleOf, size_t... kClass>
+  static HWY_INLINE void equalEachOf(const char* p, const NeedleOf& needleOf, uint64_t* found,
+                                     std::index_sequence<kClass...>) {
+    const BlockTag d;
+    const size_t lanes = hn::Lanes(d);
+    ((found[kClass] = 0), ...);
+    for (size_t i = 0; i < 64; i += lanes) {
+      const auto bytes = hn::LoadU(d, asBytes(p) + i);
+      ((found[kClass] |=
+        maskBits(d, hn::Eq(bytes, needleOf(d, std::integral_constant<size_t, kClass>()))) << i),
+       ...);
+    }
   }
 };
 

@@ -9,7 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
-#define MCUCLEAN_INLINE inline __attribute__((always_inline))
+#include "strip/always_inline.h"
+
+// True in the pass of a vector scan's source compiled for a target without
+// vectors (HWY_EMU128, HWY_SCALAR), which takes the scan's plain rule instead.
+// Read in `#if` inside each pass, after <hwy/highway.h>.
+#define MCUCLEAN_NO_VECTORS (HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR)
 
 namespace mcuclean::blocks {
 
@@ -19,6 +24,13 @@ MCUCLEAN_INLINE uint64_t from(unsigned pos) { return pos < 64 ? ~uint64_t{0} << 
 // Bits below `len`.
 MCUCLEAN_INLINE uint64_t below(unsigned len) {
   return len < 64 ? (uint64_t{1} << len) - 1 : ~uint64_t{0};
+}
+
+// The bytes right before one of a class, whose bits in a block are `bits`: the
+// block's last byte is one when the byte behind the block is of the class
+// (`behindIs`).
+MCUCLEAN_INLINE uint64_t before(uint64_t bits, bool behindIs) {
+  return bits >> 1 | uint64_t{behindIs} << 63;
 }
 
 // Position of the lowest set bit; `bits` must not be 0.

@@ -32,17 +32,8 @@ struct Search {
                                   std::make_index_sequence<kMostUnrolledClasses>()))
       return;
 #endif
-    const BlockTag d;
-    const size_t lanes = hn::Lanes(d);
-    for (size_t b = 0; b < blocks; ++b, p += 64, masks += count) {
-      for (size_t c = 0; c < count; ++c) {
-        const auto needle = hn::Set(d, static_cast<uint8_t>(classes[c]));
-        uint64_t mask = 0;
-        for (size_t i = 0; i < 64; i += lanes)
-          mask |= maskBits(d, hn::Eq(hn::LoadU(d, asBytes(p) + i), needle)) << i;
-        masks[c] = mask;
-      }
-    }
+    for (size_t b = 0; b < blocks; ++b, p += 64, masks += count)
+      for (size_t c = 0; c < count; ++c) masks[c] = Blocks::equal(p, classes[c]);
   }
 
 #if !HWY_HAVE_SCALABLE
@@ -65,18 +56,15 @@ struct Search {
   static HWY_INLINE void classMasksOfBlocksOf(const char* p, size_t blocks, const char* classes,
                                               uint64_t* masks) {
     const BlockTag d;
-    constexpr size_t kLanes = hn::MaxLanes(BlockTag());
     hn::Vec<BlockTag> needles[kCount];
     for (size_t c = 0; c < kCount; ++c) needles[c] = hn::Set(d, static_cast<uint8_t>(classes[c]));
+    const auto needleOf = [&needles](BlockTag, size_t c) { return needles[c]; };
     for (size_t b = 0; b < blocks; ++b, p += 64, masks += kCount) {
       // The index finds a run of blocks at once, then reads them; the next
       // run's bytes are asked for while this one is found.
       __builtin_prefetch(p + 64 * search::kRunBlocks);
-      uint64_t found[kCount] = {};
-      for (size_t i = 0; i < 64; i += kLanes) {
-        const auto bytes = hn::LoadU(d, asBytes(p) + i);
-        for (size_t c = 0; c < kCount; ++c) found[c] |= maskBits(d, hn::Eq(bytes, needles[c])) << i;
-      }
+      uint64_t found[kCount];
+      Blocks::equalEach<kCount>(p, needleOf, found);
       for (size_t c = 0; c < kCount; ++c) masks[c] = found[c];
     }
   }

@@ -14,7 +14,7 @@ HWY_BEFORE_NAMESPACE();
 namespace mcuclean::search::HWY_NAMESPACE {
 
 // A target without vectors takes the plain loops.
-#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
+#if MCUCLEAN_NO_VECTORS
 void ClassMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_t count,
                         uint64_t* masks) {
   classMasksOfBlocksScalar(p, blocks, classes, count, masks);

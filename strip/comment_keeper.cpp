@@ -1,16 +1,15 @@
 #include "strip/comment_keeper.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
+#include "strip/ascii_case.h"
+#include "strip/byte_classes.h"
 #include "strip/wizard_tags.h"
 
 namespace mcuclean {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 bool onlyBlanks(std::string_view text) { return std::all_of(text.begin(), text.end(), isBlank); }
 
@@ -22,9 +21,7 @@ std::string_view sourceBytes(std::string_view extended, const CommentPiece& piec
 }
 
 bool holdsFoldingCase(std::string_view text, std::string_view lowerWord) {
-  const auto folded = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  };
+  const auto folded = [](char a, char b) { return lowerAscii(a) == b; };
   return std::search(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(), folded) !=
          text.end();
 }

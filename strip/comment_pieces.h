@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "strip/filters.h"
+#include "strip/removers.h"
 
 namespace mcuclean {
 

@@ -6,15 +6,11 @@
 
 #include "strip/ascii_case.h"
 #include "strip/comment_keeper.h"
-#include "strip/cpp_literal_filter.h"
 #include "strip/filter_choice.h"
 #include "strip/io_error.h"
 #include "strip/kept_report.h"
 #include "strip/line_reader.h"
 #include "strip/line_writer.h"
-#include "strip/pascal_reading.h"
-#include "strip/quote_filter.h"
-#include "strip/warning_report.h"
 
 namespace mcuclean {
 
@@ -124,9 +120,7 @@ void convertOpened(Remover remover, const std::string& source, const std::string
     writer.open(target, reader.identity());
     convertKeeping(reader, writer, report, outcome);
   } else if (options.keep.any()) {
-    std::unique_ptr<CommentReader> comments = makeCommentReader(remover);
-    if (options.literals || options.allComments) comments = makeLiteralReader(remover, options);
-    CommentKeeper keeper(std::move(comments), options.keep);
+    CommentKeeper keeper(makeCommentReaderFor(remover, options), options.keep);
     reader.open(source);
     writer.open(target, reader.identity());
     convertKeeping(reader, writer, keeper, outcome);
@@ -158,53 +152,6 @@ Outcome convertFile(Remover remover, const std::string& source, const std::strin
 }
 
 }  // namespace
-
-std::unique_ptr<LiteralFilter> makeLiteralFilter(Remover remover, bool quickLines, bool keepColumns,
-                                                 bool asmComments, bool trigraphs) {
-  switch (remover) {
-    case Remover::A51:
-      return makeA51LiteralFilter(quickLines);
-    case Remover::Delphi: {
-      PascalReading reading;
-      reading.keepColumns = keepColumns;
-      reading.quickLines = quickLines;
-      return makePascalFilter(reading);
-    }
-    case Remover::Cpp:
-      return makeCppLiteralFilter(quickLines, keepColumns, asmComments, trigraphs);
-  }
-  return nullptr;
-}
-
-std::unique_ptr<LiteralFilter> makeLiteralReader(Remover remover, const Options& options) {
-  if (remover == Remover::Delphi)
-    return makePascalFilter({options.pascalMode.value_or(PascalMode::Delphi), options.allComments,
-                             options.keepColumns});
-  return makeLiteralFilter(remover, true, options.keepColumns, options.allComments,
-                           options.trigraphs);
-}
-
-std::unique_ptr<LineFilter> makeFilterFor(Remover remover, const Options& options) {
-  const bool literals = options.literals || options.allComments;
-  if (remover == Remover::Delphi && (literals || options.onWarning))
-    return makePascalFilterFor(options);
-  // Inline assembler's comments are no C comments: the report compares the
-  // C reading without them, and the output written beside it has them gone.
-  const bool asmComments = remover == Remover::Cpp && options.allComments;
-  if (options.onWarning) {
-    std::unique_ptr<LineFilter> report = makeReportingFilter(
-        makeLineFilter(remover),
-        makeLiteralFilter(remover, true, options.keepColumns, false, options.trigraphs), literals,
-        options.onWarning, options.warnOnTwoThreads);
-    if (!asmComments) return report;
-    return makeReportBeside(std::move(report),
-                            makeLiteralFilter(remover, true, options.keepColumns, true,
-                                              options.trigraphs));
-  }
-  if (literals)
-    return makeLiteralFilter(remover, true, options.keepColumns, asmComments, options.trigraphs);
-  return makeLineFilter(remover);
-}
 
 std::string_view messageFor(RunResult result) {
   switch (result) {

@@ -1,5 +1,5 @@
 // The C/C++ filter: its per-line path, the plain loop behind its bulk path,
-// and the vector scan, compiled once per target (see strip/filters.cpp).
+// and the vector scan, compiled once per target (see strip/marker_scan.cpp).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "strip/cpp_filter.cpp"
 #include "strip/cpp_filter.h"
@@ -24,7 +24,7 @@ HWY_BEFORE_NAMESPACE();
 namespace mcuclean::HWY_NAMESPACE {
 namespace {
 
-#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
+#if MCUCLEAN_NO_VECTORS
 
 char* cppLines(std::string_view raw, char* out, bool& inside) {
   return bulk::plainCppLines(raw, out, inside);

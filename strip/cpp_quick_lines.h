@@ -33,7 +33,7 @@ struct CppQuickMarks {
 // The marks of the block the window starts; crBehind (bit 0) says that the
 // block before ended in a CR.
 template <class Window>
-MCUCLEAN_SHAPE_INLINE CppQuickMarks cppQuickMarks(const Window& w, uint64_t crBehind) {
+MCUCLEAN_INLINE CppQuickMarks cppQuickMarks(const Window& w, uint64_t crBehind) {
   const uint64_t lfs = w.template bits<'\n'>();
   const uint64_t crs = w.template bits<'\r'>();
   const uint64_t slashes = w.template bits<'/'>();
@@ -80,7 +80,7 @@ inline int literalEnd(const CppQuickMarks& m, bool dual, unsigned from) {
 
 // std::popcount for a build without the instruction, where it is a library
 // call that costs more than these few steps.
-MCUCLEAN_SHAPE_INLINE unsigned bitCount(uint64_t x) {
+MCUCLEAN_INLINE unsigned bitCount(uint64_t x) {
   x -= (x >> 1) & 0x5555555555555555;
   x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
   x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0f;
@@ -89,7 +89,7 @@ MCUCLEAN_SHAPE_INLINE unsigned bitCount(uint64_t x) {
 
 // Stores `count` CR LF pairs, and up to 14 bytes of more such pairs behind
 // them: the output has room behind what is written (kBulkSlack).
-MCUCLEAN_SHAPE_INLINE void putEmptyLines(char* out, unsigned count) {
+MCUCLEAN_INLINE void putEmptyLines(char* out, unsigned count) {
   static constexpr char kPairs[] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
   for (unsigned i = 0; i < 2 * count; i += 16) std::memcpy(out + i, kPairs, 16);
 }
@@ -109,7 +109,7 @@ inline bool splicesWithBlanks(uint64_t backslashes, const char* block, const cha
 // Whether removing the block comment that opened on its line leaves two
 // non-blank bytes side by side: the output so far (from lineOut to out) ends
 // in one, and the byte behind the comment, at `behind`, is one.
-MCUCLEAN_SHAPE_INLINE bool joinsNonBlanks(const char* lineOut, const char* out, const char* behind,
+MCUCLEAN_INLINE bool joinsNonBlanks(const char* lineOut, const char* out, const char* behind,
                                           const char* end) {
   const char* next = skipCrs(behind, end);
   return next < end && *next != '\n' && !isBlank(*next) && out != lineOut && !isBlank(out[-1]);
@@ -119,7 +119,7 @@ MCUCLEAN_SHAPE_INLINE bool joinsNonBlanks(const char* lineOut, const char* out, 
 // text in the block runs from `from` up to its closing quote at `close` (64
 // when it goes on into the next block): a marker's first byte is flagged when
 // its second byte follows, in the block or as the next one's first.
-MCUCLEAN_SHAPE_INLINE bool markersInLiteral(const CppQuickMarks& m, unsigned from, int close) {
+MCUCLEAN_INLINE bool markersInLiteral(const CppQuickMarks& m, unsigned from, int close) {
   const uint64_t inside =
       close == 64 ? quick::from(from) : quick::from(from) & quick::below(close < 1 ? 0 : close - 1);
   return ((m.lineComment | m.opener | m.closer) & inside) != 0;

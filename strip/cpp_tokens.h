@@ -5,14 +5,9 @@
 
 #include <cstring>
 
+#include "strip/byte_classes.h"
+
 namespace mcuclean {
-
-inline bool isIdentifierByte(unsigned char c) {
-  return static_cast<unsigned>((c | 0x20) - 'a') < 26u || static_cast<unsigned>(c - '0') < 10u ||
-         c == '_' || c == '$' || c >= 0x80;
-}
-
-inline bool isDigit(char c) { return static_cast<unsigned>(c - '0') < 10u; }
 
 // The identifier or preprocessing number that runs right up to a quote (start
 // is null when the byte before the quote ends neither).

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "strip/filter_choice.h"
-#include "strip/pascal_reading.h"
+#include "strip/pascal_report.h"
 #include "strip/warning_report.h"
 
 namespace mcuclean {
@@ -61,18 +61,12 @@ bool insideAny(const std::vector<KeptSpan>& spans, size_t column) {
   return false;
 }
 
-// Inline assembler's comments are no C comments: the report compares the C
-// reading without them, and a third keeper writes the output with them gone.
-bool writtenApart(Remover remover, const Options& options) {
-  return remover == Remover::Cpp && options.allComments;
-}
-
 // The Pascal report notes its causes in a reading of its own.
 std::unique_ptr<LiteralFilter> literalReaderFor(Remover remover, const Options& options) {
   std::unique_ptr<LiteralFilter> reader =
-      writtenApart(remover, options)
+      removesAsmComments(remover, options)
           ? makeLiteralFilter(remover, true, options.keepColumns, false, options.trigraphs)
-                                     : makeLiteralReader(remover, options);
+          : makeLiteralReader(remover, options);
   reader->noteCauses(remover != Remover::Delphi);
   return reader;
 }
@@ -80,7 +74,7 @@ std::unique_ptr<LiteralFilter> literalReaderFor(Remover remover, const Options& 
 }  // namespace
 
 KeptReport::KeptReport(Remover remover, const Options& options)
-    : writeLiterals_(options.literals || options.allComments),
+    : writeLiterals_(writesLiterals(options)),
       reportTakesLiteral_(remover != Remover::Delphi || writeLiterals_),
       literalReader_(nullptr),
       textual_(makeCommentReader(remover), options.keep),
@@ -92,7 +86,7 @@ KeptReport::KeptReport(Remover remover, const Options& options)
           }(),
           options.keep),
       written_(
-          writtenApart(remover, options)
+          removesAsmComments(remover, options)
               ? std::make_unique<CommentKeeper>(makeLiteralReader(remover, options), options.keep)
               : nullptr),
       queues_(std::make_unique<Queues>()) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "strip/literal_filter.h"
-#include "strip/options.h"
+#include "strip/warning.h"
 
 namespace mcuclean {
 

@@ -12,20 +12,21 @@
 #include <cstdint>
 #include <string_view>
 
-#define MCUCLEAN_SHAPE_INLINE inline __attribute__((always_inline))
+#include "strip/always_inline.h"
+#include "strip/byte_classes.h"
 
 namespace mcuclean {
 
 // The byte that follows another is the next one that is not a CR: the first
 // byte at or behind `q` that is not a CR, or `end` when there is none.
-MCUCLEAN_SHAPE_INLINE const char* skipCrs(const char* q, const char* end) {
+MCUCLEAN_INLINE const char* skipCrs(const char* q, const char* end) {
   while (q < end && *q == '\r') ++q;
   return q;
 }
 
 // The last byte before `q`, and not before `from`, that is not a CR; null if
 // there is none.
-MCUCLEAN_SHAPE_INLINE const char* lastNonCr(const char* from, const char* q) {
+MCUCLEAN_INLINE const char* lastNonCr(const char* from, const char* q) {
   while (q > from) {
     --q;
     if (*q != '\r') return q;
@@ -48,28 +49,23 @@ inline size_t countLineFeeds(const char* p, const char* end) {
 }
 
 // A line whose first byte (CRs aside) is NUL. `end` bounds the look.
-MCUCLEAN_SHAPE_INLINE bool startsWithNul(const char* line, const char* end) {
+MCUCLEAN_INLINE bool startsWithNul(const char* line, const char* end) {
   const char* first = skipCrs(line, end);
   return first < end && *first == '\0';
-}
-
-// The blanks within a line: space, tab, VT and FF.
-MCUCLEAN_SHAPE_INLINE bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
 // The backslash that ends the text [from, end) of a line as a splice, as C
 // compilers read one: its last byte that is no CR and no blank (gcc takes
 // blanks between the backslash and the line end for a splice too, and warns
 // about them). Null when the text ends otherwise.
-MCUCLEAN_SHAPE_INLINE const char* spliceAtEnd(const char* from, const char* end) {
+MCUCLEAN_INLINE const char* spliceAtEnd(const char* from, const char* end) {
   while (end > from && (isBlank(end[-1]) || end[-1] == '\r')) --end;
   return end > from && end[-1] == '\\' ? end - 1 : nullptr;
 }
 
 // Whether the text [from, end) of a line ends in a blank before its CRs: the
 // cheap test before spliceAtEnd, where a splice without blanks is seen apart.
-MCUCLEAN_SHAPE_INLINE bool endsInBlank(const char* from, const char* end) {
+MCUCLEAN_INLINE bool endsInBlank(const char* from, const char* end) {
   while (end > from && end[-1] == '\r') --end;
   return end > from && isBlank(end[-1]);
 }
@@ -91,7 +87,7 @@ inline constexpr LineShape kQuoteAwareShape{false, false};
 
 // Ends an output line at `out`: " \r\n" for a line whose text ran to its end
 // (`whole`), "\r\n" for one that a comment or a NUL cut. Returns the end.
-MCUCLEAN_SHAPE_INLINE char* putLineEnd(char* out, bool whole) {
+MCUCLEAN_INLINE char* putLineEnd(char* out, bool whole) {
   out[0] = ' ';
   out[whole] = '\r';
   out[whole + 1] = '\n';
@@ -99,7 +95,7 @@ MCUCLEAN_SHAPE_INLINE char* putLineEnd(char* out, bool whole) {
 }
 
 // The same in `shape`: the space only where the shape appends one.
-MCUCLEAN_SHAPE_INLINE char* putLineEnd(char* out, bool whole, LineShape shape) {
+MCUCLEAN_INLINE char* putLineEnd(char* out, bool whole, LineShape shape) {
   return putLineEnd(out, whole && shape.blankAppended);
 }
 

@@ -86,6 +86,10 @@ class LiteralFilter : public LineFilter, public CommentReader {
   // a run of lines byte for byte as the default reading does when it notes no
   // cause there and both readings stand alike at the run's start and end:
   // a report then needs the default reading only where a cause was noted.
+  // (The Delphi report asks the same of its readings through PascalPlace,
+  // "strip/pascal_standing.h": there the default output is read again the
+  // compiler's way, so two Pascal readings must stand alike, which takes a
+  // PascalStanding, not the one bit a default reading holds here.)
   virtual bool readsAsDefaultWhereQuiet() const { return false; }
   // Where such a filter stands between two lines: true inside a block
   // comment, false in code, and empty in any other state (a literal, a

@@ -1,44 +1,39 @@
-#include <utility>
+#include "strip/pascal_directives.h"
 
+#include <utility>
+#include <vector>
+
+#include "strip/ascii_case.h"
+#include "strip/byte_classes.h"
 #include "strip/pascal_mode.h"
-#include "strip/pascal_reading.h"
 
 namespace mcuclean {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
-bool isNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+// The modes a command line may name, in the order its messages list them.
+constexpr std::pair<std::string_view, PascalMode> kModeNames[] = {
+    {"delphi", PascalMode::Delphi}, {"objfpc", PascalMode::ObjFpc}, {"fpc", PascalMode::Fpc},
+    {"tp", PascalMode::Tp},         {"macpas", PascalMode::MacPas}, {"iso", PascalMode::Iso}};
 
 // A directive's words, read from its text behind the '$'.
 class DirectiveWords {
  public:
   explicit DirectiveWords(std::string_view text) : text_(text) {}
   std::string_view name() {
-    const size_t from = at_;
-    while (at_ < text_.size() && isNameByte(text_[at_])) ++at_;
-    return text_.substr(from, at_ - from);
+    const size_t from = next_;
+    while (next_ < text_.size() && isNameByte(text_[next_])) ++next_;
+    return text_.substr(from, next_ - from);
   }
   void skipBlanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
+    while (next_ < text_.size() && (text_[next_] == ' ' || text_[next_] == '\t')) ++next_;
   }
-  char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
-  size_t at() const { return at_; }
+  char peek() const { return next_ < text_.size() ? text_[next_] : '\0'; }
+  size_t at() const { return next_; }
 
  private:
   std::string_view text_;
-  size_t at_ = 0;
+  size_t next_ = 0;
 };
 
 // The state behind a mode switch's name, as the compiler reads it: "+", "-",
@@ -50,8 +45,8 @@ std::optional<bool> switchState(DirectiveWords& words) {
     const char c = words.peek();
     if (c == '*' || c == '}') return true;
     const std::string_view state = words.name();
-    if (equalsIgnoringCase(state, "ON")) return true;
-    if (equalsIgnoringCase(state, "OFF")) return false;
+    if (equalsFoldingAsciiCapitals(state, "on")) return true;
+    if (equalsFoldingAsciiCapitals(state, "off")) return false;
     return std::nullopt;
   }
   if (next == '*' || next == '}' || next == '+') return true;
@@ -62,28 +57,33 @@ std::optional<bool> switchState(DirectiveWords& words) {
 }  // namespace
 
 std::optional<PascalMode> pascalModeNamed(std::string_view name) {
-  constexpr std::pair<std::string_view, PascalMode> kModes[] = {
-      {"DELPHI", PascalMode::Delphi}, {"OBJFPC", PascalMode::ObjFpc}, {"FPC", PascalMode::Fpc},
-      {"TP", PascalMode::Tp},         {"MACPAS", PascalMode::MacPas}, {"ISO", PascalMode::Iso}};
-  for (const auto& [upper, mode] : kModes)
-    if (equalsIgnoringCase(name, upper)) return mode;
+  for (const auto& [lower, mode] : kModeNames)
+    if (equalsFoldingAsciiCapitals(name, lower)) return mode;
   return std::nullopt;
+}
+
+std::vector<std::string_view> pascalModeNames() {
+  std::vector<std::string_view> names;
+  for (const auto& entry : kModeNames) names.push_back(entry.first);
+  return names;
 }
 
 bool nestsInMode(PascalMode mode) { return mode == PascalMode::ObjFpc || mode == PascalMode::Fpc; }
 
 std::optional<bool> nestsInModeNamed(std::string_view name) {
-  for (std::string_view nesting : {"DEFAULT", "FPC", "OBJFPC"})
-    if (equalsIgnoringCase(name, nesting)) return true;
-  for (std::string_view flat : {"DELPHI", "DELPHIUNICODE", "TP", "MACPAS", "ISO", "EXTENDEDPASCAL"})
-    if (equalsIgnoringCase(name, flat)) return false;
+  if (const auto mode = pascalModeNamed(name)) return nestsInMode(*mode);
+  // The names only a directive gives: the compiler's own default mode is fpc.
+  if (equalsFoldingAsciiCapitals(name, "default")) return true;
+  for (std::string_view flat : {"delphiunicode", "extendedpascal"})
+    if (equalsFoldingAsciiCapitals(name, flat)) return false;
   return std::nullopt;
 }
 
 bool definesMacro(std::string_view text) {
   DirectiveWords words(text);
   const std::string_view directive = words.name();
-  if (!equalsIgnoringCase(directive, "DEFINE") && !equalsIgnoringCase(directive, "DEFINEC"))
+  if (!equalsFoldingAsciiCapitals(directive, "define") &&
+      !equalsFoldingAsciiCapitals(directive, "definec"))
     return false;
   words.skipBlanks();
   if (words.name().empty()) return false;
@@ -94,12 +94,12 @@ bool definesMacro(std::string_view text) {
 std::optional<bool> nestingSetByDirective(std::string_view text) {
   DirectiveWords words(text);
   const std::string_view directive = words.name();
-  const bool mode = equalsIgnoringCase(directive, "MODE");
-  if (!mode && !equalsIgnoringCase(directive, "MODESWITCH")) return std::nullopt;
+  const bool mode = equalsFoldingAsciiCapitals(directive, "mode");
+  if (!mode && !equalsFoldingAsciiCapitals(directive, "modeswitch")) return std::nullopt;
   words.skipBlanks();
   const std::string_view name = words.name();
   if (mode) return nestsInModeNamed(name);
-  if (!equalsIgnoringCase(name, "NESTEDCOMMENTS")) return std::nullopt;
+  if (!equalsFoldingAsciiCapitals(name, "nestedcomments")) return std::nullopt;
   return switchState(words);
 }
 

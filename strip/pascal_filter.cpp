@@ -5,9 +5,9 @@
 
 #include "strip/byte_search.h"
 #include "strip/line_shape.h"
-#include "strip/pascal_plain_lines.h"
-#include "strip/pascal_quick_lines.h"
+#include "strip/pascal_directives.h"
 #include "strip/pascal_reading.h"
+#include "strip/pascal_scans.h"
 #include "strip/pascal_standing.h"
 #include "strip/scanning_filter.h"
 

@@ -1,17 +1,14 @@
 // Delphi and Free Pascal sources read the way their compilers read them: the
-// Delphi remover's literal-aware filter, its --all-comments form, and the
-// report that compares the default output with this reading.
+// Delphi remover's literal-aware filter and its --all-comments form. The
+// report that compares the default output with this reading is
+// "strip/pascal_report.h", the directives that change it
+// "strip/pascal_directives.h".
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string_view>
 
-#include "strip/convert.h"
-#include "strip/filters.h"
 #include "strip/literal_filter.h"
-#include "strip/warning_report.h"
+#include "strip/pascal_mode.h"
 
 namespace mcuclean {
 
@@ -86,66 +83,5 @@ struct PascalReading {
 // quoted string, and inside a comment, directive or IDE marker whose closer
 // follows on the same line.
 std::unique_ptr<LiteralFilter> makePascalFilter(const PascalReading& reading);
-
-// Whether "{ }" and "(* *)" comments nest in `mode`.
-bool nestsInMode(PascalMode mode);
-
-// Whether they nest in the mode named `name` as a {$mode} directive names it
-// (any case); nullopt for an unknown name.
-std::optional<bool> nestsInModeNamed(std::string_view name);
-
-// Whether a directive, given as for nestingSetByDirective, defines a macro
-// ({$define NAME := TEXT}): its text counts "{" and "}" in every mode.
-bool definesMacro(std::string_view text);
-
-// The nesting a directive sets, given its text behind the '$' up to its
-// line's end: a value for {$mode NAME} and {$modeswitch nestedcomments...},
-// nullopt for every other directive and for unknown names or states.
-std::optional<bool> nestingSetByDirective(std::string_view text);
-
-// The filter a Delphi conversion with `options` uses once any literal-aware
-// option is set; without options.pascalMode it reads as in delphi mode. With options.onWarning it
-// writes the default output (or the one `literals` / `allComments` ask for) and calls onWarning for
-// every line where the compiler reads the default output differently from the source: both are read
-// as above with their comments removed, and a line is reported when the two readings differ once
-// blank runs are one space and both ends trimmed. The warning names the first "//" noted on the
-// line, or for a line that differs only because of an earlier one (a closer cut off there), the
-// last earlier one. Without options.pascalMode the lines are read both where
-// comments nest and where they do not (see makeEitherNestingReport).
-std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options);
-
-// The report of makePascalFilterFor over given filters: `textual` gives the
-// default output that is compared, `written` what is written (the default
-// output when null); both take every line in order. With `textualAgain`,
-// `textual` carries nothing from one line to the next: where the default
-// output is written a long line goes through it twice, once to be compared
-// and once to be written, so that its output is not held beside both
-// readings, and every other bulk piece goes in sections of whole lines of
-// about `sectionBytes`, whose default output is read only where the source's
-// reading meets a "//" it takes for no marker, a NUL lies, or the two
-// readings do not stand alike at the section's start. With `twoThreads`, the
-// default output of a bulk piece is made (and, without `textualAgain`, read)
-// on a thread of its own while the source is read on the caller's.
-std::unique_ptr<LineFilter> makePascalReport(std::unique_ptr<LineFilter> textual,
-                                             std::unique_ptr<LineFilter> written, PascalMode mode,
-                                             std::function<void(const Warning&)> onWarning,
-                                             bool textualAgain = false, bool twoThreads = false,
-                                             size_t sectionBytes = kReportSectionBytes);
-
-// Whether two reports of makePascalReport over the same lines so far stand
-// alike in both their readings, so that they report alike from here on.
-bool reportsStandAlike(const LineFilter& a, const LineFilter& b);
-
-// Two reports of makePascalReport over the same lines, for a file whose mode
-// nobody named: one in the delphi mode, which writes `written` (the default
-// output when null), and one in the fpc mode, where comments nest, which
-// writes nothing. A line both report is reported once, as the first names
-// it; a line only one reports ends its text in which modes read it so. Once
-// the two stand alike (the file named its mode, or switched nesting, and
-// both stand in code), the second is no longer needed and reads no more.
-std::unique_ptr<LineFilter> makeEitherNestingReport(std::unique_ptr<LineFilter> textual,
-                                                    std::unique_ptr<LineFilter> written,
-                                                    std::function<void(const Warning&)> onWarning,
-                                                    bool twoThreads = false);
 
 }  // namespace mcuclean

@@ -1,3 +1,5 @@
+#include "strip/pascal_report.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -370,24 +372,6 @@ class PascalReport final : public LineFilter {
 };
 
 }  // namespace
-
-std::unique_ptr<LineFilter> makePascalFilterFor(const Options& options) {
-  const PascalMode mode = options.pascalMode.value_or(PascalMode::Delphi);
-  const PascalReading reading{mode, options.allComments, options.keepColumns};
-  const bool literal = options.literals || options.allComments;
-  if (!options.onWarning) {
-    if (literal) return makePascalFilter(reading);
-    return makeLineFilter(Remover::Delphi);
-  }
-  if (!options.pascalMode) {
-    return makeEitherNestingReport(makeLineFilter(Remover::Delphi),
-                                   literal ? makePascalFilter(reading) : nullptr, options.onWarning,
-                                   options.warnOnTwoThreads);
-  }
-  return makePascalReport(makeLineFilter(Remover::Delphi),
-                          literal ? makePascalFilter(reading) : nullptr, mode, options.onWarning,
-                          true, options.warnOnTwoThreads);
-}
 
 bool reportsStandAlike(const LineFilter& a, const LineFilter& b) {
   const auto* first = dynamic_cast<const PascalReport*>(&a);

@@ -6,6 +6,7 @@
 
 #include "strip/line_comparer.h"
 #include "strip/pascal_reading.h"
+#include "strip/pascal_report.h"
 
 namespace mcuclean {
 

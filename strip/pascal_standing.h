@@ -1,6 +1,11 @@
 // Where a Pascal reading stands between two lines, so that a report can hold
 // two readings of the same lines against each other section by section and
-// hand one the other's place. Internal to the core.
+// hand one the other's place. The other reports ask the same through
+// LiteralFilter::readsAsDefaultWhereQuiet and BlockState, where the reading
+// held against the literal-aware one is the default remover's, whose whole
+// state is one bit; the Delphi report reads the default output the
+// compiler's way too, so both sides are Pascal readings and stand alike only
+// when all of PascalStanding does. Internal to the core.
 #pragma once
 
 #include <cstddef>

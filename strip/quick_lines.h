@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "strip/byte_blocks.h"
 #include "strip/line_shape.h"
 
 namespace mcuclean {
@@ -18,10 +19,10 @@ namespace mcuclean {
 struct QuickMarks {
   uint64_t lf;
   uint64_t cr;
-  uint64_t cut;     // a comment marker starts here
-  uint64_t hard;    // a byte that only the filter's own reading can take
-  uint64_t single;  // a quote whose string, closed before the LF, holds plain text
-  uint64_t dual;    // the other such quote, if the language has one
+  uint64_t cut;          // a comment marker starts here
+  uint64_t needsFilter;  // a byte that only the filter's own reading can take
+  uint64_t quotes;       // a quote whose string, closed before the LF, holds plain text
+  uint64_t otherQuotes;  // the other such quote, if the language has one
   // Comments kept as text, when the language has them: their openers (the
   // '(' of a two-byte one) and the last bytes of their closers.
   uint64_t braces = 0, braceEnds = 0, parens = 0, parenEnds = 0;
@@ -34,7 +35,7 @@ struct QuickMarks {
 // The bytes of the window's 64 that come right before one of Bytes.
 template <char... Bytes, class Window>
 uint64_t beforeAny(const Window& w) {
-  return w.template bits<Bytes...>() >> 1 | uint64_t{w.template beyond<Bytes...>()} << 63;
+  return blocks::before(w.template bits<Bytes...>(), w.template beyond<Bytes...>());
 }
 
 // CRs are no part of a line: one right before its LF ends the line's text,
@@ -46,24 +47,25 @@ uint64_t layoutBytesToRead(const Window& w, uint64_t crs) {
 
 namespace quick {
 
-// Bits at and above `pos` (none for 64), and below `len` (all for 64).
-inline uint64_t from(unsigned pos) { return pos < 64 ? ~uint64_t{0} << pos : 0; }
-inline uint64_t below(unsigned len) { return len < 64 ? (uint64_t{1} << len) - 1 : ~uint64_t{0}; }
+using blocks::below;
+using blocks::from;
 
 // The bytes that open a string or a kept comment.
-inline uint64_t spanOpeners(const QuickMarks& m) { return m.single | m.dual | m.braces | m.parens; }
+inline uint64_t spanOpeners(const QuickMarks& m) {
+  return m.quotes | m.otherQuotes | m.braces | m.parens;
+}
 
 // The piece of a line in [pos, to) of a block, cut at its first marker
 // outside strings and kept comments: `cuts` comes in as the markers of the
 // piece and leaves as those outside them. False when the piece needs the
-// filter's own reading: a hard byte before the cut, a string or comment that
+// filter's own reading: a byte that needs it before the cut, a string or comment that
 // does not close in the piece or that holds one of m.spannedCuts, or a comment
 // that holds an opener of its kind.
 inline bool passStrings(const QuickMarks& m, unsigned pos, unsigned to, uint64_t& cuts) {
   const uint64_t piece = from(pos) & below(to);
   for (uint64_t rest = piece;;) {
     const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
-    if (m.hard & rest & beforeCut) return false;
+    if (m.needsFilter & rest & beforeCut) return false;
     const uint64_t opens = spanOpeners(m) & rest & beforeCut;
     if (!opens) return true;
     const uint64_t open = opens & -opens;
@@ -77,11 +79,11 @@ inline bool passStrings(const QuickMarks& m, unsigned pos, unsigned to, uint64_t
       closers = m.parenEnds & after & ~(open << 2);  // "(*)" does not close
       inner = m.parens;
     } else {
-      closers = ((m.single & open) ? m.single : m.dual) & after;
+      closers = ((m.quotes & open) ? m.quotes : m.otherQuotes) & after;
     }
     if (!closers) return false;
     const uint64_t close = closers & -closers;
-    if ((m.hard | inner | m.spannedCuts) & (close - 1) & after) return false;
+    if ((m.needsFilter | inner | m.spannedCuts) & (close - 1) & after) return false;
     rest = after & ~((close << 1) - 1);
     cuts &= rest;
   }
@@ -91,7 +93,7 @@ inline bool passStrings(const QuickMarks& m, unsigned pos, unsigned to, uint64_t
 // `cuts` as for passStrings.
 inline bool usualPiece(const QuickMarks& m, unsigned pos, unsigned to, uint64_t& cuts) {
   const uint64_t beforeCut = (cuts & -cuts) - 1;  // all bits when there is no cut
-  return !((m.hard | spanOpeners(m)) & from(pos) & below(to) & beforeCut) ||
+  return !((m.needsFilter | spanOpeners(m)) & from(pos) & below(to) & beforeCut) ||
          passStrings(m, pos, to, cuts);
 }
 
@@ -149,18 +151,6 @@ __attribute__((noinline)) const char* usualLineFromItsStart(const Filter& filter
 
 }  // namespace quick
 
-// Runs the scan over [begin, end), whole lines as the bulk path gets them,
-// into `out`; returns the output's end. Filter provides:
-//   bool quickAt() const: whether its state lets the next line go the usual
-//     way (a usual line leaves the state as it is);
-//   QuickMarks marks(Index::Window) for the block the window starts;
-//   const char* eventLine(const char* lineStart, char*& out): its own reading
-//     of one line, which returns where the next line starts;
-//   void quickLinesDone(size_t count): the usual lines taken, for line counts.
-// A line goes the usual way when its bytes before its first marker outside
-// strings hold no hard byte and no string that does not close in its block.
-// Its output is copied 64 bytes at once as the scan goes; a line that turns
-// out not to be usual is read again from its start, over what was copied of it.
 namespace quick {
 
 // Where a block scan stands: the line in hand, and the block and position.
@@ -247,6 +237,74 @@ inline void endLastLine(Scan& s, const char* end) {
 
 }  // namespace quick
 
+namespace quick {
+
+// The loop that drives every block scan over [begin, end), whole lines as the
+// bulk path gets them, into `out`; returns the output's end. Filter provides
+// quickAt(), eventLine() and quickLinesDone() as for quickLines; Blocks reads
+// the blocks:
+//   bool scanBlocks(Scan& s): the blocks from s.block on through
+//     usualLinesOfBlock; true when the line in hand needs more than its block
+//     tells, false once the blocks ran out;
+//   const char* usualLineFromItsStart(const char* lineStart, char*& out,
+//     bool blank): that line seen from its start, as
+//     quick::usualLineFromItsStart sees it.
+// `blank`: a line no marker cut gets the appended space.
+// The usual lines taken are told before each line the filter reads itself:
+// the causes it notes are numbered by the lines before them.
+template <class Filter, class Blocks>
+char* runScan(Filter& filter, Blocks& blocks, const char* begin, const char* end, char* out,
+              bool blank) {
+  Scan s{begin, out, out, true, 0, 0, begin, 0, blank};
+  // The line from lineStart through the filter's own reading, over what was
+  // copied of it; the scan goes on where the next line starts.
+  const auto readLine = [&] {
+    filter.quickLinesDone(s.quick);
+    s.quick = 0;
+    char* written = s.lineOut;
+    const char* next = filter.eventLine(s.lineStart, written);
+    s.out = written;
+    goOnAt(s, begin, next);
+  };
+  for (;;) {
+    // A usual line leaves the filter's state as it is: only its own reading
+    // may leave it where the next line cannot go the usual way.
+    while (s.lineStart < end && s.lineStart == s.block + s.pos && !filter.quickAt()) readLine();
+    if (s.block >= end || !blocks.scanBlocks(s)) break;
+    char* written = s.lineOut;
+    if (const char* next = blocks.usualLineFromItsStart(s.lineStart, written, s.blank)) {
+      s.out = written;
+      ++s.quick;
+      goOnAt(s, begin, next);
+    } else {
+      readLine();
+    }
+  }
+  endLastLine(s, end);
+  filter.quickLinesDone(s.quick);
+  return s.out;
+}
+
+// The blocks of the bulk call's index, whose marks the filter reads.
+template <class Filter, class Index>
+struct IndexedBlocks {
+  const Filter& filter;
+  Index& index;
+  const char* end;
+
+  bool scanBlocks(Scan& s) {
+    for (; s.block < end; s.block += 64, s.pos = 0)
+      if (usualLinesOfBlock<false>(filter.marks(index.blockAt(s.block)), end, s)) return true;
+    return false;
+  }
+
+  const char* usualLineFromItsStart(const char* lineStart, char*& out, bool blank) {
+    return quick::usualLineFromItsStart(filter, index, lineStart, end, out, blank);
+  }
+};
+
+}  // namespace quick
+
 // Runs the scan over [begin, end), whole lines as the bulk path gets them,
 // into `out`; returns the output's end. Filter provides:
 //   bool quickAt() const: whether its state lets the next line go the usual
@@ -256,44 +314,13 @@ inline void endLastLine(Scan& s, const char* end) {
 //     of one line, which returns where the next line starts;
 //   void quickLinesDone(size_t count): the usual lines taken, for line counts.
 // A line goes the usual way when its bytes before its first marker outside
-// strings hold no hard byte and no string that does not close in its block.
+// strings hold no byte that needs the filter and no string that does not close in its block.
 // Its output is copied 64 bytes at once as the scan goes; a line that turns
 // out not to be usual is read again from its start, over what was copied of it.
 template <class Filter, class Index>
 char* quickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
-  quick::Scan s{begin, out, out, true, 0, 0, begin, 0, filter.lineShape().blankAppended};
-  // The line from lineStart through the filter's own reading, over what was
-  // copied of it; the scan goes on where the next line starts.
-  const auto readLine = [&] {
-    char* written = s.lineOut;
-    const char* next = filter.eventLine(s.lineStart, written);
-    s.out = written;
-    quick::goOnAt(s, begin, next);
-  };
-  while (s.block < end) {
-    if (s.lineStart == s.block + s.pos && s.lineStart < end && !filter.quickAt()) {
-      readLine();
-      continue;
-    }
-    const QuickMarks m = filter.marks(index.blockAt(s.block));
-    if (quick::usualLinesOfBlock<false>(m, end, s)) {
-      char* written = s.lineOut;
-      if (const char* next =
-              quick::usualLineFromItsStart(filter, index, s.lineStart, end, written, s.blank)) {
-        s.out = written;
-        ++s.quick;
-        quick::goOnAt(s, begin, next);
-      } else {
-        readLine();
-      }
-      continue;
-    }
-    s.block += 64;
-    s.pos = 0;
-  }
-  quick::endLastLine(s, end);
-  filter.quickLinesDone(s.quick);
-  return s.out;
+  quick::IndexedBlocks<Filter, Index> blocks{filter, index, end};
+  return quick::runScan(filter, blocks, begin, end, out, filter.lineShape().blankAppended);
 }
 
 }  // namespace mcuclean

@@ -9,7 +9,7 @@
 
 #include "strip/line_comparer.h"
 #include "strip/literal_filter.h"
-#include "strip/options.h"
+#include "strip/warning.h"
 
 namespace mcuclean {
 

@@ -2,17 +2,11 @@
 
 #include <cstddef>
 
+#include "strip/byte_classes.h"
+
 namespace mcuclean::wizard {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isIdentifierStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-bool isIdentifierByte(char c) { return isIdentifierStart(c) || isDigit(c); }
 
 // A cursor over the text of one tag, between its '<' and '>'. Each read skips
 // the blanks before what it reads (the format ignores whitespace inside tags)
@@ -68,8 +62,8 @@ class TagReader {
   }
   bool takeIdentifier() {
     size_t j = afterBlanks();
-    if (j == text_.size() || !isIdentifierStart(text_[j])) return false;
-    while (j < text_.size() && isIdentifierByte(text_[j])) ++j;
+    if (j == text_.size() || !isNameStart(text_[j])) return false;
+    while (j < text_.size() && isNameByte(text_[j])) ++j;
     i_ = j;
     return true;
   }

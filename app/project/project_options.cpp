@@ -56,18 +56,18 @@ std::variant<tree::Request, OptionsProblem> requestOf(const ProjectOptions& opti
     }
   }
   request.includeVcs = options.includeVcs;
-  request.literals = options.literals;
-  request.allComments = options.allComments;
-  request.keepColumns = options.keepColumns && (options.literals || options.allComments);
-  request.pascalMode = options.pascalMode;
+  request.conversion.literals = options.literals;
+  request.conversion.allComments = options.allComments;
+  request.conversion.keepColumns = options.keepColumns && (options.literals || options.allComments);
+  request.conversion.pascalMode = options.pascalMode;
   request.warn = options.warn;
-  request.keep.wizard = options.keepWizard;
-  request.keep.header = options.keepHeader;
+  request.conversion.keep.wizard = options.keepWizard;
+  request.conversion.keep.header = options.keepHeader;
   const std::vector<std::string> patterns = patternsOf(options.keepPatterns);
   if (!patterns.empty()) {
     std::string error;
-    request.keep.patterns = KeepPatterns::compile(patterns, error);
-    if (!request.keep.patterns) {
+    request.conversion.keep.patterns = KeepPatterns::compile(patterns, error);
+    if (!request.conversion.keep.patterns) {
       return OptionsProblem{QCoreApplication::translate("ProjectOptions", "保留规则有误：%1")
                                 .arg(QString::fromStdString(error))};
     }

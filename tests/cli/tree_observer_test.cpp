@@ -268,15 +268,16 @@ struct PreviewCase {
 void applyFlags(const std::vector<std::string>& flags, mcuclean::tree::Request& request) {
   std::vector<std::string> patterns;
   for (const std::string& flag : flags) {
-    if (flag == "literals") request.literals = true;
-    if (flag == "all") request.allComments = true;
-    if (flag == "columns") request.keepColumns = true;
-    if (flag == "header") request.keep.header = true;
-    if (flag == "fpc") request.pascalMode = mcuclean::PascalMode::Fpc;
+    if (flag == "literals") request.conversion.literals = true;
+    if (flag == "all") request.conversion.allComments = true;
+    if (flag == "columns") request.conversion.keepColumns = true;
+    if (flag == "header") request.conversion.keep.header = true;
+    if (flag == "fpc") request.conversion.pascalMode = mcuclean::PascalMode::Fpc;
     if (flag.starts_with("keep=")) patterns.push_back(flag.substr(5));
   }
   std::string error;
-  if (!patterns.empty()) request.keep.patterns = mcuclean::KeepPatterns::compile(patterns, error);
+  if (!patterns.empty())
+    request.conversion.keep.patterns = mcuclean::KeepPatterns::compile(patterns, error);
 }
 
 class PreviewMatchesRun : public TreeObserverTest,

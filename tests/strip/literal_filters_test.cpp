@@ -23,6 +23,7 @@ namespace mcuclean {
 namespace {
 
 using testing::escaped;
+using testing::filterMixed;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
@@ -59,29 +60,6 @@ std::string inBulk(LineFilter& filter, std::string_view source) {
   std::string out(maxBulkOutput(source.size()), '\xee');
   out.resize(filter.filterLines(source, out.data()) - out.data());
   return out;
-}
-
-// Groups of lines of random size through the bulk path, some single lines
-// through the per-line path, the way a run mixes them.
-std::string mixed(LineFilter& filter, std::string_view source, std::mt19937& random) {
-  std::string target, output;
-  size_t begin = 0;
-  while (begin < source.size()) {
-    size_t end = begin;
-    for (int lines = 1 + random() % 5; lines > 0 && end < source.size(); --lines) {
-      const size_t lf = source.find('\n', end);
-      end = lf == std::string_view::npos ? source.size() : lf + 1;
-    }
-    const std::string_view group = source.substr(begin, end - begin);
-    // The bulk path takes whole lines only.
-    if (group.back() != '\n' || random() % 3 == 0) {
-      target += perLine(filter, group);
-    } else {
-      target += inBulk(filter, group);
-    }
-    begin = end;
-  }
-  return target;
 }
 
 // The source through the bulk path of a fresh filter, with the block scan or
@@ -249,7 +227,7 @@ TEST(LiteralFilters, BulkAndPerLineAgreeOnRandomText) {
       auto a = makeLiteralFilter(remover);
       auto b = makeLiteralFilter(remover);
       const std::string byLine = perLine(*a, source);
-      ASSERT_EQ(escaped(mixed(*b, source, random)), escaped(byLine)) << escaped(source);
+      ASSERT_EQ(escaped(filterMixed(*b, source, random)), escaped(byLine)) << escaped(source);
       // No byte that is not in the input, except the block comment's space.
       for (char c : byLine)
         ASSERT_TRUE(c == '\r' || c == '\n' || c == ' ' || source.find(c) != std::string::npos);
@@ -543,7 +521,7 @@ TEST(LiteralFilters, KeepColumnsKeepsEveryByteInItsColumn) {
           << escaped(kept) << " vs " << escaped(removed);
     }
     ASSERT_EQ(
-        escaped(mixed(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
+        escaped(filterMixed(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
                       source, random)),
         escaped(perLine(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
                         source)))
@@ -711,7 +689,7 @@ std::vector<Reported> warningsFor(Remover remover, std::string_view source, bool
   options.literals = literals;
   options.onWarning = [&](const Warning& w) { warnings.push_back({w.line, w.column, w.text}); };
   auto filter = makeFilterFor(remover, options);
-  const std::string written = mixed(*filter, source, random);
+  const std::string written = filterMixed(*filter, source, random);
   if (target) *target = written;
   return warnings;
 }
@@ -801,7 +779,7 @@ std::vector<Reported> warningsThrough(Path path, Remover remover, std::string_vi
   std::mt19937 random(3);
   if (path == Path::PerLine) perLine(*filter, source);
   if (path == Path::Bulk) inBulk(*filter, source);
-  if (path == Path::Mixed) mixed(*filter, source, random);
+  if (path == Path::Mixed) filterMixed(*filter, source, random);
   return warnings;
 }
 
@@ -1021,7 +999,7 @@ TEST(Warnings, SectionsReadTheDefaultWayOnlyWhereTheReadingsMayPart) {
           },
           false, sectionBytes);
       const std::string where = escaped(source) + " in sections of " + std::to_string(sectionBytes);
-      ASSERT_EQ(escaped(mixed(*report, source, random)), escaped(expected)) << where;
+      ASSERT_EQ(escaped(filterMixed(*report, source, random)), escaped(expected)) << where;
       ASSERT_EQ(listed(warnings), everyLine) << where;
     }
   }

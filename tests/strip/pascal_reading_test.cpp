@@ -12,8 +12,8 @@
 #include "raw_lines.h"
 #include "strip/convert.h"
 #include "strip/filter_choice.h"
-#include "strip/pascal_plain_lines.h"
-#include "strip/pascal_quick_lines.h"
+#include "strip/pascal_report.h"
+#include "strip/pascal_scans.h"
 #include "strip/pascal_standing.h"
 #include "test_support.h"
 
@@ -22,6 +22,7 @@ namespace {
 
 using testing::escaped;
 using testing::filterBulk;
+using testing::filterMixed;
 using testing::filterPerLine;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
@@ -33,28 +34,6 @@ constexpr PascalReading kKeepColumns{PascalMode::Delphi, true, true};
 PascalReading inMode(PascalReading reading, PascalMode mode) {
   reading.mode = mode;
   return reading;
-}
-
-// Groups of lines of random size through the bulk path, some through the
-// per-line path, the way a run mixes them.
-std::string mixed(LineFilter& filter, std::string_view source, std::mt19937& random) {
-  std::string target;
-  size_t begin = 0;
-  while (begin < source.size()) {
-    size_t end = begin;
-    for (int lines = 1 + random() % 5; lines > 0 && end < source.size(); --lines) {
-      const size_t lf = source.find('\n', end);
-      end = lf == std::string_view::npos ? source.size() : lf + 1;
-    }
-    const std::string_view group = source.substr(begin, end - begin);
-    if (group.back() != '\n' || random() % 3 == 0) {
-      target += filterPerLine(filter, group);
-    } else {
-      target += filterBulk(filter, group);
-    }
-    begin = end;
-  }
-  return target;
 }
 
 struct Row {
@@ -237,7 +216,7 @@ TEST(PascalReading, BulkAndPerLineAgreeOnRandomText) {
       auto a = makePascalFilter(reading);
       auto b = makePascalFilter(reading);
       const std::string byLine = filterPerLine(*a, source);
-      ASSERT_EQ(escaped(mixed(*b, source, random)), escaped(byLine)) << escaped(source);
+      ASSERT_EQ(escaped(filterMixed(*b, source, random)), escaped(byLine)) << escaped(source);
       // No byte that is not in the input, except the removed comments' blanks.
       for (char c : byLine)
         ASSERT_TRUE(c == '\r' || c == '\n' || c == ' ' || source.find(c) != std::string::npos)
@@ -340,9 +319,9 @@ std::string marksText(const QuickMarks& m) {
   field("lf", m.lf);
   field("cr", m.cr);
   field("cut", m.cut);
-  field("hard", m.hard);
-  field("single", m.single);
-  field("dual", m.dual);
+  field("needsFilter", m.needsFilter);
+  field("quotes", m.quotes);
+  field("otherQuotes", m.otherQuotes);
   field("braces", m.braces);
   field("braceEnds", m.braceEnds);
   field("parens", m.parens);
@@ -497,7 +476,7 @@ std::vector<Reported> warningsFor(std::string_view source, std::mt19937* random 
   options.onWarning = [&](const Warning& w) { warnings.push_back({w.line, w.column, w.text}); };
   auto filter = makeFilterFor(Remover::Delphi, options);
   const std::string written =
-      random ? mixed(*filter, source, *random) : filterPerLine(*filter, source);
+      random ? filterMixed(*filter, source, *random) : filterPerLine(*filter, source);
   if (target) *target = written;
   return warnings;
 }
@@ -760,13 +739,14 @@ TEST(PascalWarnings, SectionsReadTheDefaultOutputOnlyWhereItMayReadDifferently) 
     for (size_t sectionBytes : {1, 9, 40, 200}) {
       std::vector<Reported> warnings;
       const std::string where = escaped(source) + " in sections of " + std::to_string(sectionBytes);
-      ASSERT_EQ(escaped(mixed(*report(warnings, sectionBytes), source, random)), escaped(expected))
+      ASSERT_EQ(escaped(filterMixed(*report(warnings, sectionBytes), source, random)),
+                escaped(expected))
           << where;
       ASSERT_EQ(warnings, everyLine) << where;
     }
     // Whole pieces, each reading beside the other.
     std::vector<Reported> warnings;
-    ASSERT_EQ(escaped(mixed(*report(warnings, kReportSectionBytes, false), source, random)),
+    ASSERT_EQ(escaped(filterMixed(*report(warnings, kReportSectionBytes, false), source, random)),
               escaped(expected));
     ASSERT_EQ(warnings, everyLine) << escaped(source) << " in whole pieces";
   }

@@ -1,12 +1,11 @@
 #include "test_support.h"
 
-#include <new>
-
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <random>
 #include <sstream>
 
@@ -77,6 +76,27 @@ std::string filterPerLine(LineFilter& filter, std::string_view raw) {
   for (const RawLine& line : rawLinesOf(raw)) {
     filter.filterLine(line.line + ' ', output);
     target += output + "\r\n";
+  }
+  return target;
+}
+
+std::string filterMixed(LineFilter& filter, std::string_view raw, std::mt19937& random) {
+  std::string target;
+  size_t begin = 0;
+  while (begin < raw.size()) {
+    size_t end = begin;
+    for (int lines = 1 + random() % 5; lines > 0 && end < raw.size(); --lines) {
+      const size_t lf = raw.find('\n', end);
+      end = lf == std::string_view::npos ? raw.size() : lf + 1;
+    }
+    const std::string_view group = raw.substr(begin, end - begin);
+    // The bulk path takes whole lines only.
+    if (group.back() != '\n' || random() % 3 == 0) {
+      target += filterPerLine(filter, group);
+    } else {
+      target += filterBulk(filter, group);
+    }
+    begin = end;
   }
   return target;
 }

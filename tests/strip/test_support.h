@@ -5,14 +5,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "strip/bulk_paths.h"
 #include "strip/file_system.h"
-#include "strip/io_error.h"
 #include "strip/filters.h"
+#include "strip/io_error.h"
 
 namespace mcuclean::testing {
 
@@ -51,6 +52,11 @@ std::string plainBulk(Remover remover, std::string_view raw, bool& inside);
 
 // Each line of raw through filterLine, each output followed by CR LF.
 std::string filterPerLine(LineFilter& filter, std::string_view raw);
+
+// Groups of one to five lines of raw, chosen by `random`, through the bulk
+// path, and some through the per-line path (always a last piece without LF),
+// the way a run mixes them.
+std::string filterMixed(LineFilter& filter, std::string_view raw, std::mt19937& random);
 
 // A fresh folder for each test, removed afterwards.
 class TempDirTest : public ::testing::Test {

@@ -1,5 +1,4 @@
-// What a conversion is asked to do besides its remover, and the warning it
-// reports through Options::onWarning.
+// What a conversion is asked to do besides its remover.
 #pragma once
 
 #include <cstddef>
@@ -10,16 +9,9 @@
 #include "strip/file_system.h"
 #include "strip/keep_rules.h"
 #include "strip/pascal_mode.h"
+#include "strip/warning.h"
 
 namespace mcuclean {
-
-// A place where the default output of a line differs from what the
-// language means (see Options::onWarning).
-struct Warning {
-  size_t line = 0;    // counted from 1
-  size_t column = 0;  // 1-based byte column of the marker that made the difference
-  std::string text;   // names the marker, e.g. "';' inside a quoted string cuts the line here"
-};
 
 struct Options {
   // Refuse a source whose name does not end in the remover's suffix or "txt".

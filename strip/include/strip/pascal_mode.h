@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace mcuclean {
 
@@ -14,5 +15,8 @@ enum class PascalMode { Delphi, ObjFpc, Fpc, Tp, MacPas, Iso };
 // The mode named `name` ("delphi", "objfpc", "fpc", "tp", "macpas", "iso"), in
 // any case; nullopt for any other name.
 std::optional<PascalMode> pascalModeNamed(std::string_view name);
+
+// Those names, in lower case, in the order the modes are listed above.
+std::vector<std::string_view> pascalModeNames();
 
 }  // namespace mcuclean

@@ -101,14 +101,15 @@ void TestProjectModels::optionsBecomeTheTreeFormsRequest() {
   const tree::Request request = requestFor(options);
   QCOMPARE(request.source, options.source);
   QCOMPARE(request.target, options.target);
-  QVERIFY(request.literals);
-  QVERIFY(!request.allComments);
-  QVERIFY(request.keepColumns);
-  QVERIFY(request.pascalMode == PascalMode::Fpc);
-  QVERIFY(request.keep.wizard);
-  QVERIFY(!request.keep.header);
-  QVERIFY(request.keep.patterns && request.keep.patterns->anyMatches("// keep it"));
-  QVERIFY(!request.keep.patterns->anyMatches("// drop it"));
+  QVERIFY(request.conversion.literals);
+  QVERIFY(!request.conversion.allComments);
+  QVERIFY(request.conversion.keepColumns);
+  QVERIFY(request.conversion.pascalMode == PascalMode::Fpc);
+  QVERIFY(request.conversion.keep.wizard);
+  QVERIFY(!request.conversion.keep.header);
+  QVERIFY(request.conversion.keep.patterns &&
+          request.conversion.keep.patterns->anyMatches("// keep it"));
+  QVERIFY(!request.conversion.keep.patterns->anyMatches("// drop it"));
   QVERIFY(request.includeVcs);
   QVERIFY(request.warn);
   QVERIFY(request.map.removerFor("boot.s") == Remover::A51);
@@ -117,7 +118,7 @@ void TestProjectModels::optionsBecomeTheTreeFormsRequest() {
 
   // Columns are kept only where a literal-aware mode removes comments.
   options.literals = false;
-  QVERIFY(!requestFor(options).keepColumns);
+  QVERIFY(!requestFor(options).conversion.keepColumns);
 }
 
 void TestProjectModels::optionsProblems_data() {

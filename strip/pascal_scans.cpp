@@ -1,0 +1,431 @@
+// The Pascal bulk scans, compiled once per target: <hwy/foreach_target.h>
+// includes this file again for each, and HWY_ONCE marks the part compiled
+// only once, which picks the target at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "strip/pascal_scans.cpp"
+#include "strip/pascal_scans.h"
+
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "strip/byte_blocks-inl.h"
+#include "strip/byte_blocks.h"
+#include "strip/line_shape.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace mcuclean::pascal::HWY_NAMESPACE {
+
+#if MCUCLEAN_NO_VECTORS
+HWY_INLINE QuickMarks blockMarks(const char* p, const char* end, bool removeComments) {
+  return marksScalar(p, end, removeComments);
+}
+#else
+namespace hn = hwy::HWY_NAMESPACE;
+using mcuclean::HWY_NAMESPACE::Blocks;
+
+// The bytes of `kBytes` in the 64 from p, one mask each, in kBytes' order.
+template <const char* kBytes, size_t kCount>
+HWY_INLINE void classesOfBlock(const char* p, uint64_t (&found)[kCount]) {
+  const auto needleOf = [](auto d, auto c) { return hn::Set(d, static_cast<uint8_t>(kBytes[c])); };
+  Blocks::equalEach<kCount>(p, needleOf, found);
+}
+
+// The bytes of one class in a block of the usual-lines scan.
+enum QuickClass {
+  kLf,
+  kCr,
+  kNul,
+  kSlash,
+  kQuote,
+  kBrace,
+  kParen,
+  kStar,
+  kDollar,
+  kPercent,
+  kBraceEnd,
+  kParenEnd,
+  kQuickClasses
+};
+constexpr char kQuickBytes[kQuickClasses + 1] = "\n\r\0/'{(*$%})";
+
+// Each vector of the block is loaded once for all classes; p[0, 65) must be
+// readable: the byte behind the block counts for its last byte's marks.
+HWY_INLINE void marksOfBlock(const char* p, bool removeComments, QuickMarks& m) {
+  uint64_t c[kQuickClasses];
+  classesOfBlock<kQuickBytes>(p, c);
+  const char next = p[64];
+  const uint64_t parenOpeners = c[kParen] & blocks::before(c[kStar], next == '*');
+  const uint64_t layout =
+      (c[kCr] & ~blocks::before(c[kLf], next == '\n')) | c[kNul] |
+      ((c[kSlash] | c[kParen] | c[kStar] | c[kBrace]) & blocks::before(c[kCr], next == '\r'));
+  m.lf = c[kLf];
+  m.cr = c[kCr];
+  m.cut = c[kSlash] & blocks::before(c[kSlash], next == '/');
+  m.quotes = c[kQuote];
+  m.otherQuotes = 0;
+  if (removeComments) {
+    m.needsFilter = layout | c[kBrace] | parenOpeners;
+    m.braces = m.braceEnds = m.parens = m.parenEnds = 0;
+    return;
+  }
+  // As the plain rule has it, a "(*" in the last two bytes counts as special.
+  const uint64_t special =
+      (c[kBrace] & blocks::before(c[kDollar] | c[kPercent], next == '$' || next == '%')) |
+      (parenOpeners & (c[kDollar] >> 2 | uint64_t{3} << 62));
+  m.needsFilter = layout | special;
+  m.braces = c[kBrace] & ~special;
+  m.braceEnds = c[kBraceEnd];
+  m.parens = parenOpeners & ~special;
+  m.parenEnds = c[kParenEnd] & c[kStar] << 1;
+}
+
+HWY_INLINE QuickMarks blockMarks(const char* p, const char* end, bool removeComments) {
+  const size_t remaining = end - p;
+  QuickMarks m;
+  if (remaining >= 65) {
+    marksOfBlock(p, removeComments, m);
+    return m;
+  }
+  // NULs behind the end: no byte behind another that a mark asks for is a
+  // NUL, and the bits the NULs give themselves are dropped.
+  alignas(64) char padded[128] = {};
+  std::memcpy(padded, p, remaining);
+  marksOfBlock(padded, removeComments, m);
+  const uint64_t valid = blocks::below(remaining < 64 ? remaining : 64);
+  for (uint64_t* bits : {&m.lf, &m.cr, &m.cut, &m.needsFilter, &m.quotes, &m.braces, &m.braceEnds,
+                         &m.parens, &m.parenEnds})
+    *bits &= valid;
+  return m;
+}
+
+#endif
+
+QuickMarks MarksAt(const char* p, const char* end, bool removeComments) {
+  return blockMarks(p, end, removeComments);
+}
+
+// What the scan reads: whether comments are removed, and the markers that a
+// string or kept comment may not hold on a usual line (all of them while
+// causes are noted, else none).
+struct Reading {
+  bool removeComments;
+  uint64_t spannedCuts;
+  bool blank;  // a line no marker cut gets the appended space
+};
+
+HWY_INLINE QuickMarks readingMarks(const char* p, const char* end, const Reading& r) {
+  QuickMarks m = blockMarks(p, end, r.removeComments);
+  m.spannedCuts = m.cut & r.spannedCuts;
+  return m;
+}
+
+// The marks of a block whose 65 bytes from p lie before end.
+HWY_INLINE void farMarks(const char* p, const char* end, const Reading& r, QuickMarks& m) {
+#if MCUCLEAN_NO_VECTORS
+  m = marksScalar(p, end, r.removeComments);
+#else
+  (void)end;
+  marksOfBlock(p, r.removeComments, m);
+#endif
+  m.spannedCuts = m.cut & r.spannedCuts;
+}
+
+// The marks of the window from a line's start, which
+// quick::usualLineFromItsStart reads as a filter's marks of an index's
+// window. Not inlined, as that function is not.
+struct LineStartWindows {
+  const char* end;
+  Reading reading;
+  HWY_NOINLINE QuickMarks windowAt(const char* p) const { return readingMarks(p, end, reading); }
+};
+struct MarksAsFound {
+  static const QuickMarks& marks(const QuickMarks& m) { return m; }
+};
+
+// quick::usualLineFromItsStart for a line whose 65 bytes from its start lie
+// before end; `out` is where its output begins, and moves to its end.
+HWY_INLINE const char* farLineFromItsStart(const char* lineStart, const char* end, const Reading& r,
+                                           char*& out) {
+  QuickMarks m;
+  farMarks(lineStart, end, r, m);
+  return quick::usualLineOfWindow<true>(m, lineStart, end, out, r.blank);
+}
+
+// The blocks from s.block on through quick::usualLinesOfBlock, each block's
+// marks found where the scan reads them. kFar: only the blocks that lie 128
+// bytes or more before end, so that every block is read and every piece
+// copied 64 bytes at once and nothing is called: the compares' needles stay in
+// registers. True when the line in hand needs more than its block, at
+// s.lineStart; false when the blocks ran out.
+template <bool kFar>
+HWY_INLINE bool usualLinesOfBlocks(quick::Scan& scan, const char* end, const Reading& r) {
+  quick::Scan s = scan;  // in registers while the blocks go by
+  bool slow = false;
+  while (kFar ? end - s.block >= 128 : s.block < end) {
+    QuickMarks m;
+    if constexpr (kFar) {
+      farMarks(s.block, end, r, m);
+    } else {
+      m = readingMarks(s.block, end, r);
+    }
+    if (quick::usualLinesOfBlock<kFar>(m, end, s)) {
+      if constexpr (kFar) {
+        // A string or comment carried over the block's end: the line seen
+        // from its start, as quick::usualLineFromItsStart sees it, without a
+        // call. The 65 bytes from the line's start lie before end.
+        if (const char* next = farLineFromItsStart(s.lineStart, end, r, s.lineOut)) {
+          s.out = s.lineOut;
+          ++s.quick;
+          const char* const begin = s.block;
+          quick::goOnAt(s, begin, next);
+          continue;
+        }
+      }
+      slow = true;
+      break;
+    }
+    s.block += 64;
+    s.pos = 0;
+  }
+  scan = s;
+  return slow;
+}
+
+// What quick::runScan reads the blocks with: the far ones first, then the
+// last ones. A call each time: the loop that calls it is compiled for no
+// target, so it cannot inline the compares; the blocks go by inside.
+struct PascalBlocks {
+  const char* end;
+  Reading reading;
+  LineStartWindows windows;
+
+  bool scanBlocks(quick::Scan& s) {
+    return usualLinesOfBlocks<true>(s, end, reading) || usualLinesOfBlocks<false>(s, end, reading);
+  }
+  const char* usualLineFromItsStart(const char* lineStart, char*& out, bool blank) {
+    return quick::usualLineFromItsStart(MarksAsFound(), windows, lineStart, end, out, blank);
+  }
+};
+
+// The host as quick::runScan asks for a filter.
+struct HostLines {
+  QuickLinesHost& host;
+  size_t& lines;
+  bool quickAt() const { return host.quickAt(); }
+  const char* eventLine(const char* lineStart, char*& out) {
+    return host.eventLine(lineStart, out);
+  }
+  void quickLinesDone(size_t count) { lines += count; }
+};
+
+char* QuickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
+                 bool removeComments, bool noting, bool blank, size_t& lines) {
+  const Reading r{removeComments, noting ? ~uint64_t{0} : 0, blank};
+  PascalBlocks blocks{end, r, LineStartWindows{end, r}};
+  HostLines filter{host, lines};
+  return quick::runScan(filter, blocks, begin, end, out, blank);
+}
+
+#if MCUCLEAN_NO_VECTORS
+const char* PlainLinesEnd(const char* p, const char* end, size_t& lines) {
+  return plainLinesEndScalar(p, end, lines);
+}
+#else
+
+// What the plain-lines scan needs of 64 bytes, one bit each.
+struct PlainMarks {
+  uint64_t lf;
+  uint64_t cut;     // a '/' followed at once by '/'
+  uint64_t mayCut;  // a '/' followed at once by '/' or a CR
+  uint64_t quotes;
+  uint64_t comments;  // a '{', a '(' followed at once by '*' or a CR
+};
+
+enum PlainClass {
+  kPlainLf,
+  kPlainSlash,
+  kPlainQuote,
+  kPlainBrace,
+  kPlainParen,
+  kPlainStar,
+  kPlainCr,
+  kPlainClasses
+};
+constexpr char kPlainBytes[kPlainClasses + 1] = "\n/'{(*\r";
+
+// p[0, 65) must be readable: the byte behind the 64 counts for their last.
+HWY_INLINE PlainMarks plainMarksOf(const char* p) {
+  uint64_t c[kPlainClasses];
+  classesOfBlock<kPlainBytes>(p, c);
+  const char next = p[64];
+  const uint64_t beforeSlash = blocks::before(c[kPlainSlash], next == '/');
+  const uint64_t beforeCr = blocks::before(c[kPlainCr], next == '\r');
+  const uint64_t beforeStar = blocks::before(c[kPlainStar], next == '*');
+  return {c[kPlainLf], c[kPlainSlash] & beforeSlash, c[kPlainSlash] & (beforeSlash | beforeCr),
+          c[kPlainQuote], c[kPlainBrace] | (c[kPlainParen] & (beforeStar | beforeCr))};
+}
+
+// The marks of the fewer than 65 bytes from p to end, none behind end.
+HWY_NOINLINE PlainMarks marksOfTail(const char* p, const char* end) {
+  blocks::PaddedTail spare;
+  PlainMarks m = plainMarksOf(blocks::readableBlock(p, end, spare));
+  const uint64_t valid = blocks::below(static_cast<unsigned>(end - p < 64 ? end - p : 64));
+  for (uint64_t* bits : {&m.lf, &m.cut, &m.mayCut, &m.quotes, &m.comments}) *bits &= valid;
+  return m;
+}
+
+// The bits above the highest one of `bits`, which must not be 0.
+HWY_INLINE uint64_t above(uint64_t bits) { return blocks::from(64 - std::countl_zero(bits)); }
+
+// Where the scan stands between two blocks: the line in hand, whether it met
+// a "//" and whether a quote before any, and the LFs passed.
+struct PlainScan {
+  const char* lineStart;
+  bool cutBefore;
+  bool quotedBefore;
+  size_t lfs;
+};
+
+// Within a block, each quote or comment opener that no "//" before it on its
+// line puts in a comment is looked at: a comment opener ends the scan at its
+// line's start, and so does a quote with a "//" (or a '/' before a CR) or a
+// comment opener behind it on its line; the others are passed with the rest
+// of their line. Returns that line's start, or null to go on.
+HWY_INLINE const char* plainLinesOfBlock(const PlainMarks& m, const char* block, PlainScan& s) {
+  const uint64_t firstLf = m.lf & -m.lf;
+  const uint64_t lineInHand = firstLf ? firstLf - 1 : ~uint64_t{0};
+  if (s.quotedBefore && ((m.mayCut | m.comments) & lineInHand)) return s.lineStart;
+  uint64_t rest = m.quotes | m.comments;
+  if (s.cutBefore || s.quotedBefore) rest &= ~(lineInHand | firstLf);
+  if (m.lf) s.quotedBefore = false;
+  while (rest) {
+    const uint64_t at = rest & -rest;
+    const uint64_t lfsBefore = m.lf & (at - 1);
+    const uint64_t line = lfsBefore ? above(lfsBefore) : ~uint64_t{0};
+    const uint64_t lfsBehind = m.lf & ~(at - 1);
+    const uint64_t lfBehind = lfsBehind & -lfsBehind;
+    const uint64_t nextLines = lfBehind ? above(lfBehind) : 0;
+    if (m.cut & line & (at - 1)) {
+      rest &= nextLines;
+      continue;
+    }
+    const uint64_t behind = above(at) & (lfBehind ? lfBehind - 1 : ~uint64_t{0});
+    if ((m.comments & at) || ((m.mayCut | m.comments) & behind)) {
+      s.lfs += std::popcount(lfsBefore);
+      return lfsBefore ? block + (64 - std::countl_zero(lfsBefore)) : s.lineStart;
+    }
+    if (!lfBehind) s.quotedBefore = true;
+    rest &= nextLines;
+  }
+  if (m.lf) {
+    s.lineStart = block + (64 - std::countl_zero(m.lf));
+    s.cutBefore = (m.cut & above(m.lf)) != 0;
+  } else {
+    s.cutBefore = s.cutBefore || m.cut;
+  }
+  s.lfs += std::popcount(m.lf);
+  return nullptr;
+}
+
+// Blocks lie 64 bytes apart from p; those with 65 bytes before end are read
+// without a call, so that the compares' needles stay in registers.
+const char* PlainLinesEnd(const char* p, const char* end, size_t& lines) {
+  PlainScan s{p, false, false, 0};
+  const char* stop = nullptr;
+  const char* block = p;
+  for (; !stop && end - block >= 65; block += 64)
+    stop = plainLinesOfBlock(plainMarksOf(block), block, s);
+  for (; !stop && block < end; block += 64)
+    stop = plainLinesOfBlock(marksOfTail(block, end), block, s);
+  lines += s.lfs;
+  return stop ? stop : end;
+}
+#endif
+
+}  // namespace mcuclean::pascal::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace mcuclean::pascal {
+
+HWY_EXPORT(MarksAt);
+HWY_EXPORT(QuickLines);
+HWY_EXPORT(PlainLinesEnd);
+
+QuickMarks marksScalar(const char* p, const char* end, bool removeComments) {
+  const size_t size = end - p < 64 ? end - p : 64;
+  const auto is = [p, end](size_t i, char c) { return p + i < end && p[i] == c; };
+  QuickMarks m{0, 0, 0, 0, 0, 0};
+  for (size_t i = 0; i < size; ++i) {
+    const uint64_t bit = uint64_t{1} << i;
+    const char c = p[i];
+    const bool parenOpener = c == '(' && is(i + 1, '*');
+    const bool special = (c == '{' && (is(i + 1, '$') || is(i + 1, '%'))) ||
+                         (parenOpener && (i >= 62 || is(i + 2, '$')));
+    bool needsFilter = (c == '\r' && !is(i + 1, '\n')) || c == '\0' ||
+                       ((c == '/' || c == '(' || c == '*' || c == '{') && is(i + 1, '\r'));
+    if (c == '\n') m.lf |= bit;
+    if (c == '\r') m.cr |= bit;
+    if (c == '\'') m.quotes |= bit;
+    if (c == '/' && is(i + 1, '/')) m.cut |= bit;
+    if (removeComments) {
+      needsFilter = needsFilter || c == '{' || parenOpener;
+    } else {
+      needsFilter = needsFilter || special;
+      if (c == '{' && !special) m.braces |= bit;
+      if (parenOpener && !special) m.parens |= bit;
+      if (c == '}') m.braceEnds |= bit;
+      if (c == ')' && i > 0 && p[i - 1] == '*') m.parenEnds |= bit;
+    }
+    if (needsFilter) m.needsFilter |= bit;
+  }
+  return m;
+}
+
+QuickMarks marksAt(const char* p, const char* end, bool removeComments) {
+  return HWY_DYNAMIC_DISPATCH(MarksAt)(p, end, removeComments);
+}
+
+char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
+                 bool removeComments, bool noting, bool blank, size_t& lines) {
+  return HWY_DYNAMIC_DISPATCH(QuickLines)(host, begin, end, out, removeComments, noting, blank,
+                                          lines);
+}
+
+const char* plainLinesEndScalar(const char* p, const char* end, size_t& lines) {
+  const char* lineStart = p;
+  bool cut = false, quoted = false;
+  for (const char* q = p; q < end; ++q) {
+    const char c = *q;
+    if (c == '\n') {
+      ++lines;
+      lineStart = q + 1;
+      cut = quoted = false;
+    } else if (!cut) {
+      const char next = q + 1 < end ? q[1] : '\0';
+      if (c == '/' && (next == '/' || next == '\r')) {
+        if (quoted) return lineStart;
+        cut = next == '/';
+      } else if (c == '{' || (c == '(' && (next == '*' || next == '\r'))) {
+        return lineStart;
+      } else if (c == '\'') {
+        quoted = true;
+      }
+    }
+  }
+  return end;
+}
+
+const char* plainLinesEnd(const char* p, const char* end, size_t& lines) {
+  return HWY_DYNAMIC_DISPATCH(PlainLinesEnd)(p, end, lines);
+}
+
+}  // namespace mcuclean::pascal
+
+#endif  // HWY_ONCE
