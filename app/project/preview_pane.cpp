@@ -85,9 +85,14 @@ void PreviewPane::followScroll(QPlainTextEdit* from, QPlainTextEdit* to) {
 }
 
 void PreviewPane::showPreview(const QString& title, const tree::FilePreview& preview) {
+  showPreview(title, preview, pairLines(preview.source, preview.output, preview.warnings));
+}
+
+void PreviewPane::showPreview(const QString& title, const tree::FilePreview& preview,
+                              std::vector<PreviewLine> lines) {
   title_->setText(title);
   preview_ = preview;
-  lines_ = pairLines(preview_.source, preview_.output, preview_.warnings);
+  lines_ = std::move(lines);
   redraw();
 }
 

@@ -24,6 +24,9 @@ class PreviewPane : public QWidget {
 
   // Shows `preview` under the heading `title`; a failure shows its text.
   void showPreview(const QString& title, const tree::FilePreview& preview);
+  // The same with its lines already paired (see pairLines).
+  void showPreview(const QString& title, const tree::FilePreview& preview,
+                   std::vector<PreviewLine> lines);
   void showFailure(const QString& title, const QString& failure);
   void clear();
   // Scrolls both sides to `line` (from 1) and puts the cursor there.

@@ -127,6 +127,16 @@ ProjectWindow::ProjectWindow(ProjectPrompts& prompts, QSettings& settings, unsig
   connect(&run_, &RunTask::failed, this,
           [this](const QString& line) { failuresList->addItem(line); });
   connect(&run_, &RunTask::finished, this, &ProjectWindow::onRunFinished);
+  connect(&previewLoader_, &PreviewLoader::loaded, this,
+          [this](const tree::FilePreview& shown, const std::vector<PreviewLine>& lines) {
+            preview->showPreview(previewTitle_, shown, lines);
+            if (previewJump_ > 0) preview->jumpToLine(previewJump_);
+            emit previewShown();
+          });
+  connect(&previewLoader_, &PreviewLoader::failed, this, [this](const QString& failure) {
+    preview->showFailure(previewTitle_, failure);
+    emit previewShown();
+  });
 
   setOptions(loadProjectOptions(settings_));
   updateControls();
@@ -422,25 +432,23 @@ void ProjectWindow::showFile(const QModelIndex& index) {
   std::optional<tree::Request> request = requestOrSay(1);
   if (!request) return;
   const tree::SurveyedFile& shown = files_.file(*file);
-  const QString title = pathOfBytes(shown.shown);
-  std::variant<tree::FilePreview, tree::FileFailure> got =
-      tree::previewFile(*request, shown.relative, shown.remover);
-  if (const tree::FileFailure* failure = std::get_if<tree::FileFailure>(&got)) {
-    preview->showFailure(title, QString::fromStdString(failure->text));
-  } else {
-    preview->showPreview(
-        title + QStringLiteral("  (") + removerShownName(shown.remover) + QLatin1Char(')'),
-        std::get<tree::FilePreview>(got));
-  }
+  previewTitle_ = pathOfBytes(shown.shown) + QStringLiteral("  (") +
+                  removerShownName(shown.remover) + QLatin1Char(')');
+  previewJump_ = 0;
+  previewLoader_.load(*request, shown);
 }
 
 void ProjectWindow::showFinding(const QModelIndex& index) {
   if (!index.isValid()) return;
   const Finding& finding = findings_.finding(index.row());
   const QModelIndex at = files_.indexOfFile(finding.file);
-  fileTree->setCurrentIndex(at);  // shows the file's preview
   tabs->setCurrentWidget(preview);
-  preview->jumpToLine(finding.warning.line);
+  if (fileTree->currentIndex() == at) {
+    preview->jumpToLine(finding.warning.line);
+    return;
+  }
+  fileTree->setCurrentIndex(at);  // loads the file's preview
+  previewJump_ = finding.warning.line;
 }
 
 void ProjectWindow::startRun() {

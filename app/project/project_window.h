@@ -19,6 +19,7 @@
 
 #include "file_tree_model.h"
 #include "findings_model.h"
+#include "preview_loader.h"
 #include "preview_pane.h"
 #include "project_options.h"
 #include "project_prompts.h"
@@ -81,6 +82,8 @@ class ProjectWindow : public QMainWindow {
 
  signals:
   void scanFinished();
+  // A file's preview is shown (or its failure).
+  void previewShown();
   void runFinished(const QString& summary, int exitStatus);
 
  protected:
@@ -116,6 +119,9 @@ class ProjectWindow : public QMainWindow {
   FindingsModel findings_;
   Scanner scanner_;
   RunTask run_;
+  PreviewLoader previewLoader_;
+  QString previewTitle_;
+  size_t previewJump_ = 0;  // the line to show once the preview is in, or 0
   size_t scannedCount_ = 0;
   bool closeAfterRun_ = false;
 };

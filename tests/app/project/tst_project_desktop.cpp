@@ -127,7 +127,7 @@ void TestProjectDesktop::personCleansAProject() {
   window.fileTree->scrollTo(ioRow);
   clickAt(window.fileTree->viewport(), window.fileTree->visualRect(ioRow), true);
   QTRY_COMPARE(window.tabs->currentWidget(), window.preview);
-  QCOMPARE(window.preview->sourceView()->document()->blockCount(), 4);
+  QTRY_COMPARE(window.preview->sourceView()->document()->blockCount(), 4);
   QTest::qWait(100);
   saveShot(&window, "project-preview.png");
 

@@ -238,7 +238,9 @@ void TestProjectWindow::previewShowsTheFileSideBySide() {
   auto window = makeWindow();
   setFolders(*window, tree.source(), tree.path(QStringLiteral("out")));
   scan(*window);
+  QSignalSpy shownPreviews(window.get(), &ProjectWindow::previewShown);
   window->fileTree->setCurrentIndex(window->files().indexOfFile(0));
+  QTRY_COMPARE(shownPreviews.size(), 1);
   PreviewPane* pane = window->preview;
   QCOMPARE(pane->sourceView()->document()->blockCount(), 2);
   QCOMPARE(pane->outputView()->document()->blockCount(), 2);
@@ -259,6 +261,7 @@ void TestProjectWindow::previewShowsTheFileSideBySide() {
   tree.file(QStringLiteral("a.c"), QByteArray("x; // y\n").repeated(500));
   window->fileTree->setCurrentIndex({});
   window->fileTree->setCurrentIndex(window->files().indexOfFile(0));
+  QTRY_COMPARE(shownPreviews.size(), 2);
   window->tabs->setCurrentWidget(pane);
   pane->sourceView()->verticalScrollBar()->setValue(200);
   QCOMPARE(pane->outputView()->verticalScrollBar()->value(), 200);
@@ -277,9 +280,11 @@ void TestProjectWindow::findingJumpsToItsLine() {
   window->tabs->setCurrentWidget(window->findingsView);
   const QModelIndex finding = window->findings().index(0, FindingsModel::Text);
   window->findingsView->scrollTo(finding);
+  QSignalSpy shownPreviews(window.get(), &ProjectWindow::previewShown);
   QTest::mouseClick(window->findingsView->viewport(), Qt::LeftButton, {},
                     window->findingsView->visualRect(finding).center());
   QCOMPARE(window->tabs->currentWidget(), window->preview);
+  QTRY_COMPARE(shownPreviews.size(), 1);
   QCOMPARE(window->preview->sourceView()->textCursor().blockNumber(), 300);
   QCOMPARE(window->preview->outputView()->textCursor().blockNumber(), 300);
   QCOMPARE(window->preview->findingsList()->count(), 1);
