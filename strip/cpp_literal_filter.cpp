@@ -60,7 +60,7 @@ class CppLiteralFilter final : public ScanningFilter {
     end_ = end;
     // While causes are noted, the trigraph of a backslash anywhere sends the bytes in hand
     // through the byte events, which look for it: it is rare.
-    mayHoldTrigraph_ = (noting_ || trigraphs_) && memmem(p, end - p, "?\?/", 3) != nullptr;
+    mayHoldTrigraph_ = (noting_ || trigraphs_) && holdsTrigraphBackslash(p, end);
     // The block scan leaves each line with a cause to the byte events, so
     // it runs while causes are noted too.
     if (quickLines_ && !readingComments() && !keepColumns_ && !mayHoldAsm_ && !mayHoldTrigraph_) {
@@ -530,6 +530,19 @@ class CppLiteralFilter final : public ScanningFilter {
     return q - from >= 3 && isTrigraphBackslash(q - 3) ? q - 3 : nullptr;
   }
 
+  // Whether [p, end) holds the trigraph of a backslash. A '?' is rare, and a
+  // search for it far quicker than one for the three bytes.
+  static bool holdsTrigraphBackslash(const char* p, const char* end) {
+    while (end - p >= 3) {
+      const void* found = std::memchr(p, '?', end - p - 2);
+      if (!found) return false;
+      p = static_cast<const char*>(found);
+      if (isTrigraphBackslash(p)) return true;
+      ++p;
+    }
+    return false;
+  }
+
   // The three bytes from `at` are the trigraph of a backslash.
   static bool isTrigraphBackslash(const char* at) {
     return at[0] == '?' && at[1] == '?' && at[2] == '/';
@@ -845,7 +858,7 @@ class CppLiteralFilter final : public ScanningFilter {
   std::string withoutCrs_;
   const bool keepColumns_;
   const bool asmComments_;
-  const bool trigraphs_;  // "?\?/" is a backslash outside raw strings
+  const bool trigraphs_;     // "?\?/" is a backslash outside raw strings
   bool mayHoldAsm_ = false;  // the bulk call's bytes may hold a block or its start
   bool mayHoldTrigraph_ =
       false;  // noting causes, the bulk call's bytes hold a the trigraph of a backslash
