@@ -20,6 +20,18 @@ FUZZ_DEPS   := $(BUILD_DEPS) clang
 SANITIZE_DEPS := $(TEST_DEPS)
 SHOT_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick xdotool
 PACKAGE_DEPS := $(BUILD_DEPS) lintian dpkg-dev fakeroot file man-db
+# 64-bit Windows: Debian's MinGW-w64 cross compiler, the tools that build the
+# libraries from Debian's source packages (dpkg-dev, and perl, python3-six and
+# unicode-data for RE2's tables), the host's Qt tools for the Windows Qt, NSIS
+# and zip for the downloads, and Wine to run the tests.
+WINDOWS_DEPS := cmake ninja-build make g++-mingw-w64-x86-64-posix dpkg-dev perl python3 python3-six \
+                unicode-data qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n nsis zip \
+                imagemagick wine wine64
+WINDOWS_TEST_DEPS := $(WINDOWS_DEPS) g++ pkgconf libcli11-dev libtbb-dev libhwy-dev libre2-dev \
+                     libgtest-dev libgmock-dev fonts-wqy-microhei xvfb xauth xdotool
+# Where the libraries built for Windows are kept, one folder per library and
+# version, and reused by every later build.
+WINDOWS_CACHE ?= $(HOME)/.cache/mcuclean-windows
 ARM64_DEPS  := cmake ninja-build make crossbuild-essential-arm64 qemu-user libcli11-dev $(REAL_DEPS) \
                libhwy-dev:arm64 libre2-dev:arm64 libtbb-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 
@@ -36,7 +48,7 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: run test test-sanitize test-arm64 build bench fuzz screenshot package check-headers check-real clean \
+.PHONY: run test test-sanitize test-arm64 windows test-windows build bench fuzz screenshot package check-headers check-real clean \
         format
 
 # The window and the command line only: no test package is needed, and only
@@ -80,6 +92,40 @@ test-arm64:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake $(CMAKE_ARGS)
 	cmake --build build-arm64
 	cd build-arm64 && ctest --output-on-failure
+
+# Both programs cross-built for 64-bit Windows in build-windows/, with the
+# installer mcuclean-VERSION-win64-setup.exe and mcuclean-VERSION-win64.zip.
+# The tests are built too; ctest runs them under Wine, in a prefix of the build's.
+windows:
+	$(call ensure_packages,$(WINDOWS_DEPS))
+	@prefixes=$$(./scripts/windows/build-libraries.sh "$(WINDOWS_CACHE)") && \
+	qt=$${prefixes##*;} && \
+	runtime=$$(dirname "$$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)") && \
+	cmake -S . -B build-windows -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+	  -DMCUCLEAN_WINDOWS_PREFIXES="$$prefixes" -DCMAKE_PREFIX_PATH="$$prefixes" \
+	  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \
+	  "-DCMAKE_CROSSCOMPILING_EMULATOR=env;MCUCLEAN_WINEPREFIX=$(CURDIR)/build-windows/wine;MCUCLEAN_WINDOWS_DLLS=$$runtime:/usr/x86_64-w64-mingw32/lib:$$qt/bin;$(CURDIR)/scripts/windows/wine-run.sh" \
+	  $(CMAKE_ARGS)
+	cmake --build build-windows
+	./scripts/windows/package.sh build-windows
+
+# Under Wine: the core's, the command line's and the window's suites through
+# ctest, each test with a time-out; the command line's POSIX-form suites built
+# for this host against the Windows program; the real window driven on a
+# virtual X display (docs/window-windows.png); the installer's silent install
+# and uninstall in a fresh prefix. Not part of make test.
+test-windows:
+	$(call ensure_packages,$(WINDOWS_TEST_DEPS))
+	@$(MAKE) --no-print-directory windows
+	cd build-windows && ctest --output-on-failure --timeout 300 -j $$(nproc)
+	cmake -S . -B build-windows/host -G "$(GENERATOR)" -DMCUCLEAN_BUILD_APP=OFF \
+	  -DMCUCLEAN_CLI_UNDER_TEST=$(CURDIR)/build-windows/tests/cli/mcuclean-cli-emulated
+	cmake --build build-windows/host --target cli_tests cli_documented_suffixes_tests cli_limits_tests
+	./scripts/windows/test-cli-under-wine.sh build-windows/host
+	MCUCLEAN_WINEPREFIX=$(CURDIR)/build-windows/wine MCUCLEAN_WINDOWS_DLLS= \
+	  ./scripts/windows/drive-window.sh build-windows/stage/mcuclean-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)-win64 docs/window-windows.png
+	./scripts/windows/check-installer.sh build-windows/mcuclean-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)-win64-setup.exe
 
 build:
 	$(call configure,$(BUILD),)
@@ -149,4 +195,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz build-sanitize build-package build-arm64
+	rm -rf $(BUILD) build-bench build-fuzz build-sanitize build-package build-arm64 build-windows

@@ -3,7 +3,6 @@
 // to QApplication, any other option is refused.
 #include <QApplication>
 #include <QTranslator>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "program.h"
 #include "project_program.h"
 #include "prompts.h"
+#include "window_host.h"
 
 int main(int argc, char** argv) {
   const mcuclean::WindowCommand command = mcuclean::windowCommandOf(argc, argv);
@@ -38,11 +38,7 @@ int main(int argc, char** argv) {
         stderr);
     return 1;
   }
-  // A write to a closed pipe must fail with an error code like any other
-  // write, not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Likewise a file-size limit: the write fails with EFBIG, shown as an error.
-  std::signal(SIGXFSZ, SIG_IGN);
+  mcuclean::keepWriteFailuresFromEndingTheProgram();
   const std::unique_ptr<QApplication> app = mcuclean::openApplication(argc, argv);
   QTranslator qtTexts;
   if (command.kind == mcuclean::WindowCommand::Kind::OpenProjectWindow) {

@@ -12,6 +12,7 @@
 
 #include "app_title.h"
 #include "unit1.h"
+#include "window_host.h"
 
 namespace mcuclean {
 
@@ -73,6 +74,7 @@ std::unique_ptr<QApplication> openApplication(int& argc, char** argv) {
 }
 
 bool displayAvailable(int argc, const char* const* argv) {
+  if (!hostHasDisplayServer()) return true;
   if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM")) return true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {

@@ -1,13 +1,14 @@
 #include "prompts.h"
 
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
+
+#include "window_host.h"
 
 namespace mcuclean {
 
@@ -71,11 +72,11 @@ bool DialogPrompts::promptForFile(QWidget* parent, std::string& path,
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setNameFilters(qtNameFilters(settings.filter));
   dialog.setSizeGripEnabled(true);
-  if (!path.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(path)));
+  if (!path.empty()) dialog.selectFile(pathTextOf(path));
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;
-  path = QFile::encodeName(chosen.first()).toStdString();
+  path = pathBytesOf(chosen.first());
   return true;
 }
 

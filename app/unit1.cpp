@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -12,6 +11,7 @@
 #include "prompts.h"
 #include "strip/convert.h"
 #include "strip/io_error.h"
+#include "window_host.h"
 #include "window_place.h"
 
 namespace mcuclean {
@@ -41,10 +41,7 @@ class Scale {
 
 namespace {
 
-QString displayName(std::string_view path) {
-  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
+QString displayName(std::string_view path) { return pathTextOf(path); }
 
 // MS Sans Serif, the font of the design, has no Chinese glyphs; WenQuanYi
 // Micro Hei does, and the others stand in where it is missing.
@@ -141,8 +138,7 @@ class ControlMaker {
   }
 
  private:
-  void place(QWidget* control, const char* name, int left, int top, int width,
-             int height) const {
+  void place(QWidget* control, const char* name, int left, int top, int width, int height) const {
     control->setObjectName(QLatin1String(name));
     control->setGeometry(px_(left), px_(top), px_(width), px_(height));
   }
@@ -198,7 +194,8 @@ void TForm1::createControls(const Scale& px) {
   setColour(Label1, QPalette::WindowText, kBlue);
   Label2 = make.label("Label2", QStringLiteral("处理后文件"), 16, 96, 121, 33);
   setColour(Label2, QPalette::WindowText, kBlue);
-  Label3 = make.label("Label3", QStringLiteral("联系方式：mcuclean 项目的问题列表"), 166, 328, 287, 20);
+  Label3 =
+      make.label("Label3", QStringLiteral("联系方式：mcuclean 项目的问题列表"), 166, 328, 287, 20);
   setColour(Label3, QPalette::WindowText, kBlue);
   Edit2 = make.edit("Edit2", 19, 48, 473, 24);
   Edit2->setFont(designFont(px, 13, true));

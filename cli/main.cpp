@@ -1,28 +1,23 @@
 // mcuclean-cli: one conversion run, or a cleaned copy of a whole folder tree,
 // from the command line, for scripts.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "host.h"
 #include "mcuclean_version.h"
 #include "opened_files.h"
 #include "quoted_name.h"
-#include "stop_signals.h"
 #include "strip/convert.h"
 #include "strip/io_error.h"
 #include "strip/pascal_mode.h"
@@ -40,10 +35,7 @@ constexpr unsigned kMostJobs = 1024;
 
 // Standard error as the run left it: lines written there can fail (a full
 // disk, a closed pipe), which must still change the exit status.
-void printLine(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
-}
+void printLine(std::string_view text) { mcuclean::cli::printLineTo(stderr, text); }
 
 // A wrong use of the command line. `problem` names it in one line, without
 // the program's name.
@@ -155,6 +147,8 @@ Arguments parseArguments(int argc, char** argv) {
   Arguments arguments;
   CLI::App app;
   app.set_help_flag();
+  // "/x" is a path everywhere, also where CLI11 would read it as an option.
+  app.allow_windows_style_options(false);
   app.positionals_at_end();
   app.allow_extras();
   auto flag = [&app](const char* name, int& count) {
@@ -302,8 +296,8 @@ std::optional<SingleRequest> singleRequestOf(const Arguments& arguments) {
 }
 
 unsigned onlineProcessors() {
-  const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? static_cast<unsigned>(count) : 1;
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? count : 1;
 }
 
 std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments) {
@@ -327,17 +321,19 @@ std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments)
   return request;
 }
 
+constexpr int kStandardOutput = 1;
+
 // True when `path` is, by device and inode, the file open as standard output.
 bool namesStandardOutput(const std::string& path) {
-  struct stat out {};
-  struct stat named {};
-  return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &named) == 0 &&
-         out.st_dev == named.st_dev && out.st_ino == named.st_ino;
+  mcuclean::FileSystem& fs = mcuclean::hostFileSystem();
+  mcuclean::FileStatus out{};
+  mcuclean::FileStatus named{};
+  return fs.fstat(kStandardOutput, &out) == 0 && fs.stat(path.c_str(), &named) == 0 &&
+         mcuclean::identityOf(out) == mcuclean::identityOf(named);
 }
 
 int runSingle(const SingleRequest& request, const Arguments& arguments) {
-  // The file-kind check counts characters in the user's encoding.
-  std::setlocale(LC_CTYPE, "");
+  mcuclean::cli::readPathsInTheirEncoding();
   mcuclean::Options options = conversionOptionsOf(arguments, request.keep);
   options.checkFileKind = !request.anySuffix;
   size_t warnings = 0;
@@ -355,7 +351,7 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   // the message after it, and ">> log" appends.
   mcuclean::OpenedFiles standardOutput(mcuclean::hostFileSystem());
   if (namesStandardOutput(request.target)) {
-    standardOutput.add(request.target, STDOUT_FILENO, {.keepContents = true});
+    standardOutput.add(request.target, kStandardOutput, {.keepContents = true});
     options.fileSystem = &standardOutput;
   }
   mcuclean::Outcome outcome;
@@ -376,15 +372,6 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   }
   if (outcome.result != mcuclean::RunResult::Done) return kExitRefused;
   return arguments.warnError && warnings > 0 ? kExitWarnings : kExitDone;
-}
-
-int runTree(mcuclean::tree::Request request, bool warningsFail) {
-  request.progress = ::isatty(STDERR_FILENO) == 1;
-  const mcuclean::tree::StopSignals stopSignals;
-  request.stop = mcuclean::tree::StopSignals::flag();
-  const mcuclean::tree::Summary summary = mcuclean::tree::run(request, stderr);
-  printLine(summary.refusal.empty() ? mcuclean::tree::summaryLine(summary) : summary.refusal);
-  return mcuclean::tree::exitStatusOf(summary, warningsFail);
 }
 
 int printTo(std::FILE* stream, std::string_view text) {
@@ -421,7 +408,7 @@ int dispatchArguments(int argc, char** argv, bool& textOnly) {
   }
   if (arguments.tree) {
     if (auto request = treeRequestOf(arguments)) {
-      return runTree(std::move(*request), arguments.warnError > 0);
+      return mcuclean::cli::runTreeForm(std::move(*request), arguments.warnError > 0);
     }
   } else if (const std::optional<SingleRequest> request = singleRequestOf(arguments)) {
     return runSingle(*request, arguments);
@@ -441,25 +428,15 @@ int dispatch(int argc, char** argv, bool& textOnly) {
   }
 }
 
-// A descriptor among 0, 1 and 2 that the caller closed would be handed to the
-// first file opened, and messages would then land inside that file.
-void reopenClosedStandardStreams() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor is `fd` itself.
-    ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  reopenClosedStandardStreams();
-  // A reader that goes away must become a write error, not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Likewise a file-size limit: the write fails with EFBIG instead.
-  std::signal(SIGXFSZ, SIG_IGN);
+  mcuclean::cli::prepareStandardStreams();
+  std::vector<std::string> arguments = mcuclean::cli::argumentsOf(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
   bool textOnly = false;
-  const int status = dispatch(argc, argv, textOnly);
+  const int status = dispatch(static_cast<int>(arguments.size()), pointers.data(), textOnly);
   return withStandardStreamsChecked(status, textOnly);
 }

@@ -31,7 +31,7 @@ int OpenedFiles::ftruncate(int fd, off_t length) {
   return inner_.ftruncate(fd, length);
 }
 
-int OpenedFiles::fstat(int fd, struct stat* st) {
+int OpenedFiles::fstat(int fd, FileStatus* st) {
   const Named* named = handedOut(fd);
   if (named != nullptr && named->handling.known != nullptr) {
     *st = *named->handling.known;

@@ -27,7 +27,7 @@ class OpenedFiles : public FileSystem {
     // a name nobody could guess, so nobody else holds it.
     bool unshared = false;
     // fstat gives this, the caller's own, taken when it opened the file.
-    const struct stat* known = nullptr;
+    const FileStatus* known = nullptr;
   };
 
   // open(`name`) hands out `fd`, which stays the caller's: close() on it
@@ -41,8 +41,8 @@ class OpenedFiles : public FileSystem {
     return inner_.write(fd, buf, count);
   }
   int close(int fd) override;
-  int fstat(int fd, struct stat* st) override;
-  int stat(const char* path, struct stat* st) override { return inner_.stat(path, st); }
+  int fstat(int fd, FileStatus* st) override;
+  int stat(const char* path, FileStatus* st) override { return inner_.stat(path, st); }
   int ftruncate(int fd, off_t length) override;
   int lockWholeFile(int fd, short type) override;
 

@@ -1,11 +1,9 @@
 #include "quoted_name.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cwchar>
-#include <cwctype>
+
+#include "user_characters.h"
 
 namespace mcuclean {
 
@@ -16,24 +14,10 @@ bool isPrintableAscii(char c) {
   return byte >= 0x20 && byte < 0x7f;
 }
 
-// The environment's character set, whatever the program set as its own
-// locale: the names are shown to the user's terminal.
-locale_t userCharacterSet() {
-  static const locale_t user = [] {
-    locale_t found = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    return found ? found : ::newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
-  }();
-  return user;
-}
-
 // The bytes of `name` cut into characters: each piece printable or not.
 class Characters {
  public:
-  explicit Characters(std::string_view name)
-      : name_(name), previous_(::uselocale(userCharacterSet())) {}
-  ~Characters() { ::uselocale(previous_); }
-  Characters(const Characters&) = delete;
-  Characters& operator=(const Characters&) = delete;
+  explicit Characters(std::string_view name) : name_(name) {}
 
   // The length of the character at `at`, setting `printable`; a byte that
   // starts no complete character is one unprintable piece of its own.
@@ -42,20 +26,17 @@ class Characters {
       printable = true;
       return 1;
     }
-    std::mbstate_t state{};
-    wchar_t wide = 0;
-    const size_t length = std::mbrtowc(&wide, name_.data() + at, name_.size() - at, &state);
-    if (length == 0 || length > name_.size() - at) {
+    const size_t length = reading_.next(name_.data() + at, name_.size() - at, printable);
+    if (length == 0) {
       printable = false;
       return 1;
     }
-    printable = std::iswprint(static_cast<wint_t>(wide)) != 0;
     return length;
   }
 
  private:
   std::string_view name_;
-  locale_t previous_;
+  UserCharacters reading_;
 };
 
 }  // namespace

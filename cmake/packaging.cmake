@@ -48,7 +48,8 @@ endif()
 if(MCUCLEAN_BUILD_TESTS AND MCUCLEAN_BUILD_APP)
   add_test(NAME packaging_desktop_entry
     COMMAND ${MCUCLEAN_PACKAGING_DIR}/validate_clean.sh
-            desktop-file-validate ${PROJECT_SOURCE_DIR}/app/mcuclean.desktop)
+            desktop-file-validate ${PROJECT_SOURCE_DIR}/app/mcuclean.desktop
+            ${PROJECT_SOURCE_DIR}/app/mcuclean-project.desktop)
   add_test(NAME packaging_metainfo
     COMMAND ${MCUCLEAN_PACKAGING_DIR}/validate_clean.sh
             appstreamcli validate --no-net ${MCUCLEAN_PACKAGING_OUT}/${MCUCLEAN_METAINFO})

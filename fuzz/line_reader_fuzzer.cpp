@@ -28,7 +28,7 @@ class MemoryFileSystem : public FileSystem {
   }
 
   int open(const char*, int, mode_t) override { return kFd; }
-  int fstat(int fd, struct stat* st) override {
+  int fstat(int fd, FileStatus* st) override {
     require(fd == kFd, "fstat on an unknown descriptor");
     *st = {};
     st->st_mode = S_IFREG | 0644;

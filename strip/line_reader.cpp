@@ -42,7 +42,7 @@ LineReader::~LineReader() {
 
 void LineReader::open(const std::string& path) {
   path_ = path;
-  struct stat st {};
+  FileStatus st{};
   const int fd = openAndStat(fs_, path, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0, st);
   // Linux opens a folder for reading and fails only at the first read; refuse
   // it here so that the target is never touched for an unreadable source.

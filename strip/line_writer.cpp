@@ -48,7 +48,7 @@ void LineWriter::open(const std::string& path, std::optional<FileIdentity> sourc
   passedOn_ = 0;
   // No O_TRUNC: the file may turn out to be the source, which must be refused
   // before a single byte of it is lost.
-  struct stat st {};
+  FileStatus st{};
   const int fd = openAndStat(fs_, path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, st);
   const auto refuse = [&](int code) {
     fs_.close(fd);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "window_host.h"
+
 namespace mcuclean::testing {
 
 inline QByteArray readBytes(const QString& path) {
@@ -26,12 +28,10 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes) {
 }
 
 // A path as the window stores it.
-inline std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+inline std::string pathBytes(const QString& path) { return mcuclean::pathBytesOf(path); }
 
 // A stored path as the window shows it.
-inline QString shown(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
+inline QString shown(const std::string& path) { return mcuclean::pathTextOf(path); }
 
 // Calls `answer` once with the first modal widget of type T that opens, from
 // the event loop of whatever modal dialog is running. The returned flag tells

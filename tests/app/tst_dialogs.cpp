@@ -1,11 +1,13 @@
 // The real QFileDialog and QMessageBox behind the window's prompts, answered
 // by a timer as a user would answer them.
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -98,7 +100,10 @@ class TestDialogs : public QObject {
 
   void cleanupTestCase() {
     QCoreApplication::removeTranslator(&qtTexts_);
-    QVERIFY(QFile::exists(config_.filePath(u"QtProject.conf"_s)));
+    // Windows keeps the dialog's state in the registry, elsewhere it is a file.
+    const bool inRegistry =
+        QSettings(QSettings::UserScope, u"QtProject"_s).fileName().startsWith(u'\\');
+    if (!inRegistry) QVERIFY(QFile::exists(config_.filePath(u"QtProject.conf"_s)));
     qunsetenv("XDG_CONFIG_HOME");
   }
 
@@ -138,7 +143,7 @@ class TestDialogs : public QObject {
     QTest::mouseClick(form_->BitBtn2, Qt::LeftButton);
     QVERIFY(*answered);
     QCOMPARE(SourcePath, pathBytes(chosen));
-    QCOMPARE(form_->Edit2->text(), chosen);
+    QCOMPARE(form_->Edit2->text(), QDir::toNativeSeparators(chosen));
     QVERIFY(form_->findChildren<QFileDialog*>().isEmpty());
     QCOMPARE(form_->focusWidget(), form_->BitBtn2);
 
@@ -151,7 +156,7 @@ class TestDialogs : public QObject {
     QTest::mouseClick(form_->BitBtn2, Qt::LeftButton);
     QVERIFY(*answered);
     QCOMPARE(SourcePath, pathBytes(chosen));
-    QCOMPARE(form_->Edit2->text(), chosen);
+    QCOMPARE(form_->Edit2->text(), QDir::toNativeSeparators(chosen));
   }
 
   // Under the type "*.txt" the list shows every file, so that a source with
@@ -197,7 +202,7 @@ class TestDialogs : public QObject {
     QTest::mouseClick(form_->BitBtn3, Qt::LeftButton);
     QVERIFY(*answered);
     QCOMPARE(TargetPath, pathBytes(at(u"清除后"_s)));
-    QCOMPARE(form_->Edit3->text(), at(u"清除后"_s));
+    QCOMPARE(form_->Edit3->text(), QDir::toNativeSeparators(at(u"清除后"_s)));
     // Qt's question, in the window's language.
     QCOMPARE(question, u"clean.txt 已存在。\n您想要替换它吗？"_s);
     QCOMPARE(noButton, u"否(&N)"_s);

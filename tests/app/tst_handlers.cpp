@@ -170,8 +170,8 @@ class TestHandlers : public QObject {
                                            " \r\n"
                                            "END \r\n"));
     QCOMPARE(readBytes(source), sourceBytes);
-    QCOMPARE(form_->Edit2->text(), source);
-    QCOMPARE(form_->Edit3->text(), target);
+    QCOMPARE(form_->Edit2->text(), QDir::toNativeSeparators(source));
+    QCOMPARE(form_->Edit3->text(), QDir::toNativeSeparators(target));
     QCOMPARE(SourcePath, pathBytes(source));
     QCOMPARE(TargetPath, pathBytes(target));
     QCOMPARE(CurrentLine, std::string("END "));

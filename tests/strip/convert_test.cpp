@@ -239,8 +239,9 @@ TEST_F(ConvertTest, MissingTargetFolderIsInvalidFilename) {
 TEST_F(ConvertTest, SourceAsItsOwnTargetIsRefusedAndUnchanged) {
   writeFile("main.txt", "x;y\r\n");
   std::filesystem::create_hard_link(path("main.txt"), path("hard.txt"));
-  std::filesystem::create_symlink(path("main.txt"), path("soft.txt"));
-  for (const char* target : {"main.txt", "hard.txt", "soft.txt"}) {
+  std::vector<const char*> targets = {"main.txt", "hard.txt"};
+  if (testing::symbolicLinkMade(path("main.txt"), path("soft.txt"))) targets.push_back("soft.txt");
+  for (const char* target : targets) {
     EXPECT_EQ(run(Remover::A51, "main.txt", target), 32) << target;
     EXPECT_EQ(readFile("main.txt"), "x;y\r\n") << target;
   }
@@ -368,6 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
 // Under a double-byte code page a lead byte takes the next byte with it, so
 // bytes that spell the suffix are not necessarily its three characters.
 class FileKindGbk : public TempDirTest {
@@ -399,6 +401,12 @@ TEST_F(FileKindGbk, TrailByteOfADoubleByteCharacterIsNotTheSuffix) {
                        "asm"));
   EXPECT_TRUE(fileKindAccepted("\xd6\xd0.ASM", "asm"));
 }
+#else
+// Windows paths are UTF-8 here, whatever the code page.
+TEST(FileKindGbk, UserLocalesArePosixOnes) {
+  GTEST_SKIP() << "localedef and LOCPATH are glibc's; Windows paths reach the check as UTF-8";
+}
+#endif
 
 }  // namespace
 }  // namespace mcuclean

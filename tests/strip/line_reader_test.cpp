@@ -217,6 +217,8 @@ TEST_F(LineReaderOpen, ReaderLeftHalfWayStopsReadingAhead) {
   EXPECT_TRUE(reader.readLines().hasLines);
 }
 
+// A pipe opened by its name under /proc.
+#ifndef _WIN32
 TEST_F(LineReaderOpen, PipeHandsOnALineWithoutWaitingForMore) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -249,6 +251,12 @@ TEST_F(LineReaderOpen, CtrlZEndsTheInputThoughALaterReadBringsMore) {
   EXPECT_FALSE(reader.readLines().hasLines);
   ::close(fds[0]);
 }
+#else
+TEST_F(LineReaderOpen, PipesOpenedByName) {
+  GTEST_SKIP() << "a pipe's end has a name under /proc only on Linux; "
+                  "file_system_windows_test.cpp reads an anonymous pipe";
+}
+#endif
 
 }  // namespace
 }  // namespace mcuclean

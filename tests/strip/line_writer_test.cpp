@@ -1,10 +1,12 @@
 #include "strip/line_writer.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -62,8 +64,9 @@ TEST_F(LineWriterTest, OpeningEmptiesAnExistingFileEvenWithoutLines) {
 TEST_F(LineWriterTest, RefusesTheOpenSourceByPathHardLinkAndSymbolicLink) {
   writeFile("source.asm", "keep me\r\n");
   std::filesystem::create_hard_link(path("source.asm"), path("hard.txt"));
-  std::filesystem::create_symlink(path("source.asm"), path("soft.txt"));
-  for (const char* target : {"source.asm", "hard.txt", "soft.txt"}) {
+  std::vector<const char*> targets = {"source.asm", "hard.txt"};
+  if (testing::symbolicLinkMade(path("source.asm"), path("soft.txt"))) targets.push_back("soft.txt");
+  for (const char* target : targets) {
     LineReader reader;
     reader.open(path("source.asm"));
     LineWriter writer;
@@ -97,6 +100,8 @@ TEST_F(LineWriterTest, ReadOnlyTargetThroughTheSeamIsAccessDenied) {
   EXPECT_EQ(codeOf([&] { writer.open(path("target.txt")); }), 5);
 }
 
+// Devices by their POSIX names, a pseudo-terminal and a socket.
+#ifndef _WIN32
 TEST_F(LineWriterTest, FullDeviceReportsDiskFullAtOnce) {
   LineWriter writer;
   writer.open("/dev/full");
@@ -150,6 +155,12 @@ TEST_F(LineWriterTest, SocketIsRefusedAsNotWritable) {
   EXPECT_EQ(codeOf([&] { writer.open(socketPath); }), 105);
   ::close(sock);
 }
+#else
+TEST_F(LineWriterTest, PosixDevicesAndSockets) {
+  GTEST_SKIP() << "/dev/full, /dev/null, pseudo-terminals and AF_UNIX sockets are POSIX's; "
+                  "file_system_windows_test.cpp holds the Windows forms";
+}
+#endif
 
 // Lines enough to fill several blocks are written behind by a second thread;
 // a few are written at close().

@@ -80,6 +80,19 @@ std::string filterPerLine(LineFilter& filter, std::string_view raw) {
   return target;
 }
 
+bool symbolicLinkMade(const std::string& target, const std::string& link) {
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  if (!error) return true;
+#ifdef _WIN32
+  std::printf("note: %s is not made: symbolic links refused (%s)\n", link.c_str(),
+              error.message().c_str());
+#else
+  ADD_FAILURE() << "cannot make the symbolic link " << link << ": " << error.message();
+#endif
+  return false;
+}
+
 std::string filterMixed(LineFilter& filter, std::string_view raw, std::mt19937& random) {
   std::string target;
   size_t begin = 0;

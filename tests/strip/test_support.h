@@ -73,6 +73,11 @@ class TempDirTest : public ::testing::Test {
 
 std::string readWholeFile(const std::string& path);
 
+// Makes `link` a symbolic link to `target`. Where the host may refuse this
+// user links (Windows without the privilege; Wine always) a refusal is noted
+// and gives false; elsewhere it fails the test.
+bool symbolicLinkMade(const std::string& target, const std::string& link);
+
 // The host file system, with faults that root cannot provoke with real files.
 // Each hook, when set, is asked first; returning true means it has answered
 // (errno set as the real call would).

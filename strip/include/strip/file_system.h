@@ -2,18 +2,23 @@
 // interface that tests can replace to fail any of them on demand.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// FileStatus and the open and lock flags of this platform.
+#include "strip/file_status.h"
 
 namespace mcuclean {
 
 // Each call behaves as the POSIX call of the same name: on failure it returns -1
-// and leaves the reason in errno. Calls interrupted by a signal are retried by
-// the caller, not here.
+// and leaves the reason in errno, which hostErrorCode() turns into this
+// system's code. Calls interrupted by a signal are retried by the caller, not
+// here. The build picks one implementation per platform: file_system_posix.cpp
+// makes the POSIX calls; file_system_windows.cpp keeps the same promises with
+// Win32's own calls (CreateFileW with share modes, UTF-8 paths as UTF-16,
+// GetLastError's codes), and fails the calls that only walk or write a tree.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -21,18 +26,19 @@ class FileSystem {
   virtual ssize_t read(int fd, void* buf, size_t count);
   virtual ssize_t write(int fd, const void* buf, size_t count);
   virtual int close(int fd);
-  virtual int fstat(int fd, struct stat* st);
-  virtual int stat(const char* path, struct stat* st);
+  virtual int fstat(int fd, FileStatus* st);
+  virtual int stat(const char* path, FileStatus* st);
   virtual int ftruncate(int fd, off_t length);
-  // Takes an open-file-description lock of `type` (F_RDLCK or F_WRLCK) on the
-  // whole file without waiting; fails with EAGAIN when another description
-  // holds a conflicting lock.
+  // Keeps others from writing the file while it is open (F_RDLCK), or from
+  // reading or writing it (F_WRLCK), without waiting; fails with EAGAIN when
+  // another holds it in a conflicting way. POSIX takes an open-file-description
+  // lock; on Windows the share modes given at open already hold the file so.
   virtual int lockWholeFile(int fd, short type);
 
   // Calls relative to an open folder, for walking and writing a tree without
   // following a name that changed between two calls.
   virtual int openat(int folder, const char* name, int flags, mode_t mode);
-  virtual int fstatat(int folder, const char* name, struct stat* st, int flags);
+  virtual int fstatat(int folder, const char* name, FileStatus* st, int flags);
   virtual int mkdirat(int folder, const char* name, mode_t mode);
   virtual int symlinkat(const char* linkText, int folder, const char* name);
   virtual ssize_t readlinkat(int folder, const char* name, char* buf, size_t size);
@@ -54,15 +60,15 @@ FileSystem& hostFileSystem();
 
 // Opens `path`, retrying when a signal interrupts, and fills `st` with what it
 // opened. Returns the descriptor; throws EInOutError with nothing left open.
-int openAndStat(FileSystem& fs, const std::string& path, int flags, mode_t mode, struct stat& st);
+int openAndStat(FileSystem& fs, const std::string& path, int flags, mode_t mode, FileStatus& st);
 
 // A file as the system knows it, whatever path led to it.
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
+  uint64_t device = 0;  // device number, or the volume's serial number
+  uint64_t inode = 0;   // inode, or the file's index on its volume
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-inline FileIdentity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+inline FileIdentity identityOf(const FileStatus& st) { return {st.st_dev, st.st_ino}; }
 
 }  // namespace mcuclean

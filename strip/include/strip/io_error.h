@@ -8,8 +8,8 @@
 
 namespace mcuclean {
 
-// Codes this system reports; host errno values are mapped onto them by
-// hostErrorCode().
+// Codes this system reports: Win32's system error codes, onto which a POSIX
+// host's errno values are mapped by hostErrorCode().
 namespace io_code {
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
@@ -45,8 +45,10 @@ std::string ioErrorText(int code);
 // a multibyte character); otherwise the message unchanged.
 std::string errorBoxText(std::string_view message);
 
-// Maps an errno value from an operation on `path` to this system's code.
-// ENOENT becomes 2 when the folder that would hold `path` exists, else 3.
+// Maps the errno value a failed FileSystem call on `path` left to this
+// system's code. On POSIX, ENOENT becomes 2 when the folder that would hold
+// `path` exists, else 3; on Windows the code is GetLastError()'s, and a C
+// library errno (ENOSPC, ENOMEM) is mapped as on POSIX.
 int hostErrorCode(int err, std::string_view path);
 
 // Throws EInOutError with the code for `err`, an errno value from an

@@ -1,0 +1,45 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+
+#include "host.h"
+#include "stop_signals.h"
+
+namespace mcuclean::cli {
+
+std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv, argv + argc}; }
+
+void prepareStandardStreams() {
+  // A descriptor among 0, 1 and 2 that the caller closed would be handed to
+  // the first file opened, and messages would then land inside that file.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is `fd` itself.
+    ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+  // A reader that goes away must become a write error, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file-size limit: the write fails with EFBIG instead.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void readPathsInTheirEncoding() { std::setlocale(LC_CTYPE, ""); }
+
+void printLineTo(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fputc('\n', stream);
+}
+
+int runTreeForm(tree::Request request, bool warningsFail) {
+  request.progress = ::isatty(STDERR_FILENO) == 1;
+  const tree::StopSignals stopSignals;
+  request.stop = tree::StopSignals::flag();
+  const tree::Summary summary = tree::run(request, stderr);
+  printLineTo(stderr, summary.refusal.empty() ? tree::summaryLine(summary) : summary.refusal);
+  return tree::exitStatusOf(summary, warningsFail);
+}
+
+}  // namespace mcuclean::cli

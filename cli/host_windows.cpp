@@ -1,0 +1,72 @@
+#include <windows.h>
+// Behind windows.h, which they need.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include "host.h"
+#include "strip/wide_text.h"
+
+namespace mcuclean::cli {
+
+namespace {
+
+// The console behind `stream`, if it writes to one.
+HANDLE consoleOf(std::FILE* stream) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+}  // namespace
+
+// main()'s argv is in the ANSI code page, which cannot hold every name; the
+// wide command line can.
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return {argv, argv + argc};
+  std::vector<std::string> arguments;
+  arguments.reserve(count);
+  for (int i = 0; i < count; ++i) arguments.push_back(utf8Of(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+// The C library's text mode would turn each LF into CR LF and stop reading at
+// a Ctrl-Z; nothing here is written or read through it.
+void prepareStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+// Paths are UTF-8 here, in which the last bytes of a name are ASCII exactly
+// where its last characters are: the C locale's reading, byte by byte, finds
+// the same suffix. The user's locale would read them in the ANSI code page.
+void readPathsInTheirEncoding() {}
+
+void printLineTo(std::FILE* stream, std::string_view text) {
+  if (const HANDLE console = consoleOf(stream)) {
+    const std::optional<std::wstring> wide = wideOf(std::string(text) + "\r\n");
+    std::fflush(stream);
+    DWORD written = 0;
+    if (wide &&
+        WriteConsoleW(console, wide->data(), static_cast<DWORD>(wide->size()), &written, nullptr))
+      return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fputc('\n', stream);
+}
+
+// The tree form rests on calls relative to open folders and on POSIX modes,
+// links and locks; until it keeps its promises in Windows' terms (reparse
+// points never followed, share modes, console Ctrl-C) it refuses to start.
+int runTreeForm(tree::Request request, bool) {
+  printLineTo(stderr, "mcuclean-cli: " + request.target +
+                          ": the tree form (--tree) is not available on Windows yet; "
+                          "convert the files one by one");
+  return 1;  // refused before anything was written
+}
+
+}  // namespace mcuclean::cli

@@ -1,0 +1,223 @@
+#include <windows.h>
+// Behind windows.h, which it needs.
+#include <io.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "strip/file_system.h"
+#include "strip/wide_text.h"
+
+// Descriptors are the C library's, each owning one Win32 handle, so that the
+// core and the standard streams (descriptor 1) share one kind of number;
+// every read, write and query goes to the handle itself, never through the C
+// library's text mode.
+
+namespace mcuclean {
+
+namespace {
+
+constexpr DWORD kLargestTransfer = 1u << 30;
+
+int failWith(DWORD code) {
+  errno = kWindowsErrorBase + static_cast<int>(code);
+  return -1;
+}
+int failWithLastError() { return failWith(GetLastError()); }
+
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// Others may read a file while it is open here, and nothing else: a source
+// cannot be written meanwhile, and a file open for writing anywhere cannot
+// be opened here at all (ERROR_SHARING_VIOLATION, 32).
+constexpr DWORD kShareMode = FILE_SHARE_READ;
+
+DWORD accessOf(int flags) {
+  switch (flags & (O_RDONLY | O_WRONLY | O_RDWR)) {
+    case O_WRONLY:
+      return GENERIC_WRITE;
+    case O_RDWR:
+      return GENERIC_READ | GENERIC_WRITE;
+    default:
+      return GENERIC_READ;
+  }
+}
+
+DWORD dispositionOf(int flags) {
+  const bool create = flags & O_CREAT;
+  const bool truncate = flags & O_TRUNC;
+  if (create && (flags & O_EXCL)) return CREATE_NEW;
+  if (create) return truncate ? CREATE_ALWAYS : OPEN_ALWAYS;
+  return truncate ? TRUNCATE_EXISTING : OPEN_EXISTING;
+}
+
+int statusOfHandle(HANDLE handle, FileStatus* st) {
+  *st = FileStatus{};
+  SetLastError(NO_ERROR);
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!GetFileInformationByHandle(handle, &info)) return failWithLastError();
+      const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+      st->st_mode = folder ? S_IFDIR : S_IFREG;
+      st->st_size = (int64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+      st->st_dev = info.dwVolumeSerialNumber;
+      st->st_ino = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+      st->attributes = info.dwFileAttributes;
+      return 0;
+    }
+    case FILE_TYPE_CHAR:
+      st->st_mode = S_IFCHR;
+      return 0;
+    case FILE_TYPE_PIPE:
+      st->st_mode = S_IFIFO;
+      return 0;
+    default:
+      // FILE_TYPE_UNKNOWN: a failure when GetLastError says so, else a kind
+      // the reader and the writer refuse.
+      return GetLastError() == NO_ERROR ? 0 : failWithLastError();
+  }
+}
+
+std::optional<std::wstring> widePathOf(const char* path) { return wideOf(path); }
+
+}  // namespace
+
+int FileSystem::open(const char* path, int flags, mode_t) {
+  const std::optional<std::wstring> wide = widePathOf(path);
+  if (!wide) return failWith(ERROR_INVALID_NAME);
+  const DWORD access = accessOf(flags);
+  const HANDLE handle = CreateFileW(wide->c_str(), access, kShareMode, nullptr,
+                                    dispositionOf(flags), FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return failWithLastError();
+  // Creating a file anew refuses an existing hidden or system file; opening
+  // one to empty it refuses it the same way.
+  if (access & GENERIC_WRITE) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+      CloseHandle(handle);
+      return failWith(ERROR_ACCESS_DENIED);
+    }
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return failWith(ERROR_TOO_MANY_OPEN_FILES);
+  }
+  return fd;
+}
+
+ssize_t FileSystem::read(int fd, void* buf, size_t count) {
+  const HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  DWORD got = 0;
+  const DWORD asked = count < kLargestTransfer ? static_cast<DWORD>(count) : kLargestTransfer;
+  if (!ReadFile(handle, buf, asked, &got, nullptr)) {
+    const DWORD code = GetLastError();
+    // The writing end of a pipe has gone: the input has ended.
+    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+    return failWith(code);
+  }
+  return got;
+}
+
+ssize_t FileSystem::write(int fd, const void* buf, size_t count) {
+  const HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  DWORD done = 0;
+  const DWORD asked = count < kLargestTransfer ? static_cast<DWORD>(count) : kLargestTransfer;
+  if (!WriteFile(handle, buf, asked, &done, nullptr)) return failWithLastError();
+  return done;
+}
+
+int FileSystem::close(int fd) {
+  const HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  // _close closes the handle too; asked first, so that its code is Win32's.
+  SetLastError(NO_ERROR);
+  if (_close(fd) != 0)
+    return failWith(GetLastError() != NO_ERROR ? GetLastError() : ERROR_INVALID_HANDLE);
+  return 0;
+}
+
+int FileSystem::fstat(int fd, FileStatus* st) {
+  const HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  return statusOfHandle(handle, st);
+}
+
+int FileSystem::stat(const char* path, FileStatus* st) {
+  const std::optional<std::wstring> wide = widePathOf(path);
+  if (!wide) return failWith(ERROR_INVALID_NAME);
+  // Only attributes are asked for, which any share mode allows; a folder opens
+  // only with backup semantics.
+  const HANDLE handle = CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return failWithLastError();
+  const int result = statusOfHandle(handle, st);
+  const DWORD code = GetLastError();
+  CloseHandle(handle);
+  if (result != 0) return failWith(code);
+  return 0;
+}
+
+int FileSystem::ftruncate(int fd, off_t length) {
+  const HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  LARGE_INTEGER here{};
+  LARGE_INTEGER to{};
+  to.QuadPart = length;
+  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &here, FILE_CURRENT) ||
+      !SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) || !SetEndOfFile(handle) ||
+      !SetFilePointerEx(handle, here, nullptr, FILE_BEGIN))
+    return failWithLastError();
+  return 0;
+}
+
+int FileSystem::lockWholeFile(int, short) { return 0; }
+
+off_t FileSystem::lseek(int fd, off_t offset, int whence) {
+  const HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  LARGE_INTEGER by{};
+  by.QuadPart = offset;
+  LARGE_INTEGER at{};
+  const DWORD method = whence == SEEK_CUR   ? FILE_CURRENT
+                       : whence == SEEK_END ? FILE_END
+                                            : FILE_BEGIN;
+  if (!SetFilePointerEx(handle, by, &at, method)) return failWithLastError();
+  return static_cast<off_t>(at.QuadPart);
+}
+
+// The calls that walk and write a tree relative to open folders: the tree form
+// is not built on Windows, and they fail as unsupported.
+int FileSystem::openat(int, const char*, int, mode_t) { return failWith(ERROR_NOT_SUPPORTED); }
+int FileSystem::fstatat(int, const char*, FileStatus*, int) {
+  return failWith(ERROR_NOT_SUPPORTED);
+}
+int FileSystem::mkdirat(int, const char*, mode_t) { return failWith(ERROR_NOT_SUPPORTED); }
+int FileSystem::symlinkat(const char*, int, const char*) { return failWith(ERROR_NOT_SUPPORTED); }
+ssize_t FileSystem::readlinkat(int, const char*, char*, size_t) {
+  return failWith(ERROR_NOT_SUPPORTED);
+}
+int FileSystem::renameat(int, const char*, int, const char*) {
+  return failWith(ERROR_NOT_SUPPORTED);
+}
+int FileSystem::unlinkat(int, const char*, int) { return failWith(ERROR_NOT_SUPPORTED); }
+int FileSystem::readFolder(int, std::vector<std::string>&) { return failWith(ERROR_NOT_SUPPORTED); }
+int FileSystem::fchmod(int, mode_t) { return failWith(ERROR_NOT_SUPPORTED); }
+int FileSystem::futimens(int, const struct timespec[2]) { return failWith(ERROR_NOT_SUPPORTED); }
+ssize_t FileSystem::copyFileRange(int, off_t*, int, off_t*, size_t) {
+  return failWith(ERROR_NOT_SUPPORTED);
+}
+int FileSystem::flock(int, int) { return failWith(ERROR_NOT_SUPPORTED); }
+
+FileSystem& hostFileSystem() {
+  static FileSystem host;
+  return host;
+}
+
+}  // namespace mcuclean

@@ -1,0 +1,133 @@
+// mcuclean-cli.exe as Windows starts it: its wide command line, its messages
+// on a standard error that is a file, share modes and the tree form's refusal.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  DWORD status = 0;
+  std::string err;  // the bytes written to standard error
+};
+
+std::wstring quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
+
+class CliWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = std::filesystem::temp_directory_path() / ("mcuclean-cli-" + std::to_string(random()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::wstring at(const std::wstring& name) const { return (dir_ / name).wstring(); }
+  void write(const std::wstring& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::wstring& name) const {
+    std::ostringstream bytes;
+    bytes << std::ifstream(dir_ / name, std::ios::binary).rdbuf();
+    return bytes.str();
+  }
+
+  // Starts the program with `arguments` on a wide command line, standard
+  // error to a file, and waits for it.
+  Outcome cli(const std::vector<std::wstring>& arguments) const {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const std::wstring errPath = at(L"stderr.bin");
+    const HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring line = quoted(std::filesystem::path(MCUCLEAN_CLI).wstring());
+    for (const std::wstring& argument : arguments) line += L" " + quoted(argument);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = err;
+    startup.hStdOutput = err;
+    startup.hStdInput = nullptr;
+    PROCESS_INFORMATION process{};
+    Outcome outcome;
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+      WaitForSingleObject(process.hProcess, INFINITE);
+      GetExitCodeProcess(process.hProcess, &outcome.status);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    } else {
+      ADD_FAILURE() << "cannot start " << MCUCLEAN_CLI << ": " << GetLastError();
+      outcome.status = 0xffffffff;
+    }
+    CloseHandle(err);
+    outcome.err = read(L"stderr.bin");
+    return outcome;
+  }
+
+  std::filesystem::path dir_;
+};
+
+constexpr char kDone[] =
+    "\xe6\x96\x87\xe4\xbb\xb6\xe7\x9a\x84\xe6\xb3\xa8\xe8\xa7\xa3\xe5\xb7\xb2"
+    "\xe6\xb8\x85\xe9\x99\xa4\xe5\xb9\xb2\xe5\x87\x80\xef\xbc\x8c\xe5\xb9\xb6"
+    "\xe5\xb7\xb2\xe4\xbf\x9d\xe5\xad\x98\xe5\xa5\xbd\n";
+
+TEST_F(CliWindowsTest, NamesBeyondTheAnsiCodePageAndUtf8Messages) {
+  write(L"\u6e90\u7a0b\u5e8f.asm", "MOV A,#1 ; load\nNOP\n");  // 源程序.asm
+  const Outcome outcome =
+      cli({L"--a51", at(L"\u6e90\u7a0b\u5e8f.asm"), at(L"\u76ee\u6807 \u6587\u4ef6.txt")});
+  EXPECT_EQ(outcome.status, 0u) << outcome.err;
+  EXPECT_EQ(outcome.err, kDone) << "standard error that is no console gets UTF-8 bytes";
+  EXPECT_EQ(read(L"\u76ee\u6807 \u6587\u4ef6.txt"), "MOV A,#1 \r\nNOP \r\n");
+}
+
+TEST_F(CliWindowsTest, SourceOpenForWritingElsewhereIsIoError32) {
+  write(L"busy.asm", "NOP\n");
+  const HANDLE other =
+      CreateFileW(at(L"busy.asm").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  const Outcome outcome = cli({L"--a51", at(L"busy.asm"), at(L"clean.txt")});
+  CloseHandle(other);
+  EXPECT_EQ(outcome.status, 2u);
+  EXPECT_EQ(outcome.err, "I/O error 32.\n");
+}
+
+TEST_F(CliWindowsTest, SourceAsItsOwnTargetIsIoError32AndUnchanged) {
+  write(L"main.asm", "NOP ; x\n");
+  const Outcome outcome = cli({L"--a51", at(L"main.asm"), at(L"main.asm")});
+  EXPECT_EQ(outcome.status, 2u);
+  EXPECT_EQ(outcome.err, "I/O error 32.\n");
+  EXPECT_EQ(read(L"main.asm"), "NOP ; x\n");
+}
+
+TEST_F(CliWindowsTest, ASlashStartsAPathNotAnOption) {
+  const Outcome outcome = cli({L"--a51", L"/mcuclean-missing-folder/x.asm", at(L"clean.txt")});
+  EXPECT_EQ(outcome.status, 2u) << outcome.err;
+  EXPECT_EQ(outcome.err, "Invalid filename.\n");
+}
+
+TEST_F(CliWindowsTest, ControlCharacterInANameIsShownQuoted) {
+  const Outcome outcome = cli({L"--cpp", at(L"x\u009b2J.c"), at(L"out.txt")});
+  EXPECT_EQ(outcome.status, 1u);
+  EXPECT_NE(outcome.err.find("x'$'\\302\\233''2J.c': the C/C++ remover"), std::string::npos)
+      << outcome.err;
+}
+
+TEST_F(CliWindowsTest, TreeFormRefusesBeforeWritingAnything) {
+  std::filesystem::create_directories(dir_ / L"firmware");
+  const Outcome outcome = cli({L"--tree", at(L"firmware"), at(L"clean")});
+  EXPECT_EQ(outcome.status, 1u);
+  EXPECT_NE(outcome.err.find("not available on Windows"), std::string::npos) << outcome.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / L"clean"));
+}
+
+}  // namespace
