@@ -48,7 +48,8 @@ endif()
 if(MCUCLEAN_BUILD_TESTS AND MCUCLEAN_BUILD_APP)
   add_test(NAME packaging_desktop_entry
     COMMAND ${MCUCLEAN_PACKAGING_DIR}/validate_clean.sh
-            desktop-file-validate ${PROJECT_SOURCE_DIR}/app/mcuclean.desktop)
+            desktop-file-validate ${PROJECT_SOURCE_DIR}/app/mcuclean.desktop
+            ${PROJECT_SOURCE_DIR}/app/mcuclean-project.desktop)
   add_test(NAME packaging_metainfo
     COMMAND ${MCUCLEAN_PACKAGING_DIR}/validate_clean.sh
             appstreamcli validate --no-net ${MCUCLEAN_PACKAGING_OUT}/${MCUCLEAN_METAINFO})
@@ -83,8 +84,9 @@ programs: A51 assembler (;), Delphi (//) and C/C++ (// and /* */). The
 target gets exactly one line for every source line, with the comment cut
 off, and every line ends in CR LF.
 .
-The package holds the window program mcuclean and the command-line program
-mcuclean-cli, which needs no display.")
+The package holds the window program mcuclean, whose project window
+(mcuclean --project) cleans a whole source tree, and the command-line
+program mcuclean-cli, which needs no display.")
 include(CPack)
 
 execute_process(COMMAND dpkg --print-architecture

@@ -67,8 +67,14 @@ inline Input splitInput(const uint8_t* data, size_t size) {
 using testing::RawLine;
 using testing::rawLinesOf;
 
-inline bool holdsLineEndOrNul(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+// What a line of output may hold: never a CR or LF, and a NUL only where the
+// filter reads quotes (there a NUL is a byte like any other; the default
+// filters end a line's output at it).
+enum class Nul { Cut, Kept };
+
+inline bool holdsForbiddenByte(std::string_view text, Nul nul) {
+  const std::string_view forbidden("\r\n\0", nul == Nul::Kept ? 2 : 3);
+  return text.find_first_of(forbidden) != std::string_view::npos;
 }
 
 // Feeds one filter a run of lines the way a conversion run does: groups of
@@ -133,15 +139,15 @@ inline void requirePlainAgrees(std::string_view bytes, const std::string& plain,
 }
 
 // Splits a target at CR LF, requiring every line to end in it and to hold no
-// CR, LF or NUL.
-inline std::vector<std::string_view> targetLines(std::string_view target) {
+// CR or LF (nor a NUL, unless `nul` keeps it).
+inline std::vector<std::string_view> targetLines(std::string_view target, Nul nul) {
   std::vector<std::string_view> lines;
   size_t begin = 0;
   while (begin < target.size()) {
     const size_t crlf = target.find("\r\n", begin);
     require(crlf != std::string_view::npos, "target line without CR LF", target.substr(begin));
     const std::string_view line = target.substr(begin, crlf - begin);
-    require(!holdsLineEndOrNul(line), "target line holds CR, LF or NUL", line);
+    require(!holdsForbiddenByte(line, nul), "target line holds CR, LF or a cut NUL", line);
     lines.push_back(line);
     begin = crlf + 2;
   }
@@ -149,21 +155,22 @@ inline std::vector<std::string_view> targetLines(std::string_view target) {
 }
 
 // Filters one line through the per-line path and requires what every filter
-// promises: an output without CR, LF or NUL. Returns the output.
-inline std::string filterOneLine(LineFilter& filter, const RawLine& line) {
+// promises: an output without CR or LF, and without NUL unless `nul` keeps it.
+// Returns the output.
+inline std::string filterOneLine(LineFilter& filter, const RawLine& line, Nul nul = Nul::Cut) {
   std::string buffer;
   filter.filterLine(line.line + ' ', buffer);
-  require(!holdsLineEndOrNul(buffer), "output holds CR, LF or NUL", line.line);
+  require(!holdsForbiddenByte(buffer, nul), "output holds CR, LF or a cut NUL", line.line);
   return buffer;
 }
 
 // Filters the lines once more from the start state, through a mix of bulk and
 // per-line calls, and requires the target to hold `expected`, line for line.
 inline void requireBulkAgrees(LineFilter& filter, const std::vector<RawLine>& lines, Input& input,
-                              const std::vector<std::string>& expected) {
+                              const std::vector<std::string>& expected, Nul nul = Nul::Cut) {
   filter.reset();
   const std::string bytes = runMixed(filter, lines, input.choices);
-  const std::vector<std::string_view> target = targetLines(bytes);
+  const std::vector<std::string_view> target = targetLines(bytes, nul);
   require(target.size() == lines.size(), "not one target line per source line", input.bytes);
   for (size_t k = 0; k < lines.size(); ++k)
     require(target[k] == expected[k], "bulk and per-line paths disagree", lines[k].raw);

@@ -26,15 +26,27 @@ bool onlyBytesOf(std::string_view output, std::string_view line) {
   return true;
 }
 
+// A '/' that a splice cut off from what follows it is written at the start
+// of the next line, behind the splice, which the line before still ends in
+// (blanks aside).
+std::string_view withoutCarriedSlash(std::string_view output, const std::string* before) {
+  if (!before || output.empty() || output.front() != '/') return output;
+  const size_t last = before->find_last_not_of(" \t");
+  if (last == std::string::npos || (*before)[last] != '\\') return output;
+  return output.substr(1);
+}
+
 void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Input& input) {
   // C/C++ with inline assembler's comments half the time.
   const bool asmComments = remover == Remover::Cpp && input.choices.below(2) == 0;
   const auto filter = makeLiteralFilter(remover, true, false, asmComments);
   std::vector<std::string> outputs;
   for (const RawLine& line : lines) {
-    std::string output = filterOneLine(*filter, line);
+    std::string output = filterOneLine(*filter, line, Nul::Kept);
     if (remover == Remover::Cpp) {
-      require(onlyBytesOf(output, line.line), "output byte that is not in the line", line.raw);
+      const std::string* before = outputs.empty() ? nullptr : &outputs.back();
+      require(onlyBytesOf(withoutCarriedSlash(output, before), line.line),
+              "output byte that is not in the line", line.raw);
     } else {
       // A line-comment filter keeps a beginning of the extended line.
       require((line.line + ' ').compare(0, output.size(), output) == 0,
@@ -46,7 +58,7 @@ void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Inpu
   // the one-step path for usual lines is held against that scan.
   const auto mixed =
       makeLiteralFilter(remover, /*quickLines=*/input.choices.below(2) != 0, false, asmComments);
-  requireBulkAgrees(*mixed, lines, input, outputs);
+  requireBulkAgrees(*mixed, lines, input, outputs, Nul::Kept);
 }
 
 // The Pascal reading with its comments removed, with or without columns, in a
@@ -60,13 +72,13 @@ void checkPascalReading(const std::vector<RawLine>& lines, Input& input) {
   const auto filter = makePascalFilter(reading);
   std::vector<std::string> outputs;
   for (const RawLine& line : lines) {
-    std::string output = filterOneLine(*filter, line);
+    std::string output = filterOneLine(*filter, line, Nul::Kept);
     require(onlyBytesOf(output, line.line), "output byte that is not in the line", line.raw);
     outputs.push_back(std::move(output));
   }
   reading.quickLines = input.choices.below(2) != 0;
   const auto mixed = makePascalFilter(reading);
-  requireBulkAgrees(*mixed, lines, input, outputs);
+  requireBulkAgrees(*mixed, lines, input, outputs, Nul::Kept);
 }
 
 // Delphi's report compares what the compiler reads in both outputs: the bulk
@@ -79,7 +91,8 @@ void checkPascalReport(const std::vector<RawLine>& lines, Input& input) {
   runMixed(*makeFilterFor(Remover::Delphi, options), lines, input.choices);
   options.onWarning = [&](const Warning& w) { byLine.push_back(w.line); };
   const auto perLine = makeFilterFor(Remover::Delphi, options);
-  for (const RawLine& line : lines) filterOneLine(*perLine, line);
+  for (const RawLine& line : lines)
+    filterOneLine(*perLine, line, options.literals ? Nul::Kept : Nul::Cut);
   require(reported == byLine, "bulk and per-line reports differ", input.bytes);
 }
 
@@ -147,8 +160,8 @@ void checkReport(Remover remover, const std::vector<RawLine>& lines, Input& inpu
   std::string expected;
   for (size_t k = 0; k < lines.size(); ++k) {
     const std::string byDefault = filterOneLine(*textual, lines[k]);
-    const std::string byLiterals = filterOneLine(*literal, lines[k]);
-    filterOneLine(*noting, lines[k]);
+    const std::string byLiterals = filterOneLine(*literal, lines[k], Nul::Kept);
+    filterOneLine(*noting, lines[k], Nul::Kept);
     bool alone = false;
     for (const Cause& cause : noting->takeCauses()) alone |= cause.standsAlone;
     if (!sameOnceBlanksCollapsed(byDefault, byLiterals) || (remover == Remover::Cpp && alone) ||

@@ -37,8 +37,8 @@ class PascalFilter final : public ScanningFilter,
   }
 
   void reset() override {
-    at_ = PascalStanding();
-    at_.nested = nestsInMode(reading_.mode);
+    standing_ = PascalStanding();
+    standing_.nested = nestsInMode(reading_.mode);
     lines_ = 0;
     hidden_ = false;
   }
@@ -46,13 +46,13 @@ class PascalFilter final : public ScanningFilter,
   // What no line reads once its comment is closed is left out, so that
   // readings that differ only there stand alike.
   PascalStanding standing() const override {
-    if (at_.comment != Comment::None) return at_;
+    if (standing_.comment != Comment::None) return standing_;
     PascalStanding inCode;
-    inCode.nested = at_.nested;
+    inCode.nested = standing_.nested;
     return inCode;
   }
 
-  void standAt(const PascalStanding& standing) override { at_ = standing; }
+  void standAt(const PascalStanding& standing) override { standing_ = standing; }
 
   bool takeHiddenMarkers() override { return std::exchange(hidden_, false); }
 
@@ -67,7 +67,7 @@ class PascalFilter final : public ScanningFilter,
     index_ = &events;
     end_ = end;
     while (p < end) {
-      if (at_.comment == Comment::None) {
+      if (standing_.comment == Comment::None) {
         p = pascal::plainLinesEnd(p, end, lines_);
         if (p == end) {
           lines_ += end[-1] != '\n';  // a last line without LF
@@ -111,7 +111,7 @@ class PascalFilter final : public ScanningFilter,
 
   // What the bulk scan asks of the filter; a line that needs its own reading
   // takes the index.
-  bool quickAt() const override { return at_.comment == Comment::None; }
+  bool quickAt() const override { return standing_.comment == Comment::None; }
   const char* eventLine(const char* p, char*& out) override { return scanEvents(p, end_, out); }
 
  private:
@@ -139,7 +139,7 @@ class PascalFilter final : public ScanningFilter,
   }
 
   bool removing() const {
-    return at_.comment != Comment::None && !at_.kept && reading_.removeComments;
+    return standing_.comment != Comment::None && !standing_.kept && reading_.removeComments;
   }
 
   // The usual line in one step: outside comments, its LF within 64 bytes, no CR but the
@@ -147,7 +147,7 @@ class PascalFilter final : public ScanningFilter,
   // before its first "//" outside them. Returns its LF, or null for any other
   // line.
   const char* quickLine(const char* p, const char* end, char*& out) {
-    if (!quickLines_ || readingComments() || at_.comment != Comment::None) return nullptr;
+    if (!quickLines_ || readingComments() || standing_.comment != Comment::None) return nullptr;
     const Index::Window w = index_->windowAt(p);
     const uint64_t lfs = w.bits<'\n'>();
     if (!lfs) return nullptr;
@@ -192,8 +192,8 @@ class PascalFilter final : public ScanningFilter,
   // The line from p byte event by byte event; returns where the next starts.
   const char* scanEvents(const char* p, const char* end, char*& outRef) {
     Line line{p, LineOutput::ofLine(outRef, p, end, shape_), nullptr, p, outRef};
-    if (reading_.showOpenComments && at_.kept) putOpener(line);
-    if (readingComments() && at_.comment != Comment::None && !at_.kept)
+    if (reading_.showOpenComments && standing_.kept) putOpener(line);
+    if (readingComments() && standing_.comment != Comment::None && !standing_.kept)
       commentGoesOn(line.output.cut, true);
     const char* q = nullptr;
     while (!(q = step(line, p, end))) {
@@ -207,7 +207,7 @@ class PascalFilter final : public ScanningFilter,
   // Scans from `p` until the state changes or the line ends; returns the
   // line's end (its LF, or end) once it has ended, else null with `p` moved on.
   const char* step(Line& line, const char*& p, const char* end) {
-    switch (at_.comment) {
+    switch (standing_.comment) {
       case Comment::None:
         return stepCode(line, p, end);
       case Comment::Brace:
@@ -229,7 +229,7 @@ class PascalFilter final : public ScanningFilter,
 
   // The line ends at `q` (its LF or end) in code, a string or a comment.
   const char* endLine(Line& line, const char* q, const char* end) {
-    if (at_.comment != Comment::None) noteMarkerBeforeCloser(line, q, end, false);
+    if (standing_.comment != Comment::None) noteMarkerBeforeCloser(line, q, end, false);
     if (!removing()) {
       line.output.keepToEnd(q, shape_);
     } else if (reading_.showOpenComments && line.removedFrom) {
@@ -239,8 +239,8 @@ class PascalFilter final : public ScanningFilter,
   }
 
   void putOpener(Line& line) const {
-    line.output.put(at_.comment == Comment::Brace ? '{' : '(');
-    if (at_.comment == Comment::Paren) line.output.put('*');
+    line.output.put(standing_.comment == Comment::Brace ? '{' : '(');
+    if (standing_.comment == Comment::Paren) line.output.put('*');
   }
 
   const char* stepCode(Line& line, const char*& p, const char* end) {
@@ -297,13 +297,13 @@ class PascalFilter final : public ScanningFilter,
   // `opener` is the comment's '{' or '(', `body` the byte behind "{" or "(*".
   void openComment(Line& line, Comment kind, const char* opener, const char* body,
                    const char* end) {
-    at_.comment = kind;
-    at_.depth = 1;
+    standing_.comment = kind;
+    standing_.depth = 1;
     const char* first = skipCrs(body, end);
     const bool directive = first < end && *first == '$';
-    at_.directive = directive;
-    at_.macro = false;
-    at_.kept = directive || (kind == Comment::Brace && first < end && *first == '%');
+    standing_.directive = directive;
+    standing_.macro = false;
+    standing_.kept = directive || (kind == Comment::Brace && first < end && *first == '%');
     if (directive) followDirective(first + 1, end);
     line.searchedTo = body;
     if (removing()) {
@@ -312,7 +312,7 @@ class PascalFilter final : public ScanningFilter,
     }
     // Directives and IDE markers are no comments to the keep rules: they
     // are always kept.
-    if (readingComments() && !at_.kept)
+    if (readingComments() && !standing_.kept)
       commentOpens(opener - line.start, outAt(line, opener), line.output.cut, true, body - opener);
   }
 
@@ -322,8 +322,9 @@ class PascalFilter final : public ScanningFilter,
     for (const char* q = behindDollar; q < end && *q != '\n' && size < sizeof words; ++q)
       if (*q != '\r') words[size++] = *q;
     const std::string_view text(words, size);
-    if (const std::optional<bool> nesting = nestingSetByDirective(text)) at_.nested = *nesting;
-    at_.macro = definesMacro(text);
+    if (const std::optional<bool> nesting = nestingSetByDirective(text))
+      standing_.nested = *nesting;
+    standing_.macro = definesMacro(text);
   }
 
   // The comment in hand closes with the byte before `after`.
@@ -338,13 +339,13 @@ class PascalFilter final : public ScanningFilter,
       line.removedFrom = nullptr;
       line.output.from = after;
     }
-    if (readingComments() && !at_.kept) commentCloses(after - line.start, outAt(line, after));
-    at_.comment = Comment::None;
-    at_.kept = false;
+    if (readingComments() && !standing_.kept) commentCloses(after - line.start, outAt(line, after));
+    standing_.comment = Comment::None;
+    standing_.kept = false;
   }
 
   const char* stepBrace(Line& line, const char*& p, const char* end) {
-    const bool nested = at_.nested || at_.macro;
+    const bool nested = standing_.nested || standing_.macro;
     for (;;) {
       const char* q = nested ? index_->find<'\n', '\r', '\0', '{', '}'>(p)
                              : index_->find<'\n', '\r', '\0', '}'>(p);
@@ -352,9 +353,9 @@ class PascalFilter final : public ScanningFilter,
       p = q + 1;
       if (!removing() && line.output.keepLayoutByte(q)) continue;
       if (*q == '{') {
-        ++at_.depth;
+        ++standing_.depth;
       } else if (*q == '}') {
-        if (nested && --at_.depth > 0) {
+        if (nested && --standing_.depth > 0) {
           noteMarkerBeforeCloser(line, q, end, true);
           continue;
         }
@@ -366,8 +367,8 @@ class PascalFilter final : public ScanningFilter,
 
   const char* stepParen(Line& line, const char*& p, const char* end) {
     for (;;) {
-      const char* q = at_.nested ? index_->find<'\n', '\r', '\0', '(', '*'>(p)
-                                 : index_->find<'\n', '\r', '\0', '*'>(p);
+      const char* q = standing_.nested ? index_->find<'\n', '\r', '\0', '(', '*'>(p)
+                                       : index_->find<'\n', '\r', '\0', '*'>(p);
       if (q == end || *q == '\n') return endLine(line, q, end);
       p = q + 1;
       if (!removing() && line.output.keepLayoutByte(q)) continue;
@@ -379,7 +380,7 @@ class PascalFilter final : public ScanningFilter,
         p = star + 1;
         const char* next = skipCrs(p, end);
         if (next == end || *next != ')') {
-          ++at_.depth;
+          ++standing_.depth;
           continue;
         }
       } else if (*q != '*') {
@@ -390,7 +391,7 @@ class PascalFilter final : public ScanningFilter,
       if (paren == end || *paren != ')') continue;
       dropCrsBetween(line, star + 1, paren);
       p = paren + 1;
-      if (at_.nested && --at_.depth > 0) {
+      if (standing_.nested && --standing_.depth > 0) {
         noteMarkerBeforeCloser(line, star, end, true);
         continue;
       }
@@ -400,9 +401,9 @@ class PascalFilter final : public ScanningFilter,
   }
 
   const char* commentKind() const {
-    if (at_.directive) return "a directive";
-    if (at_.kept) return "an IDE marker";
-    return at_.comment == Comment::Brace ? "a { } comment" : "a (* *) comment";
+    if (standing_.directive) return "a directive";
+    if (standing_.kept) return "an IDE marker";
+    return standing_.comment == Comment::Brace ? "a { } comment" : "a (* *) comment";
   }
 
   // A "//" in the comment in hand before `to` on this line cuts the closer at
@@ -415,7 +416,7 @@ class PascalFilter final : public ScanningFilter,
     const char* marker = findLineMarker(from, to, end);
     if (!marker) return;
     hidden_ = true;
-    if (closes || at_.kept) {
+    if (closes || standing_.kept) {
       note(lines_, line.start, marker,
            std::string("'//' inside ") + commentKind() +
                (closes ? " cuts its closer" : " cuts the line here"));
@@ -432,7 +433,7 @@ class PascalFilter final : public ScanningFilter,
   }
 
   const PascalReading reading_;
-  PascalStanding at_;
+  PascalStanding standing_;
   bool hidden_ = false;  // a "//" met that this reading takes for no marker
   Index* index_ = nullptr;
   const char* end_ = nullptr;  // the bulk call's
