@@ -92,6 +92,21 @@ class CppLiteralFilter final : public ScanningFilter {
 
   // Columns and inline assembler's comments make the outputs part with no
   // cause to note.
+  bool holdsByteForNextLine() const override { return slashMoved_; }
+  // No line follows the '/' moved behind a splice: it starts nothing, and
+  // goes back where it stood, or to the start of a line of a lone splice
+  // that carried it on.
+  void takeBackHeldByte(std::string& output) override {
+    if (!slashMoved_) return;
+    slashMoved_ = pendingSlash_ = false;
+    if (slashAt_ > output.size()) slashAt_ = output.size();
+    if (slashBlankLeft_) {
+      output[slashAt_] = '/';
+    } else {
+      output.insert(slashAt_, 1, '/');
+    }
+  }
+
   bool readsAsDefaultWhereQuiet() const override { return !keepColumns_ && !asmComments_; }
   std::optional<bool> blockStateBetweenLines() const override {
     if (!quickAt() || asm_ != AsmBlock::None) return std::nullopt;
@@ -347,6 +362,10 @@ class CppLiteralFilter final : public ScanningFilter {
         line.output.put('/');
         slashMoved_ = false;
       }
+      if (slashMoved_) {
+        slashAt_ = 0;
+        slashBlankLeft_ = false;
+      }
     } else if (pendingStar_) {
       pendingStar_ = false;
       if (first < end && *first == '/') {
@@ -507,6 +526,8 @@ class CppLiteralFilter final : public ScanningFilter {
     if ((noting_ && idleSpacesOut_) || readingComments()) return;
     if (slash < line.output.from) return;
     line.output.keepTo(slash);
+    slashAt_ = outAt(line);
+    slashBlankLeft_ = keepColumns_ && !line.output.cut;
     if (keepColumns_) line.output.put(' ');
     line.output.from = slash + 1;
     slashMoved_ = true;
@@ -850,6 +871,8 @@ class CppLiteralFilter final : public ScanningFilter {
   bool pendingSlash_ = false;  // the last line ended in '/' and a splice, in code
   bool pendingStar_ = false;   // the last line ended in '*' and a splice, in a block comment
   bool slashMoved_ = false;    // the pending '/' is not written yet
+  size_t slashAt_ = 0;         // where in the last line's output the moved '/' belongs
+  bool slashBlankLeft_ = false;  // a blank stands there in its place
   bool escapePending_ =
       false;  // a backslash ending the last line's literal escapes this line's first byte
   std::string rawCloser_;      // ")delimiter\"" of the raw string in hand

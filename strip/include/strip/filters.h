@@ -32,6 +32,15 @@ class LineFilter {
   // text followed by CR LF to `out`, which must have room for
   // maxBulkOutput(raw.size()) bytes, and returns the end of what it wrote.
   virtual char* filterLines(std::string_view raw, char* out) = 0;
+
+  // True when the output of the line just filtered lacks a byte that the
+  // filter moved on to the next line (the C/C++ '/' before a splice): a
+  // caller that meets the input's end behind that line gives the output to
+  // takeBackHeldByte before writing it.
+  virtual bool holdsByteForNextLine() const { return false; }
+  // The input ended behind the line just filtered, whose output `output`
+  // holds: the byte held for a next line goes back into it, where it stood.
+  virtual void takeBackHeldByte(std::string& /*output*/) {}
 };
 
 // Room filterLines() needs: an output line is at most its raw line (with its
