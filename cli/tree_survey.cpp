@@ -28,19 +28,8 @@ std::string withoutTrailingSlashes(std::string path) {
   return path;
 }
 
-// Paths are built from names and parents, so that they cost no more than
-// the names themselves.
-std::vector<std::string> relativePaths(const std::vector<Entry>& entries) {
-  std::vector<std::string> paths(entries.size());
-  for (size_t i = 1; i < entries.size(); ++i) {
-    const std::string& parent = paths[entries[i].parent];
-    paths[i] = parent.empty() ? entries[i].name : parent + "/" + entries[i].name;
-  }
-  return paths;
-}
-
 std::string shownPath(const std::string& root, const std::string& relative) {
-  return quotedName(withoutTrailingSlashes(root) + "/" + relative);
+  return quotedName(root + "/" + relative);
 }
 
 std::variant<std::string, FileFailure> readAll(FileSystem& fs, int fd) {
@@ -167,21 +156,23 @@ Survey surveyTree(const Request& request) {
     return survey;
   }
   const WalkOptions options{&request.map, request.includeVcs};
-  const Listing listing = walkTree(fs, root.get(), rootStat, options);
-  const std::vector<std::string> paths = relativePaths(listing.entries);
+  Listing listing = walkTree(fs, root.get(), rootStat, options);
+  auto tree = std::make_shared<SurveyedTree>();
+  tree->root = withoutTrailingSlashes(request.source);
+  tree->entries = std::move(listing.entries);
   for (const ListingFailure& failure : listing.failures) {
-    std::string relative = paths[failure.folder];
+    std::string relative = relativePathOf(tree->entries, failure.folder);
     if (!failure.name.empty()) relative += (relative.empty() ? "" : "/") + failure.name;
-    survey.problems.push_back(shownPath(request.source, relative) + ": " + failure.failure.text);
+    survey.problems.push_back(shownPath(tree->root, relative) + ": " + failure.failure.text);
   }
-  for (size_t i = 0; i < listing.entries.size(); ++i) {
-    const Entry& entry = listing.entries[i];
-    if (entry.kind != Kind::File) continue;
-    survey.files.push_back(
-        {paths[i], shownPath(request.source, paths[i]), entry.remover, entry.size});
+  for (size_t i = 0; i < tree->entries.size(); ++i) {
+    const Entry& entry = tree->entries[i];
+    if (entry.kind == Kind::File) survey.files.push_back({tree, i, entry.remover, entry.size});
   }
   return survey;
 }
+
+std::string SurveyedFile::shown() const { return shownPath(tree->root, relative()); }
 
 std::variant<FilePreview, FileFailure> previewFile(const Request& request,
                                                    const std::string& relative,

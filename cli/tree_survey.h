@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,14 +12,31 @@
 #include "file_failure.h"
 #include "strip/options.h"
 #include "tree.h"
+#include "tree_entry.h"
 
 namespace mcuclean::tree {
 
+// What the walk listed, shared by the files of one survey. Each entry holds
+// its own name and its folder, so the survey's memory stays linear in the
+// tree however deep it goes; a file's path is put together when asked for.
+struct SurveyedTree {
+  std::string root;  // the source folder as given, without trailing slashes
+  std::vector<Entry> entries;
+};
+
 struct SurveyedFile {
-  std::string relative;            // "a/b/name" below the source folder
-  std::string shown;               // the path the run's messages show for it
+  std::shared_ptr<const SurveyedTree> tree;
+  size_t entry = 0;                // its index in tree->entries
   std::optional<Remover> remover;  // nullopt: copied
   uint64_t size = 0;
+
+  // "a/b/name" below the source folder.
+  std::string relative() const { return relativePathOf(tree->entries, entry); }
+  // The path the run's messages show for it.
+  std::string shown() const;
+  const std::string& name() const { return tree->entries[entry].name; }
+  // The entry of the folder holding it; 0 for the source folder.
+  size_t folder() const { return tree->entries[entry].parent; }
 };
 
 struct Survey {

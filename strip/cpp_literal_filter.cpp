@@ -330,9 +330,10 @@ class CppLiteralFilter final : public ScanningFilter {
     // The end of the bytes in hand ends a last line as its LF would.
     const char* afterFirst = first < end ? first + 1 : end;
     while (afterFirst < end && (*afterFirst == '\r' || isBlank(*afterFirst))) ++afterFirst;
-    if (trigraphs_ && end - first >= 3 && isTrigraphBackslash(first)) afterFirst = first + 3;
+    const bool trigraphFirst = trigraphs_ && end - first >= 3 && isTrigraphBackslash(first);
+    if (trigraphFirst) afterFirst = first + 3;
     while (afterFirst < end && (*afterFirst == '\r' || isBlank(*afterFirst))) ++afterFirst;
-    const bool lone = first < end && (*first == '\\' || afterFirst == first + 3) &&
+    const bool lone = first < end && (*first == '\\' || trigraphFirst) &&
                       (afterFirst == end || *afterFirst == '\n');
     if (pendingSlash_) {
       pendingSlash_ = false;

@@ -31,39 +31,42 @@ void FileTreeModel::setSurvey(const tree::Survey& survey) {
   fileNodes_.assign(files_.size(), nullptr);
   scanned_.assign(files_.size(), std::nullopt);
   outcomes_.assign(files_.size(), QString());
+  if (!files_.empty()) folders_.assign(files_.front().tree->entries.size(), nullptr);
   for (size_t i = 0; i < files_.size(); ++i) {
-    const std::string& relative = files_[i].relative;
-    Node* folder = folderFor(relative);
-    const size_t slash = relative.rfind('/');
+    Node* folder = folderFor(files_[i].folder());
     auto node = std::make_unique<Node>();
-    node->name = decodedName(slash == std::string::npos ? relative : relative.substr(slash + 1));
+    node->name = decodedName(files_[i].name());
     node->parent = folder;
     node->row = static_cast<int>(folder->children.size());
     node->file = i;
     fileNodes_[i] = node.get();
-    byShown_.emplace(files_[i].shown, i);
+    byShown_.emplace(std::hash<std::string>()(files_[i].shown()), i);
     folder->children.push_back(std::move(node));
   }
   endResetModel();
 }
 
-// Folders are made as their first file names them; a folder without files
-// is not shown, as there is nothing in it to scan or write.
-FileTreeModel::Node* FileTreeModel::folderFor(const std::string& relative) {
-  const size_t slash = relative.rfind('/');
-  if (slash == std::string::npos) return root_.get();
-  const std::string path = relative.substr(0, slash);
-  if (const auto found = folders_.find(path); found != folders_.end()) return found->second;
-  Node* parent = folderFor(path);
-  auto made = std::make_unique<Node>();
-  const size_t nameAt = path.rfind('/');
-  made->name = decodedName(nameAt == std::string::npos ? path : path.substr(nameAt + 1));
-  made->parent = parent;
-  made->row = static_cast<int>(parent->children.size());
-  Node* folder = made.get();
-  parent->children.push_back(std::move(made));
-  folders_.emplace(path, folder);
-  return folder;
+// Folders are made as their first file names them, from the shallowest one
+// not made yet down; a folder without files is not shown, as there is
+// nothing in it to scan or write.
+FileTreeModel::Node* FileTreeModel::folderFor(size_t entry) {
+  if (entry == 0) return root_.get();
+  if (folders_[entry]) return folders_[entry];
+  const std::vector<tree::Entry>& entries = files_.front().tree->entries;
+  std::vector<size_t> missing;
+  size_t at = entry;
+  for (; at != 0 && !folders_[at]; at = entries[at].parent) missing.push_back(at);
+  Node* parent = at == 0 ? root_.get() : folders_[at];
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    auto made = std::make_unique<Node>();
+    made->name = decodedName(entries[*it].name);
+    made->parent = parent;
+    made->row = static_cast<int>(parent->children.size());
+    folders_[*it] = made.get();
+    parent->children.push_back(std::move(made));
+    parent = folders_[*it];
+  }
+  return parent;
 }
 
 void FileTreeModel::setScanned(size_t file, const ScanResult& result) {
@@ -92,9 +95,11 @@ std::optional<size_t> FileTreeModel::fileAt(const QModelIndex& index) const {
 }
 
 std::optional<size_t> FileTreeModel::fileShownAs(const std::string& shown) const {
-  const auto found = byShown_.find(shown);
-  if (found == byShown_.end()) return std::nullopt;
-  return found->second;
+  const auto [first, last] = byShown_.equal_range(std::hash<std::string>()(shown));
+  for (auto it = first; it != last; ++it) {
+    if (files_[it->second].shown() == shown) return it->second;
+  }
+  return std::nullopt;
 }
 
 QModelIndex FileTreeModel::indexOfFile(size_t number, int column) const {
@@ -147,7 +152,7 @@ QVariant FileTreeModel::fileData(const Node& node, int column, int role) const {
     return QBrush(QColor(0xb0, 0x00, 0x00));
   }
   if (role == Qt::ToolTipRole && column == Name) {
-    const QString path = decodedName(files_[number].shown);
+    const QString path = decodedName(files_[number].shown());
     if (!changesCode) return path;
     return path + QLatin1Char('\n') +
            tr("默认的清除方式会改变编译器读到的程序：%n 处", nullptr,

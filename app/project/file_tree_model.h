@@ -68,14 +68,16 @@ class FileTreeModel : public QAbstractItemModel {
   };
 
   Node* nodeOf(const QModelIndex& index) const;
-  Node* folderFor(const std::string& relative);
+  Node* folderFor(size_t entry);
   QVariant fileData(const Node& node, int column, int role) const;
 
   std::unique_ptr<Node> root_;
   std::vector<tree::SurveyedFile> files_;
-  std::map<std::string, Node*> folders_;  // by relative path
+  std::vector<Node*> folders_;  // by entry, once made
   std::vector<Node*> fileNodes_;
-  std::unordered_map<std::string, size_t> byShown_;
+  // Files by the hash of their shown path: the paths themselves are not
+  // kept, as a deep tree's would cost the square of its depth.
+  std::unordered_multimap<size_t, size_t> byShown_;
   std::vector<std::optional<ScanResult>> scanned_;
   std::vector<QString> outcomes_;
 };

@@ -18,7 +18,7 @@ void PreviewLoader::load(const tree::Request& request, const tree::SurveyedFile&
   pool_.start([this, asked, request = std::move(own), file] {
     if (newest_ != asked) return;
     std::variant<tree::FilePreview, tree::FileFailure> got =
-        tree::previewFile(request, file.relative, file.remover);
+        tree::previewFile(request, file.relative(), file.remover);
     if (const tree::FileFailure* failure = std::get_if<tree::FileFailure>(&got)) {
       const QString text = QString::fromStdString(failure->text);
       QMetaObject::invokeMethod(

@@ -401,7 +401,7 @@ void ProjectWindow::onScanned(size_t file, const ScanResult& result,
                               const std::vector<Warning>& warnings) {
   if (file >= files_.fileCount()) return;
   files_.setScanned(file, result);
-  findings_.addFindings(file, pathOfBytes(files_.file(file).shown), warnings);
+  findings_.addFindings(file, pathOfBytes(files_.file(file).shown()), warnings);
   ++scannedCount_;
   progressBar->setValue(
       static_cast<int>(1000 * scannedCount_ / std::max<size_t>(1, files_.fileCount())));
@@ -432,7 +432,7 @@ void ProjectWindow::showFile(const QModelIndex& index) {
   std::optional<tree::Request> request = requestOrSay(1);
   if (!request) return;
   const tree::SurveyedFile& shown = files_.file(*file);
-  previewTitle_ = pathOfBytes(shown.shown) + QStringLiteral("  (") +
+  previewTitle_ = pathOfBytes(shown.shown()) + QStringLiteral("  (") +
                   removerShownName(shown.remover) + QLatin1Char(')');
   previewJump_ = 0;
   previewLoader_.load(*request, shown);

@@ -70,7 +70,7 @@ void Scanner::work() {
   for (size_t n; !cancelled_ && (n = next_.fetch_add(1)) < files_.size();) {
     const tree::SurveyedFile& file = files_[n];
     std::variant<tree::FilePreview, tree::FileFailure> preview =
-        tree::previewFile(request_, file.relative, file.remover);
+        tree::previewFile(request_, file.relative(), file.remover);
     ScanResult result = scanResultOf(preview);
     std::vector<Warning> warnings;
     if (auto* shown = std::get_if<tree::FilePreview>(&preview))

@@ -242,11 +242,11 @@ TEST_F(TreeObserverTest, SurveyListsTheFilesTheRunWritesInItsOrder) {
   const std::vector<RecordingObserver::Done> done = observer.byFile();
   ASSERT_EQ(done.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(survey.files[i].shown, done[i].path);
+    EXPECT_EQ(survey.files[i].shown(), done[i].path);
     EXPECT_EQ(survey.files[i].remover, done[i].remover) << done[i].path;
     EXPECT_EQ(survey.files[i].size, done[i].bytesIn);
   }
-  EXPECT_EQ(survey.files[1].relative, "a/b.ASM");
+  EXPECT_EQ(survey.files[1].relative(), "a/b.ASM");
   EXPECT_EQ(survey.files[2].remover, Remover::Cpp);
 }
 
@@ -299,12 +299,12 @@ TEST_P(PreviewMatchesRun, OutputAndWarningsAreTheRunsOwn) {
   std::map<std::string, size_t> warningsOf;
   for (const RecordingObserver::Done& done : observer.done) warningsOf[done.path] = done.warnings;
   for (const mcuclean::tree::SurveyedFile& surveyed : survey.files) {
-    auto preview = mcuclean::tree::previewFile(asked, surveyed.relative, surveyed.remover);
-    ASSERT_TRUE(std::holds_alternative<mcuclean::tree::FilePreview>(preview)) << surveyed.shown;
+    auto preview = mcuclean::tree::previewFile(asked, surveyed.relative(), surveyed.remover);
+    ASSERT_TRUE(std::holds_alternative<mcuclean::tree::FilePreview>(preview)) << surveyed.shown();
     const auto& shown = std::get<mcuclean::tree::FilePreview>(preview);
-    EXPECT_EQ(shown.source, slurp(src() / surveyed.relative)) << surveyed.shown;
-    EXPECT_EQ(shown.output, slurp(dst() / surveyed.relative)) << surveyed.shown;
-    EXPECT_EQ(shown.warnings.size(), warningsOf[surveyed.shown]) << surveyed.shown;
+    EXPECT_EQ(shown.source, slurp(src() / surveyed.relative())) << surveyed.shown();
+    EXPECT_EQ(shown.output, slurp(dst() / surveyed.relative())) << surveyed.shown();
+    EXPECT_EQ(shown.warnings.size(), warningsOf[surveyed.shown()]) << surveyed.shown();
   }
 }
 

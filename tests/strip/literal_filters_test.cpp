@@ -161,6 +161,9 @@ const std::vector<Row>& cppRows() {
       Row{"SplicedSlashOfItsOwn", Remover::Cpp, "a /\\\n2;", "a \\\r\n/2;\r\n"},
       Row{"SplicedSlashOfItsOwnAfterAChain", Remover::Cpp, "a /\\\n\\\n= 2;",
           "a \\\r\n\\\r\n/= 2;\r\n"},
+      // One byte and two blanks are no splice the '/' could pass.
+      Row{"SplicedSlashBeforeAByteAndBlanks", Remover::Cpp, "a /\\\nb  \nc;",
+          "a \\\r\n/b  \r\nc;\r\n"},
       Row{"BackslashBlanksSpliceAComment", Remover::Cpp, "int a; // C:\\temp\\\t\nint b;",
           "int a; \r\n\r\n"},
       Row{"BackslashBlanksSpliceTheSlash", Remover::Cpp, "a /\\ \n/ c\nb", "a \\ \r\n\r\nb\r\n"},
@@ -457,6 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
         TrigraphRow{"EscapedTrigraphSplices", "s = \"\\?\?/\n//\"; // c",
                     "s = \"\\?\?/\r\n//\"; \r\n", "s = \"\\?\?/\r\n\r\n"},
         TrigraphRow{"SplitsACloser", "/* a *?\?/\n/ b", "\r\n b\r\n", "\r\n\r\n"},
+        TrigraphRow{"SplicesASlashThroughBlanks", "a /\\\n?\?/ \n/ c\nb",
+                    "a \\\r\n?\?/ \r\n\r\nb\r\n", "a \\\r\n/?\?/ \r\n/ c\r\nb\r\n"},
         TrigraphRow{"NoneInARawString", "s = R\"(?\?/)\"; // c", "s = R\"(?\?/)\"; \r\n",
                     "s = R\"(?\?/)\"; \r\n"}),
     [](const auto& info) { return std::string(info.param.name); });

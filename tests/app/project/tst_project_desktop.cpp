@@ -120,7 +120,7 @@ void TestProjectDesktop::personCleansAProject() {
   // A double click on io.c opens its preview.
   std::optional<size_t> io;
   for (size_t i = 0; i < window.files().fileCount(); ++i) {
-    if (window.files().file(i).relative == "firmware/io.c") io = i;
+    if (window.files().file(i).relative() == "firmware/io.c") io = i;
   }
   QVERIFY(io);
   const QModelIndex ioRow = window.files().indexOfFile(*io);

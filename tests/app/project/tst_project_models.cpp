@@ -243,7 +243,7 @@ void TestProjectModels::previewPairsLines() {
   const tree::Request request = requestFor(options);
   const tree::Survey survey = tree::surveyTree(request);
   QCOMPARE(survey.files.size(), size_t{1});
-  auto got = tree::previewFile(request, survey.files[0].relative, survey.files[0].remover);
+  auto got = tree::previewFile(request, survey.files[0].relative(), survey.files[0].remover);
   QVERIFY(std::holds_alternative<tree::FilePreview>(got));
   const tree::FilePreview& preview = std::get<tree::FilePreview>(got);
   const std::vector<PreviewLine> lines =
@@ -351,18 +351,18 @@ void TestProjectModels::fileTreeModelHoldsTheSurveyAndTheScan() {
     const tree::SurveyedFile& file = model.file(i);
     const QModelIndex at = model.indexOfFile(i);
     QCOMPARE(model.fileAt(at), std::optional<size_t>(i));
-    QCOMPARE(at.data().toString(), QFileInfo(QString::fromStdString(file.relative)).fileName());
+    QCOMPARE(at.data().toString(), QFileInfo(QString::fromStdString(file.relative())).fileName());
     QCOMPARE(model.indexOfFile(i, FileTreeModel::Remover).data().toString(),
              removerShownName(file.remover));
     // The folders above it are the path's.
     QStringList names;
     for (QModelIndex up = at; up.isValid(); up = up.parent()) names.prepend(up.data().toString());
-    QCOMPARE(names.join(u'/'), QString::fromStdString(file.relative));
-    model.setScanned(i, scanResultOf(tree::previewFile(request, file.relative, file.remover)));
+    QCOMPARE(names.join(u'/'), QString::fromStdString(file.relative()));
+    model.setScanned(i, scanResultOf(tree::previewFile(request, file.relative(), file.remover)));
   }
   const auto row = [&](const char* name) {
     for (size_t i = 0; i < model.fileCount(); ++i) {
-      if (model.file(i).relative == name) return i;
+      if (model.file(i).relative() == name) return i;
     }
     qFatal("no %s", name);
   };
@@ -395,8 +395,8 @@ void TestProjectModels::findingsModelListsAsWarnDoes() {
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
   const tree::Survey survey = tree::surveyTree(request);
   for (size_t i = 0; i < survey.files.size(); ++i) {
-    auto got = tree::previewFile(request, survey.files[i].relative, survey.files[i].remover);
-    model.addFindings(i, QString::fromStdString(survey.files[i].shown),
+    auto got = tree::previewFile(request, survey.files[i].relative(), survey.files[i].remover);
+    model.addFindings(i, QString::fromStdString(survey.files[i].shown()),
                       std::get<tree::FilePreview>(got).warnings);
   }
   // What mcuclean-cli --tree --warn prints for the same tree, in its order.
