@@ -82,7 +82,7 @@ void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter, st
     lastLine.assign(batch.extendedLastLine);
   }
   if (held) {
-    filter.takeBackHeldByte(lastOutput);
+    filter.putBackHeldByte(lastOutput);
     writer.writeLine(lastOutput);
   }
 }

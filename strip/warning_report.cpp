@@ -57,8 +57,8 @@ class ReportingFilter final : public LineFilter {
   bool holdsByteForNextLine() const override {
     return writeLiterals_ && literal_->holdsByteForNextLine();
   }
-  void takeBackHeldByte(std::string& output) override {
-    if (writeLiterals_) literal_->takeBackHeldByte(output);
+  void putBackHeldByte(std::string& output) const override {
+    if (writeLiterals_) literal_->putBackHeldByte(output);
   }
 
   char* filterLines(std::string_view raw, char* out) override {
@@ -276,7 +276,7 @@ class ReportBeside final : public LineFilter {
   }
 
   bool holdsByteForNextLine() const override { return written_->holdsByteForNextLine(); }
-  void takeBackHeldByte(std::string& output) override { written_->takeBackHeldByte(output); }
+  void putBackHeldByte(std::string& output) const override { written_->putBackHeldByte(output); }
 
  private:
   std::unique_ptr<LineFilter> report_;

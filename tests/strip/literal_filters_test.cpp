@@ -1159,10 +1159,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndRow{"AfterAChain", "a /\\\n\\\n", "a \\\r\n/\\\r\n"},
         EndRow{"KeepColumns", "a /* b */ /\\\n", "a         /\\\r\n", true},
         EndRow{"TrigraphSplice", "a /?\?/\n", "a /?\?/\r\n", false, true},
-        EndRow{"WarnWritingLiterals", "return a /\\\n", "return a /\\\r\n", false, false,
-               true},
-        EndRow{"AllComments", "return a /\\\n", "return a /\\\r\n", false, false, false,
-               true},
+        EndRow{"WarnWritingLiterals", "return a /\\\n", "return a /\\\r\n", false, false, true},
+        EndRow{"AllComments", "return a /\\\n", "return a /\\\r\n", false, false, false, true},
         // A next line takes it, as anywhere.
         EndRow{"NextLineTakesIt", "a /\\\n2;\n", "a \\\r\n/2;\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -36,11 +36,11 @@ class LineFilter {
   // True when the output of the line just filtered lacks a byte that the
   // filter moved on to the next line (the C/C++ '/' before a splice): a
   // caller that meets the input's end behind that line gives the output to
-  // takeBackHeldByte before writing it.
+  // putBackHeldByte before writing it.
   virtual bool holdsByteForNextLine() const { return false; }
-  // The input ended behind the line just filtered, whose output `output`
-  // holds: the byte held for a next line goes back into it, where it stood.
-  virtual void takeBackHeldByte(std::string& /*output*/) {}
+  // Puts the byte held for a next line back into `output`, the output of the
+  // line just filtered, where it stood.
+  virtual void putBackHeldByte(std::string& /*output*/) const {}
 };
 
 // Room filterLines() needs: an output line is at most its raw line (with its
