@@ -32,6 +32,8 @@ WINDOWS_TEST_DEPS := $(WINDOWS_DEPS) g++ pkgconf libcli11-dev libtbb-dev libhwy-
 # Where the libraries built for Windows are kept, one folder per library and
 # version, and reused by every later build.
 WINDOWS_CACHE ?= $(HOME)/.cache/mcuclean-windows
+# Tests run at once under Wine; with 15, two hung now and then here.
+WINDOWS_TEST_JOBS ?= 8
 ARM64_DEPS  := cmake ninja-build make crossbuild-essential-arm64 qemu-user libcli11-dev $(REAL_DEPS) \
                libhwy-dev:arm64 libre2-dev:arm64 libtbb-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 
@@ -118,7 +120,13 @@ windows:
 test-windows:
 	$(call ensure_packages,$(WINDOWS_TEST_DEPS))
 	@$(MAKE) --no-print-directory windows
-	cd build-windows && ctest --output-on-failure --timeout 300 -j $$(nproc)
+	@# One Wine server for the whole run, started on a prefix made beforehand, so
+	@# that the tests do not race to make it.
+	@# (A server already serving the prefix does as well.)
+	WINEPREFIX=$(CURDIR)/build-windows/wine wineserver -p 60 || true
+	MCUCLEAN_WINEPREFIX=$(CURDIR)/build-windows/wine MCUCLEAN_WINDOWS_DLLS= \
+	  ./scripts/windows/wine-run.sh build-windows/cli/mcuclean-cli.exe --version
+	cd build-windows && ctest --output-on-failure --timeout 300 -j $(WINDOWS_TEST_JOBS)
 	cmake -S . -B build-windows/host -G "$(GENERATOR)" -DMCUCLEAN_BUILD_APP=OFF \
 	  -DMCUCLEAN_CLI_UNDER_TEST=$(CURDIR)/build-windows/tests/cli/mcuclean-cli-emulated
 	cmake --build build-windows/host --target cli_tests cli_documented_suffixes_tests cli_limits_tests

@@ -84,8 +84,9 @@ programs: A51 assembler (;), Delphi (//) and C/C++ (// and /* */). The
 target gets exactly one line for every source line, with the comment cut
 off, and every line ends in CR LF.
 .
-The package holds the window program mcuclean and the command-line program
-mcuclean-cli, which needs no display.")
+The package holds the window program mcuclean, whose project window
+(mcuclean --project) cleans a whole source tree, and the command-line
+program mcuclean-cli, which needs no display.")
 include(CPack)
 
 execute_process(COMMAND dpkg --print-architecture
