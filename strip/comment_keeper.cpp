@@ -30,6 +30,17 @@ bool holdsFoldingCase(std::string_view text, std::string_view lowerWord) {
          text.end();
 }
 
+// The bytes from a '/' that stands right before the splice ending the line
+// (a backslash, or its trigraph), to the line's end; empty when none does (a
+// line of a lone splice that carried the '/' on).
+KeptSpan heldSlashSpan(std::string_view extended) {
+  const size_t last = extended.find_last_not_of(" \t\v\f");
+  if (last == std::string_view::npos) return {0, 0};
+  const size_t spliceSize = extended[last] == '\\' ? 1 : 3;
+  if (last < spliceSize || extended[last - spliceSize] != '/') return {0, 0};
+  return {last - spliceSize, extended.size()};
+}
+
 }  // namespace
 
 bool holdsLicenceWord(std::string_view text) {
@@ -53,7 +64,15 @@ void CommentKeeper::addLine(std::string_view extended, const KeptLineSink& sink)
   const Line line = lineAt(held_.size());
   takeComments(line);
   followHeader(line);
-  const bool decided = !open_ && header_ != Header::Growing;
+  // A line whose '/' the next line may make a comment of waits for it.
+  const bool holdsSlash = reader_->holdsByteForNextLine();
+  if (holdsSlash) {
+    HeldSlash& slash = heldSlashes_.emplace_back();
+    slash.line = held_.size();
+    slash.output = currentOutput_;
+    reader_->putBackHeldByte(slash.output);
+  }
+  const bool decided = !open_ && header_ != Header::Growing && !holdsSlash;
   if (decided && held_.empty()) {
     decideAll();
     passOn(line, currentOutput_, sink);
@@ -67,6 +86,9 @@ void CommentKeeper::addLine(std::string_view extended, const KeptLineSink& sink)
 
 void CommentKeeper::finish(const KeptLineSink& sink) {
   open_ = false;
+  // No line came to make a comment of the '/' held back: it starts nothing.
+  if (!heldSlashes_.empty() && heldSlashes_.back().line + 1 == held_.size())
+    heldSlashes_.back().putBack = true;
   if (header_ == Header::Growing) header_ = Header::Complete;
   flush(sink);
 }
@@ -115,13 +137,22 @@ void CommentKeeper::takeComments(const Line& line) {
       Comment& comment = comments_.emplace_back();
       comment.line = comment.lastLine = held_.size();
       comment.piece = i;
-      comment.markerSize = piece.markerSize;
+      // Its first '/' stood on the line before: the text starts with it.
+      comment.slashBefore = piece.slashBefore;
+      comment.markerSize = piece.markerSize + piece.slashBefore;
       comment.block = piece.block;
+      if (piece.slashBefore && held_.size() > 0)
+        if (HeldSlash* slash = heldSlashOf(held_.size() - 1))
+          slash->comment = comments_.size() - 1;
     } else {
       comments_.back().lastLine = held_.size();
     }
     open_ = !piece.closes;
   }
+}
+
+CommentKeeper::HeldSlash* CommentKeeper::heldSlashOf(size_t line) {
+  return !heldSlashes_.empty() && heldSlashes_.back().line == line ? &heldSlashes_.back() : nullptr;
 }
 
 // The line being added goes into the arenas.
@@ -157,7 +188,7 @@ std::string_view CommentKeeper::textOf(size_t index, std::string& joined) const 
   const Comment& comment = comments_[index];
   const Line first = lineAt(comment.line);
   const std::string_view head = sourceBytes(first.extended, first.piece(comment.piece));
-  if (comment.lastLine == comment.line) return head;
+  if (comment.lastLine == comment.line && !comment.slashBefore) return head;
   // The lines after the first hold the comment in their first piece.
   const auto forEachLaterPiece = [&](auto take) {
     for (size_t k = comment.line + 1; k <= comment.lastLine; ++k) {
@@ -166,10 +197,11 @@ std::string_view CommentKeeper::textOf(size_t index, std::string& joined) const 
         take(sourceBytes(line.extended, line.piece(0)));
     }
   };
-  size_t size = head.size();
+  size_t size = comment.slashBefore + head.size();
   forEachLaterPiece([&](std::string_view bytes) { size += 1 + bytes.size(); });
   joined.clear();
   joined.reserve(size);
+  if (comment.slashBefore) joined.push_back('/');
   joined.append(head);
   forEachLaterPiece([&](std::string_view bytes) { joined.append("\n").append(bytes); });
   return joined;
@@ -200,7 +232,7 @@ bool CommentKeeper::liesWhole(size_t index) const {
 template <class Use>
 void CommentKeeper::withTextOf(size_t index, std::string& joined, Use use) {
   const Comment& comment = comments_[index];
-  if (comment.lastLine == comment.line || !liesWhole(index)) {
+  if (comment.lastLine == comment.line || comment.slashBefore || !liesWhole(index)) {
     use(textOf(index, joined));
     return;
   }
@@ -302,7 +334,8 @@ bool CommentKeeper::keptByWizard(const Comment& comment, std::string_view text) 
 // kept comment is never shorter than that, so the output is widened in place,
 // from its back: a long line is not held a second time.
 // `output` holds the line's output.
-void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLineSink& sink) const {
+void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLineSink& sink,
+                           const KeptSpan* slashSpan) const {
   std::vector<KeptSpan> spans;
   const auto kept = [&](size_t i) {
     return comments_[line.commentOf(i)].kept && !line.piece(i).afterCut;
@@ -317,6 +350,7 @@ void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLine
     size += piece.end - piece.begin - piece.outSize;
   }
   if (spans.empty()) {
+    if (slashSpan) spans.push_back(*slashSpan);
     sink(output, spans);
     return;
   }
@@ -347,6 +381,7 @@ void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLine
     spliced.append(output, from);
     output.swap(spliced);
   }
+  if (slashSpan) spans.push_back(*slashSpan);
   // A NUL in a kept comment ends the output as a NUL in code does.
   if (reader_->nulEndsLine()) output.resize(std::min(output.size(), output.find('\0')));
   sink(output, spans);
@@ -355,11 +390,21 @@ void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLine
 void CommentKeeper::flush(const KeptLineSink& sink) {
   decideAll();
   std::string output;
+  size_t nextSlash = 0;
   for (size_t k = 0; k < held_.size(); ++k) {
     const Line line = lineAt(k);
-    output.assign(line.output);
-    passOn(line, output, sink);
+    const HeldSlash* slash = nextSlash < heldSlashes_.size() && heldSlashes_[nextSlash].line == k
+                                 ? &heldSlashes_[nextSlash++]
+                                 : nullptr;
+    // A kept comment whose first '/' this line held gets it back here.
+    const bool slashKept =
+        slash && slash->comment != kNone && comments_[slash->comment].kept;
+    output.assign(slash && (slashKept || slash->putBack) ? std::string_view(slash->output)
+                                                          : line.output);
+    const KeptSpan span = slashKept ? heldSlashSpan(line.extended) : KeptSpan{0, 0};
+    passOn(line, output, sink, slashKept ? &span : nullptr);
   }
+  heldSlashes_.clear();
   held_.clear();
   heldBytes_.clear();
   heldOutputs_.clear();

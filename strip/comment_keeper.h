@@ -69,6 +69,17 @@ class CommentKeeper {
     size_t markerSize = 0;  // bytes of its opening marker
     bool block = false;     // "/*" ... "*/"
     bool kept = false;
+    // Its first '/' ended the line before, behind a splice, which held it.
+    bool slashBefore = false;
+  };
+  // A waiting line whose '/' before a splice the reader held back for the
+  // next line: its output with the '/' put back, which it gets when the
+  // comment that '/' starts is kept or when no line follows.
+  struct HeldSlash {
+    size_t line = 0;
+    std::string output;
+    size_t comment = kNone;
+    bool putBack = false;
   };
   // Where a waiting line lies in the arenas: each part ends where the next
   // line's begins. A line inside a comment that goes on over all of it keeps
@@ -111,7 +122,9 @@ class CommentKeeper {
   void followHeader(const Line& line);
   void decideAll();
   bool keptByWizard(const Comment& comment, std::string_view text);
-  void passOn(const Line& line, std::string& output, const KeptLineSink& sink) const;
+  void passOn(const Line& line, std::string& output, const KeptLineSink& sink,
+              const KeptSpan* slashSpan = nullptr) const;
+  HeldSlash* heldSlashOf(size_t line);
   void flush(const KeptLineSink& sink);
 
   std::unique_ptr<CommentReader> reader_;
@@ -126,6 +139,7 @@ class CommentKeeper {
   HeldArray<char> heldBytes_;
   HeldArray<char> heldOutputs_;
   HeldArray<CommentPiece> heldPieces_;
+  std::vector<HeldSlash> heldSlashes_;  // in line order
   std::vector<Comment> comments_;  // the comments of the waiting lines and the current one
   bool open_ = false;              // the last comment goes on in the next line
   Header header_ = Header::NotSeen;
