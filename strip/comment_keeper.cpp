@@ -26,6 +26,17 @@ bool holdsFoldingCase(std::string_view text, std::string_view lowerWord) {
          text.end();
 }
 
+// The bytes from a '/' that stands right before the splice ending the line
+// (a backslash, or its trigraph), to the line's end; empty when none does (a
+// line of a lone splice that carried the '/' on).
+KeptSpan heldSlashSpan(std::string_view extended) {
+  const size_t last = extended.find_last_not_of(" \t\v\f");
+  if (last == std::string_view::npos) return {0, 0};
+  const size_t spliceSize = extended[last] == '\\' ? 1 : 3;
+  if (last < spliceSize || extended[last - spliceSize] != '/') return {0, 0};
+  return {last - spliceSize, extended.size()};
+}
+
 }  // namespace
 
 bool holdsLicenceWord(std::string_view text) {
@@ -45,11 +56,20 @@ void CommentKeeper::addLine(std::string_view extended, const KeptLineSink& sink)
   reader_->readLine(line.extended, line.output, line.pieces);
   takeComments(line);
   followHeader(line);
-  if (!open_ && header_ != Header::Growing) flush(sink);
+  // A line whose '/' the next line may make a comment of waits for it.
+  line.held = reader_->holdsByteForNextLine();
+  if (line.held) {
+    line.heldOutput = line.output;
+    reader_->putBackHeldByte(line.heldOutput);
+  }
+  if (!open_ && header_ != Header::Growing && !line.held) flush(sink);
 }
 
 void CommentKeeper::finish(const KeptLineSink& sink) {
   open_ = false;
+  // No line came to make a comment of the '/' held back: it starts nothing.
+  if (!waiting_.empty() && waiting_.back().held)
+    waiting_.back().output = waiting_.back().heldOutput;
   if (header_ == Header::Growing) header_ = Header::Complete;
   flush(sink);
 }
@@ -59,9 +79,13 @@ void CommentKeeper::takeComments(Line& line) {
     const std::string_view bytes = sourceBytes(line.extended, piece);
     if (piece.opens || comments_.empty() || !open_) {
       Comment& comment = comments_.emplace_back();
-      comment.text.assign(bytes);
-      comment.markerSize = piece.markerSize;
+      // Its first '/' stood on the line before: the text starts with it.
+      if (piece.slashBefore) comment.text.push_back('/');
+      comment.text.append(bytes);
+      comment.markerSize = piece.markerSize + piece.slashBefore;
       comment.block = piece.block;
+      if (piece.slashBefore && waiting_.size() >= 2)
+        waiting_[waiting_.size() - 2].heldComment = comments_.size() - 1;
     } else {
       comments_.back().text.append("\n").append(bytes);
     }
@@ -139,22 +163,27 @@ bool CommentKeeper::keptByWizard(const Comment& comment) {
 }
 
 void CommentKeeper::passOn(const Line& line, const KeptLineSink& sink) const {
+  // A kept comment whose first '/' this line held gets it back here.
+  const std::string& lineOutput = line.heldComment != kNoComment && comments_[line.heldComment].kept
+                                      ? line.heldOutput
+                                      : line.output;
   std::string output;
   std::vector<KeptSpan> spans;
   size_t from = 0;
   for (size_t i = 0; i < line.pieces.size(); ++i) {
     const CommentPiece& piece = line.pieces[i];
     if (!comments_[line.comments[i]].kept || piece.afterCut) continue;
-    output.append(line.output, from, piece.outAt - from);
+    output.append(lineOutput, from, piece.outAt - from);
     output.append(line.extended, piece.begin, piece.end - piece.begin);
     from = piece.outAt + piece.outSize;
     spans.push_back({piece.begin, piece.end});
   }
+  if (&lineOutput == &line.heldOutput) spans.push_back(heldSlashSpan(line.extended));
   if (spans.empty()) {
-    sink(line.output, spans);
+    sink(lineOutput, spans);
     return;
   }
-  output.append(line.output, from);
+  output.append(lineOutput, from);
   // A NUL in a kept comment ends the output as a NUL in code does.
   if (reader_->nulEndsLine()) output.resize(std::min(output.size(), output.find('\0')));
   sink(output, spans);

@@ -46,6 +46,7 @@ class CommentKeeper {
   size_t keptComments() const { return kept_; }
 
  private:
+  static constexpr size_t kNoComment = static_cast<size_t>(-1);
   struct Comment {
     std::string text;       // from its marker to its end, lines joined by LF
     size_t markerSize = 0;  // bytes of its opening marker
@@ -57,6 +58,11 @@ class CommentKeeper {
     std::string output;
     std::vector<CommentPiece> pieces;
     std::vector<size_t> comments;  // the index in comments_ of each piece's comment
+    // The reader held back a '/' of this line for the next one: the output
+    // with it put back, and the comment it starts, if any.
+    bool held = false;
+    std::string heldOutput;
+    size_t heldComment = kNoComment;
   };
   enum class Header { NotSeen, Growing, Complete };
 

@@ -26,6 +26,9 @@ struct CommentPiece {
   bool block = false;     // "/*" ... "*/"; else a comment that runs to its line's end
   bool afterCut = false;  // a NUL has ended the line's output before the comment
   size_t markerSize = 0;  // bytes of its opening marker (";", "//", "/*"), when it opens here
+  // Its first '/' ended the line before, behind a splice, and the reader held
+  // it back from that line's output (see CommentReader::holdsByteForNextLine).
+  bool slashBefore = false;
 };
 
 // A filter that can say where its comments lie. It reads exactly as its
@@ -40,6 +43,10 @@ class CommentReader {
   // Whether its output ends before a line's first NUL, so that a NUL in a
   // kept comment ends it too.
   virtual bool nulEndsLine() const { return true; }
+  // As LineFilter's: whether the output of the line just read lacks a byte
+  // held for the next line, and that output with the byte put back.
+  virtual bool holdsByteForNextLine() const { return false; }
+  virtual void putBackHeldByte(std::string& /*output*/) const {}
 };
 
 // The default filter of `remover` as a reader: the purely textual cut.

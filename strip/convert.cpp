@@ -68,13 +68,22 @@ void filterInBulk(std::string_view lines, LineFilter& filter, LineWriter& writer
 // path, which leaves it extended in lastLine and its text in lastOutput.
 void convertLines(LineReader& reader, LineWriter& writer, LineFilter& filter, std::string& lastLine,
                   std::string& lastOutput) {
+  // A line whose output lacks a byte held for the next line is written once
+  // it is known whether one follows.
+  bool held = false;
   for (LineBatch batch = reader.readLines(); batch.hasLines; batch = reader.readLines()) {
+    if (held) writer.writeLine(lastOutput);
     filterInBulk(batch.wholeLines, filter, writer);
     filter.filterLine(batch.extendedLastLine, lastOutput);
-    writer.writeLine(lastOutput);
+    held = filter.holdsByteForNextLine();
+    if (!held) writer.writeLine(lastOutput);
     // Copied once the filter is done with it: a long line is not held twice
     // while it is filtered.
     lastLine.assign(batch.extendedLastLine);
+  }
+  if (held) {
+    filter.putBackHeldByte(lastOutput);
+    writer.writeLine(lastOutput);
   }
 }
 

@@ -90,6 +90,19 @@ class CppLiteralFilter final : public ScanningFilter {
   bool notesCauses() const { return noting_; }
   bool leavesOutIdleSpaces() const { return idleSpacesOut_; }
 
+  bool holdsByteForNextLine() const override { return slashMoved_; }
+  // The '/' moved behind a splice goes back where it stood, or to the start
+  // of a line of a lone splice that carried it on.
+  void putBackHeldByte(std::string& output) const override {
+    if (!slashMoved_) return;
+    const size_t at = std::min(slashAt_, output.size());
+    if (slashBlankLeft_ && at < output.size()) {
+      output[at] = '/';
+    } else {
+      output.insert(at, 1, '/');
+    }
+  }
+
   // Columns and inline assembler's comments make the outputs part with no
   // cause to note.
   bool readsAsDefaultWhereQuiet() const override { return !keepColumns_ && !asmComments_; }
@@ -331,22 +344,29 @@ class CppLiteralFilter final : public ScanningFilter {
         state_ = *first == '/' ? State::LineComment : State::Block;
         line.bodyStart = first + 1;
         // The splice joins the lines: the comment stands for one space here.
-        if (slashMoved_ && *first == '*') line.blockOpener = first;
+        const bool moved = slashMoved_;
+        if (moved && *first == '*') line.blockOpener = first;
         slashMoved_ = false;
-        if (readingComments())
+        if (readingComments()) {
           commentOpens(first - line.start, outAt(line), line.output.cut, *first == '*', 1,
                        *first == '/');
+          if (moved) commentAfterHeldSlash();
+        }
         return first + 1;
       }
       line.carrySplit = lone;
       // A '/' of its own after all: it goes here, behind the splice.
-      if (!lone && noting_ && !readingComments())
+      if (!lone && noting_)
         note(lines_, line.start, first,
              "a '/' ends the line before with a splice: the literal-aware output writes it here",
              true);
       if (slashMoved_ && !lone) {
         line.output.put('/');
         slashMoved_ = false;
+      }
+      if (slashMoved_) {
+        slashAt_ = 0;
+        slashBlankLeft_ = false;
       }
     } else if (pendingStar_) {
       pendingStar_ = false;
@@ -493,21 +513,23 @@ class CppLiteralFilter final : public ScanningFilter {
   // The line ends in a '/' and a splice, which may make a comment marker of
   // the next line's first byte. Written, the '/' goes behind the splice: a
   // comment starts at its first byte, and the lines stay joined whatever the
-  // next one holds. Kept where the output is only compared (so that it stands
-  // as the default one does) or comments are read for keeping (a kept
-  // comment is written from the byte behind the splice), and where CRs lie
-  // between the two. Where columns are kept, a blank takes its place, and a
-  // '/' of its own shifts the next line by one byte.
+  // next one holds (a comment kept whole gets it back, see
+  // putBackHeldByte). Kept where the output is only compared (so that it
+  // stands as the default one does), and where CRs lie between the two.
+  // Where columns are kept, a blank takes its place, and a '/' of its own
+  // shifts the next line by one byte.
   void moveSplitSlash(Line& line, const char* lineEnd) {
     const char* slash = lastNonCr(line.codeStart, spliceOf(line.codeStart, lineEnd));
-    if (noting_ && !readingComments())
+    if (noting_)
       note(lines_, line.start, slash,
            "'/' before a backslash-newline: the literal-aware output writes it behind the splice, "
            "where the next line's first byte may complete a comment marker",
            true);
-    if ((noting_ && idleSpacesOut_) || readingComments()) return;
+    if (noting_ && idleSpacesOut_) return;
     if (slash < line.output.from) return;
     line.output.keepTo(slash);
+    slashAt_ = outAt(line);
+    slashBlankLeft_ = keepColumns_ && !line.output.cut;
     if (keepColumns_) line.output.put(' ');
     line.output.from = slash + 1;
     slashMoved_ = true;
@@ -848,9 +870,11 @@ class CppLiteralFilter final : public ScanningFilter {
   enum class AsmBlock : unsigned char { None, Keyword, Pragma };
 
   State state_ = State::Code;
-  bool pendingSlash_ = false;  // the last line ended in '/' and a splice, in code
-  bool pendingStar_ = false;   // the last line ended in '*' and a splice, in a block comment
-  bool slashMoved_ = false;    // the pending '/' is not written yet
+  bool pendingSlash_ = false;    // the last line ended in '/' and a splice, in code
+  bool pendingStar_ = false;     // the last line ended in '*' and a splice, in a block comment
+  bool slashMoved_ = false;      // the pending '/' is not written yet
+  size_t slashAt_ = 0;           // where in the last line's output the moved '/' belongs
+  bool slashBlankLeft_ = false;  // a blank stands there in its place
   bool escapePending_ =
       false;  // a backslash ending the last line's literal escapes this line's first byte
   std::string rawCloser_;      // ")delimiter\"" of the raw string in hand

@@ -24,10 +24,11 @@ namespace mcuclean {
 // a '/' that ends its line before a splice goes behind the splice, where the
 // next line's output starts with it unless that line's first byte ('/' or
 // '*') completes a marker (then a block comment closing on that line is one
-// space there); "*\" + "/" closes a block. An output only compared (causes
-// noted, idle spaces left out) and one whose comments are read for keeping
-// leave the '/' in its line. Not read across a splice: encoding and raw
-// prefixes, and the digits before a digit separator. Inside the header name
+// space there; where the input ends instead, the '/' goes back where it
+// stood); "*\" + "/" closes a block. An output only compared (causes
+// noted, idle spaces left out) leaves the '/' in its line. Not read across
+// a splice: encoding and raw prefixes, and the digits before a digit
+// separator. Inside the header name
 // of a directive ("strip/cpp_header_names.h") a marker starts nothing. With
 // trigraphs, "??/" is a backslash outside raw strings (escapes and splices),
 // as compilers read it where trigraphs are replaced; without, it is itself,

@@ -68,6 +68,9 @@ std::unique_ptr<LiteralFilter> literalReaderFor(Remover remover, const Options& 
           ? makeLiteralFilter(remover, true, options.keepColumns, false, options.trigraphs)
           : makeLiteralReader(remover, options);
   reader->noteCauses(remover != Remover::Delphi);
+  // Where the default output is written, the literal-aware one is only
+  // compared with it (and so leaves a '/' before a splice in its line).
+  reader->leaveOutIdleSpaces(remover == Remover::Cpp && !writesLiterals(options));
   return reader;
 }
 

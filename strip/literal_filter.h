@@ -67,6 +67,9 @@ class LiteralFilter : public LineFilter, public CommentReader {
   void shapeLinesAs(LineShape shape) { shape_ = shape; }
   LineShape lineShape() const { return shape_; }
   bool nulEndsLine() const override { return shape_.nulEndsLine; }
+  // Both bases ask these; the C/C++ filter holds a byte back.
+  bool holdsByteForNextLine() const override { return false; }
+  void putBackHeldByte(std::string& /*output*/) const override {}
 
   // When on, the filter notes a Cause for each place where it departs from
   // the purely textual reading: a marker inside a literal, a block comment
@@ -132,6 +135,8 @@ class LiteralFilter : public LineFilter, public CommentReader {
     piece.closes = true;
     piece.outSize = outEnd > piece.outAt ? outEnd - piece.outAt : 0;
   }
+  // The last comment noted starts with a '/' held back from the line before.
+  void commentAfterHeldSlash() { pieces_->back().slashBefore = true; }
   // The last comment noted goes on in the next line after all (a splice).
   void commentContinues() { pieces_->back().closes = false; }
   // The last comment noted lies inside the one before, which goes on to the

@@ -54,6 +54,13 @@ class ReportingFilter final : public LineFilter {
     releaseIfLarge(literalLine_);
   }
 
+  bool holdsByteForNextLine() const override {
+    return writeLiterals_ && literal_->holdsByteForNextLine();
+  }
+  void putBackHeldByte(std::string& output) const override {
+    if (writeLiterals_) literal_->putBackHeldByte(output);
+  }
+
   char* filterLines(std::string_view raw, char* out) override {
     const size_t room = tightBulkOutput(raw);
     if (other_.size() < room) other_.resize(room);
@@ -267,6 +274,9 @@ class ReportBeside final : public LineFilter {
     releaseIfLarge(reportedLines_);
     return written_->filterLines(raw, out);
   }
+
+  bool holdsByteForNextLine() const override { return written_->holdsByteForNextLine(); }
+  void putBackHeldByte(std::string& output) const override { written_->putBackHeldByte(output); }
 
  private:
   std::unique_ptr<LineFilter> report_;

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The compiler as judge of the quote-aware C/C++ conversions: every case of a
 # folder builds to the same object from its original and from each of its
-# --literals and --all-comments conversions.
+# --literals and --all-comments conversions, and from its --literals
+# conversion that keeps the comments holding KEPT.
 #
 #   check_cases.sh CLI CASES
 #
@@ -56,10 +57,10 @@ for source in "$work"/cases/*; do
   fi
   dialect=
   case "$name" in *.trigraphs.*) dialect=--trigraphs ;; esac
-  for mode in --literals --all-comments; do
-    folder="$work/converted$mode"
+  for mode in --literals --all-comments "--literals --keep KEPT"; do
+    folder="$work/converted${mode// /}"
     mkdir -p "$folder"
-    if ! $cli "$mode" $dialect --any-suffix --cpp "$source" "$folder/$name" >/dev/null 2>&1; then
+    if ! $cli $mode $dialect --any-suffix --cpp "$source" "$folder/$name" >/dev/null 2>&1; then
       echo "FAIL $name ($mode): the conversion failed"
       failed=$((failed + 1))
     elif ! compile "$folder/$name" "$work/converted.o" "$strict"; then

@@ -1119,6 +1119,52 @@ TEST_F(LiteralConvert, WarningsComeInLineOrderAndLeaveTheDefaultTarget) {
   EXPECT_EQ(lines, expectedLines);
 }
 
+// A '/' before a splice waits for the next line, which may complete a marker;
+// where the file ends instead it starts nothing and stays where it stood.
+struct EndRow {
+  const char* name;
+  std::string source;
+  std::string target;
+  bool keepColumns = false;
+  bool trigraphs = false;
+  bool warn = false;
+  bool allComments = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const EndRow& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class SplicedSlashAtTheEnd : public LiteralConvert, public ::testing::WithParamInterface<EndRow> {};
+
+TEST_P(SplicedSlashAtTheEnd, StaysInTheTarget) {
+  const EndRow& row = GetParam();
+  Options options;
+  options.literals = true;
+  options.allComments = row.allComments;
+  options.keepColumns = row.keepColumns;
+  options.trigraphs = row.trigraphs;
+  if (row.warn) options.onWarning = [](const Warning&) {};
+  EXPECT_EQ(escaped(convertWith(Remover::Cpp, row.source, options)), escaped(row.target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SplicedSlashAtTheEnd,
+    ::testing::Values(
+        EndRow{"LastLine", "int a;\nreturn a /\\\n", "int a;\r\nreturn a /\\\r\n"},
+        EndRow{"LastLineWithoutLf", "return a /\\", "return a /\\\r\n"},
+        EndRow{"BlanksBehindTheSplice", "a /\\ \t\n", "a /\\ \t\r\n"},
+        EndRow{"AfterAComment", "a /* b */ /\\\n", "a   /\\\r\n"},
+        // Carried on by a line of a lone splice, it starts that line.
+        EndRow{"AfterAChain", "a /\\\n\\\n", "a \\\r\n/\\\r\n"},
+        EndRow{"KeepColumns", "a /* b */ /\\\n", "a         /\\\r\n", true},
+        EndRow{"TrigraphSplice", "a /?\?/\n", "a /?\?/\r\n", false, true},
+        EndRow{"WarnWritingLiterals", "return a /\\\n", "return a /\\\r\n", false, false, true},
+        EndRow{"AllComments", "return a /\\\n", "return a /\\\r\n", false, false, false, true},
+        // A next line takes it, as anywhere.
+        EndRow{"NextLineTakesIt", "a /\\\n2;\n", "a \\\r\n/2;\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Every line's comment ends in a backslash: each is reported, in line order,
 // from the bulk path's lines passed over at once too, and the target is the
 // default one.

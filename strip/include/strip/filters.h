@@ -32,6 +32,15 @@ class LineFilter {
   // text followed by CR LF to `out`, which must have room for
   // maxBulkOutput(raw.size()) bytes, and returns the end of what it wrote.
   virtual char* filterLines(std::string_view raw, char* out) = 0;
+
+  // True when the output of the line just filtered lacks a byte that the
+  // filter moved on to the next line (the C/C++ '/' before a splice): a
+  // caller that meets the input's end behind that line gives the output to
+  // putBackHeldByte before writing it.
+  virtual bool holdsByteForNextLine() const { return false; }
+  // Puts the byte held for a next line back into `output`, the output of the
+  // line just filtered, where it stood.
+  virtual void putBackHeldByte(std::string& /*output*/) const {}
 };
 
 // Room filterLines() needs: an output line is at most its raw line (with its
