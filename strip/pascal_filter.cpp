@@ -41,6 +41,7 @@ class PascalFilter final : public ScanningFilter,
     standing_.nested = nestsInMode(reading_.mode);
     lines_ = 0;
     hidden_ = false;
+    unnoted_ = false;
   }
 
   // What no line reads once its comment is closed is left out, so that
@@ -55,6 +56,7 @@ class PascalFilter final : public ScanningFilter,
   void standAt(const PascalStanding& standing) override { standing_ = standing; }
 
   bool takeHiddenMarkers() override { return std::exchange(hidden_, false); }
+  bool takeUnnotedMarkers() override { return std::exchange(unnoted_, false); }
 
   // A plain line in code leaves the reading in code and notes nothing: every
   // "//" on it is a comment marker.
@@ -420,6 +422,8 @@ class PascalFilter final : public ScanningFilter,
       note(lines_, line.start, marker,
            std::string("'//' inside ") + commentKind() +
                (closes ? " cuts its closer" : " cuts the line here"));
+    } else {
+      unnoted_ = true;
     }
   }
 
@@ -434,7 +438,8 @@ class PascalFilter final : public ScanningFilter,
 
   const PascalReading reading_;
   PascalStanding standing_;
-  bool hidden_ = false;  // a "//" met that this reading takes for no marker
+  bool hidden_ = false;   // a "//" met that this reading takes for no marker
+  bool unnoted_ = false;  // one of those that noted no cause
   Index* index_ = nullptr;
   const char* end_ = nullptr;  // the bulk call's
 };

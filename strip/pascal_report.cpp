@@ -106,6 +106,7 @@ class PascalReport final : public LineFilter {
     keepTextualOutput_ = true;
     const PascalStanding sourceAt = standingOf(sourcePlace_);
     const PascalStanding textualAt = standingOf(textualPlace_);
+    if (sourcePlace_) sourcePlace_->takeUnnotedMarkers();  // those of the lines before
     const char* sourceViewEnd = nullptr;
     side_.run(!large && raw.size() >= kWorthASideThread, [&] {
       const size_t room = tightBulkOutput(raw);
@@ -113,13 +114,17 @@ class PascalReport final : public LineFilter {
       sourceViewEnd = sourceView_->filterLines(raw, sourceViewBuffer_.data());
     });
     std::vector<Cause> causes = sourceView_->takeCauses();
-    // A cause may come where the two readings already stand apart (on a
+    // A cause may come where the two readings already stand apart: on a
     // later line than the first cause's, or anywhere when they stood apart
-    // at the piece's start): the piece is read again, stopping at each line
-    // with a cause, to know.
+    // at the piece's start, or may have parted in it with no cause to say
+    // so (at a marker that noted none, or at a NUL, which the default remover
+    // cuts at while the reading may go on). The piece is read again,
+    // stopping at each line with a cause, to know.
     const bool apartAtStart = !(sourceAt == textualAt);
+    const bool unnoted = sourcePlace_ && sourcePlace_->takeUnnotedMarkers();
     if (sourcePlace_ && textualPlace_ && sourceTextPlace_ &&
-        (laterCauseLines(causes) || (apartAtStart && namesLaterLines(causes)))) {
+        (laterCauseLines(causes) ||
+         (namesLaterLines(causes) && (apartAtStart || unnoted || holdsNul(raw))))) {
       const PascalStanding textualBehind = textualPlace_->standing();
       sourceTextPlace_->standAt(sourceAt);
       textualPlace_->standAt(textualAt);
@@ -195,7 +200,7 @@ class PascalReport final : public LineFilter {
       const std::string_view section = sections_[k];
       textual = textual_->filterLines(section, textual);
       textualEnds_[k] = textual;
-      withNul_[k] = std::memchr(section.data(), '\0', section.size()) != nullptr;
+      withNul_[k] = holdsNul(section);
     }
   }
 
@@ -266,6 +271,10 @@ class PascalReport final : public LineFilter {
       if (!first) first = &cause;
     }
     return false;
+  }
+
+  static bool holdsNul(std::string_view lines) {
+    return std::memchr(lines.data(), '\0', lines.size()) != nullptr;
   }
 
   static bool namesLaterLines(const std::vector<Cause>& causes) {

@@ -39,6 +39,11 @@ class PascalPlace {
   // it met none, the default remover cut each line where this reading starts
   // a "//" comment, or not at all.
   virtual bool takeHiddenMarkers() = 0;
+  // Whether, since the last call, one of those noted no cause: a "//" in a
+  // removed comment that stays open past its line, whose cut may drop
+  // brackets that the nesting counts. There the two readings may part with
+  // no cause to say so.
+  virtual bool takeUnnotedMarkers() = 0;
   // The lines of a bulk piece as filterLines reads them while noting causes,
   // without their output: the standing moves on, and the causes and hidden
   // markers are noted as filterLines notes them. Only lines that may hold

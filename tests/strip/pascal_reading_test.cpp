@@ -627,6 +627,7 @@ std::string mostlyUsualPascal(std::mt19937& random, size_t lines) {
 struct Surveyed {
   std::vector<Cause> causes;
   bool hidden;
+  bool unnoted;
   PascalStanding standing;
 };
 
@@ -638,6 +639,7 @@ void expectSameSurvey(const Surveyed& a, const Surveyed& b, const std::string& w
     ASSERT_EQ(a.causes[k].text, b.causes[k].text) << where;
   }
   ASSERT_EQ(a.hidden, b.hidden) << where;
+  ASSERT_EQ(a.unnoted, b.unnoted) << where;
   ASSERT_TRUE(a.standing == b.standing) << where;
 }
 
@@ -672,8 +674,10 @@ TEST(PascalReading, SurveyNotesWhatTheReadingNotesAndStandsWhereItStands) {
           ASSERT_EQ(lines, static_cast<size_t>(std::count(output.begin(), output.end(), '\n')))
               << where;
           expectSameSurvey(
-              {read->takeCauses(), readPlace->takeHiddenMarkers(), readPlace->standing()},
-              {surveyed->takeCauses(), surveyPlace->takeHiddenMarkers(), surveyPlace->standing()},
+              {read->takeCauses(), readPlace->takeHiddenMarkers(),
+               readPlace->takeUnnotedMarkers(), readPlace->standing()},
+              {surveyed->takeCauses(), surveyPlace->takeHiddenMarkers(),
+               surveyPlace->takeUnnotedMarkers(), surveyPlace->standing()},
               where);
           begin = end;
         }
@@ -713,7 +717,16 @@ TEST(PascalWarnings, SectionsReadTheDefaultOutputOnlyWhereItMayReadDifferently) 
       // readings part, then stand alike again two lines on.
       {PascalMode::ObjFpc, "x;\n{ a // {\n}\n}\nb }\ny;\nz;\n"},
       // A NUL inside a comment: the default output loses its closer.
-      {PascalMode::Delphi, "a;\nb { c\0 d } e;\nf;\ng;\n"},
+      {PascalMode::Delphi, "a;\nb { c\0 d } e;\nf;\ng;\n"s},
+      // The same on a line of its own, and a cut behind it in a marker that
+      // only the default output's reading takes for a comment.
+      {PascalMode::Delphi, "\0\n\n{\0}\n{%//\n\n\n\n/"s},
+      {PascalMode::ObjFpc, "\0\n\n{\0}\n{%//\n\n\n\n/"s},
+      // A "//" in a nested comment open past its line parts the readings
+      // with no cause to say so; a cut one line on follows from it, and one
+      // after the readings meet again is its own.
+      {PascalMode::ObjFpc, "x;\n{ a // {\n}\n{ b // c }\n}\ny;\n"},
+      {PascalMode::ObjFpc, "x;\n{ a // {\n}\n}\nWrite('//');\ny;\n"},
       {PascalMode::Delphi, "a;\nb;\nWrite('http://x');\nc;\n(* d // e *) f;\ng;\n"},
       {PascalMode::Delphi, "x := 1; { see\n http://x and more\n} y := 2; // c\nz;\n"},
       {PascalMode::Delphi, "{$define D := //}\nx := 1;\n{ } y := 2;\nw;\n"},
@@ -748,11 +761,16 @@ TEST(PascalWarnings, SectionsReadTheDefaultOutputOnlyWhereItMayReadDifferently) 
           << where;
       ASSERT_EQ(warnings, everyLine) << where;
     }
-    // Whole pieces, each reading beside the other.
+    // Whole pieces, each reading beside the other, and the whole source as
+    // one such piece.
     std::vector<Reported> warnings;
     ASSERT_EQ(escaped(filterMixed(*report(warnings, kReportSectionBytes, false), source, random)),
               escaped(expected));
     ASSERT_EQ(warnings, everyLine) << escaped(source) << " in whole pieces";
+    warnings.clear();
+    ASSERT_EQ(escaped(filterBulk(*report(warnings, kReportSectionBytes, false), source)),
+              escaped(expected));
+    ASSERT_EQ(warnings, everyLine) << escaped(source) << " in one whole piece";
   }
 }
 
