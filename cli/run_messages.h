@@ -20,10 +20,10 @@ namespace mcuclean {
 // Lines go out in the order they came, every one of them: when the buffer is
 // full, at flush(), when the object goes, and when SIGINT or SIGTERM comes,
 // after which the process ends by that signal as it would have without the
-// buffer; a signal the process ignores stays ignored. Meant to live on the main thread before any other thread starts:
-// while it lives, those two signals are blocked there (and so in every thread
-// started meanwhile) and taken by a thread of its own. line() may be called
-// from any thread.
+// buffer; a signal the process ignores stays ignored. Meant to live on the
+// main thread before any other thread starts: while it lives, those two
+// signals are blocked there (and so in every thread started meanwhile) and
+// taken by a thread of its own. line() may be called from any thread.
 class RunMessages final : public cli::RunLines {
  public:
   explicit RunMessages(std::FILE* stream, size_t bufferBytes = kBufferBytes);

@@ -58,8 +58,8 @@ void CommentKeeper::addLine(std::string_view extended, const KeptLineSink& sink)
   reader_->readLine(extended, currentOutput_, currentPieces_);
   current_ = extended;
   // The first piece goes on with the open comment, or opens one of its own.
-  const bool goesOn = !currentPieces_.empty() && !currentPieces_.front().opens && open_ &&
-                      !comments_.empty();
+  const bool goesOn =
+      !currentPieces_.empty() && !currentPieces_.front().opens && open_ && !comments_.empty();
   currentFirstComment_ = goesOn ? comments_.size() - 1 : comments_.size();
   const Line line = lineAt(held_.size());
   takeComments(line);
@@ -142,8 +142,7 @@ void CommentKeeper::takeComments(const Line& line) {
       comment.markerSize = piece.markerSize + piece.slashBefore;
       comment.block = piece.block;
       if (piece.slashBefore && held_.size() > 0)
-        if (HeldSlash* slash = heldSlashOf(held_.size() - 1))
-          slash->comment = comments_.size() - 1;
+        if (HeldSlash* slash = heldSlashOf(held_.size() - 1)) slash->comment = comments_.size() - 1;
     } else {
       comments_.back().lastLine = held_.size();
     }
@@ -165,7 +164,8 @@ void CommentKeeper::hold(const Line& line) {
   record.output = line.output.empty()   ? OutputIs::Empty
                   : line.output == text ? OutputIs::TheLine
                                         : OutputIs::Stored;
-  if (record.output == OutputIs::Stored) heldOutputs_.append(line.output.data(), line.output.size());
+  if (record.output == OutputIs::Stored)
+    heldOutputs_.append(line.output.data(), line.output.size());
   heldBytes_.append(line.extended.data(), line.extended.size());
   record.bytesEnd = heldBytes_.size();
   record.outputEnd = heldOutputs_.size();
@@ -397,10 +397,9 @@ void CommentKeeper::flush(const KeptLineSink& sink) {
                                  ? &heldSlashes_[nextSlash++]
                                  : nullptr;
     // A kept comment whose first '/' this line held gets it back here.
-    const bool slashKept =
-        slash && slash->comment != kNone && comments_[slash->comment].kept;
+    const bool slashKept = slash && slash->comment != kNone && comments_[slash->comment].kept;
     output.assign(slash && (slashKept || slash->putBack) ? std::string_view(slash->output)
-                                                          : line.output);
+                                                         : line.output);
     const KeptSpan span = slashKept ? heldSlashSpan(line.extended) : KeptSpan{0, 0};
     passOn(line, output, sink, slashKept ? &span : nullptr);
   }

@@ -91,7 +91,8 @@ class CommentKeeper {
     size_t bytesEnd = 0;
     size_t outputEnd = 0;  // in heldOutputs_
     uint32_t piecesEnd = 0;
-    uint32_t firstComment = kNoComment;  // the comment of its first piece; piece i's is the i-th after
+    // The comment of its first piece; piece i's is the i-th after it.
+    uint32_t firstComment = kNoComment;
     Whole whole = Whole::No;
     OutputIs output = OutputIs::Stored;
   };
@@ -140,8 +141,8 @@ class CommentKeeper {
   HeldArray<char> heldOutputs_;
   HeldArray<CommentPiece> heldPieces_;
   std::vector<HeldSlash> heldSlashes_;  // in line order
-  std::vector<Comment> comments_;  // the comments of the waiting lines and the current one
-  bool open_ = false;              // the last comment goes on in the next line
+  std::vector<Comment> comments_;       // the comments of the waiting lines and the current one
+  bool open_ = false;                   // the last comment goes on in the next line
   Header header_ = Header::NotSeen;
   std::vector<size_t> headerComments_;  // indices in comments_ while the header waits
   bool headerKept_ = false;

@@ -138,9 +138,8 @@ void KeptReport::finish(const KeptLineSink& write) {
   textual_.finish([&](std::string& output, const std::vector<KeptSpan>&) {
     queues_->textual.push_back(std::move(output));
   });
-  literal_.finish([&](std::string& output, const std::vector<KeptSpan>& spans) {
-    takeLiteral(output, spans);
-  });
+  literal_.finish(
+      [&](std::string& output, const std::vector<KeptSpan>& spans) { takeLiteral(output, spans); });
   if (written_)
     written_->finish([&](std::string& output, const std::vector<KeptSpan>& spans) {
       queues_->written.push_back(std::move(output));

@@ -48,8 +48,8 @@ class KeptReport {
   std::unique_ptr<CommentKeeper> written_;  // what is written, when neither reading is
   std::unique_ptr<Queues> queues_;
   std::unique_ptr<LineFilter> reporting_;
-  std::string_view current_;   // the line being added, where the caller holds it
-  bool currentWaits_ = false;  // it is not reported yet
+  std::string_view current_;     // the line being added, where the caller holds it
+  bool currentWaits_ = false;    // it is not reported yet
   std::vector<KeptSpan> spans_;  // the kept comments of the line being reported
   std::string output_;
 };

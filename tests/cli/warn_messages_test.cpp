@@ -123,8 +123,8 @@ TEST_F(InterruptedWarnRun, IgnoredSignalIsIgnored) {
   ::kill(pid_, SIGINT);
   ::close(feed_);
   EXPECT_EQ(mcuclean::test::exitStatusOf(pid_), 0);
-  EXPECT_EQ(slurp(path("err")), warningsOf(10, path("main.asm")) +
-                                    "文件的注解已清除干净，并已保存好\n");
+  EXPECT_EQ(slurp(path("err")),
+            warningsOf(10, path("main.asm")) + "文件的注解已清除干净，并已保存好\n");
 }
 
 }  // namespace

@@ -96,8 +96,8 @@ class UnderTurkishLocale : public TempDirTest {
     TempDirTest::SetUp();
     const std::string folder = path("locales");
     std::filesystem::create_directory(folder);
-    const std::string make = "localedef -i tr_TR -f ISO-8859-9 '" + folder +
-                             "/tr_TR.ISO-8859-9' >/dev/null 2>&1";
+    const std::string make =
+        "localedef -i tr_TR -f ISO-8859-9 '" + folder + "/tr_TR.ISO-8859-9' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make tr_TR here";
     if (const char* previous = std::getenv("LOCPATH")) previousLocpath_ = previous;
     ::setenv("LOCPATH", folder.c_str(), 1);
@@ -124,7 +124,11 @@ class UnderTurkishLocale : public TempDirTest {
 TEST_F(UnderTurkishLocale, LicenceWordsFoldOnlyAsciiCapitals) {
   EXPECT_TRUE(holdsLicenceWord("/* LICENSE: MIT */"));
   EXPECT_TRUE(holdsLicenceWord("// COPYRIGHT 2024"));
-  EXPECT_FALSE(holdsLicenceWord("/* L\xdd" "CENSE */"));
+  // The dotted capital I, which this locale folds to 'i'.
+  const std::string dottedCapitalI =
+      "/* L\xdd"
+      "CENSE */";
+  EXPECT_FALSE(holdsLicenceWord(dottedCapitalI));
   Options options;
   options.checkFileKind = false;
   options.keep.header = true;
