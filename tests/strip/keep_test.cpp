@@ -88,6 +88,7 @@ TEST(LicenceWords, AnyCaseAnywhere) {
   EXPECT_FALSE(holdsLicenceWord("/* Copy right: none, licencing */"));
 }
 
+#ifndef _WIN32
 // An 8-bit Turkish locale, made for the test where the host can make one:
 // there std::tolower folds 'I' to a dotless i and the dotted capital to 'i'.
 class UnderTurkishLocale : public TempDirTest {
@@ -136,6 +137,11 @@ TEST_F(UnderTurkishLocale, LicenceWordsFoldOnlyAsciiCapitals) {
   convert(Remover::Cpp, path("source"), path("target"), options);
   EXPECT_EQ(escaped(readFile("target")), escaped("/* LICENSE: MIT */ \r\nint a; \r\n"));
 }
+#else
+TEST(UnderTurkishLocale, LicenceWordsFoldOnlyAsciiCapitals) {
+  GTEST_SKIP() << "localedef, LOCPATH and setenv are glibc's; the folding rule is the same code";
+}
+#endif
 
 struct Rules {
   bool wizard = false;
