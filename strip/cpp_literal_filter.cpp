@@ -112,7 +112,7 @@ class CppLiteralFilter final : public ScanningFilter {
   }
 
  private:
-  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*'>;
+  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*', '#'>;
   enum class State : unsigned char { Code, LineComment, Block, String, Char, Raw };
 
   // What one line's scan keeps track of besides the filter's state.

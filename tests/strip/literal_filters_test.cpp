@@ -331,8 +331,16 @@ TEST(LiteralFilters, StretchesWithoutQuotesAgreeWithTheByteEventScanOnEveryTarge
 // escapes, markers and CR LF meet the block boundary at each of their bytes.
 TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanAtEveryBlockOffset) {
   // The last two escape a NUL and a lone CR, which only the byte-event
-  // reading takes.
+  // reading takes. The header names run longer than a block, so that their
+  // '#' lies a block or more before their marker.
   static const std::string_view kPieces[] = {"s = \"a\\\"b\" /* c */ t; // d\r\n"sv,
+                                             "#include <d/a//b.h> // c\n"sv,
+                                             "  #  include <abcdefghijklmnopqrstuvwxyz0123456789"
+                                             "abcdefghijklmnopqrstuvwxyz//b.h> // c\n"sv,
+                                             "#if __has_include(<abcdefghijklmnopqrstuvwxyz01234"
+                                             "56789abcdefghijklmnopqrstuvwxyz/*b.h>) /* c */\n"sv,
+                                             "#define abcdefghijklmnopqrstuvwxyz0123456789abcdefg"
+                                             "hijklmnopqrstuvwxyz <b//c> /* d */ e\n"sv,
                                              "c = '\\'' + 'x'; /* e\n f */ g\n"sv,
                                              "p('//') ; q \"'\" ; r // s\r\n"sv,
                                              "x = \"\\\\\" y /*/ z */ w\n"sv,
