@@ -695,6 +695,7 @@ class CppLiteralFilter final : public ScanningFilter {
       const char* q = index_->find<'\n', '*'>(p);
       if (q == end || *q == '\n') {
         pendingStar_ = line.carrySplit || endsWithSplitMarker(line.bodyStart, q, '*');
+        keepSpliceInBlock(line, q);
         return q;
       }
       p = q + 1;
@@ -721,6 +722,28 @@ class CppLiteralFilter final : public ScanningFilter {
       state_ = State::Code;
       return nullptr;
     }
+  }
+
+  // A line that ends inside a block comment in a splice keeps the splice:
+  // it joins the lines around the comment, which matters in a directive (a
+  // comment over lines inside a macro's definition). A comment opened on the
+  // line stands for one space before it; where columns are kept, blanks put
+  // the splice in its column.
+  void keepSpliceInBlock(Line& line, const char* lineEnd) {
+    const char* splice = spliceOf(line.bodyStart, lineEnd);
+    if (!splice) return;
+    if (noting_)
+      note(lines_, line.start, splice,
+           "block comment ends its line in a backslash: the default remover drops the splice, "
+           "so the lines it joins come apart");
+    if (keepColumns_) {
+      putBlanksFor(line.output, line.blockOpener ? line.blockOpener : line.start, splice);
+    } else if (line.blockOpener && !(noting_ && idleSpacesOut_)) {
+      line.output.put(' ');
+    }
+    for (const char* q = splice; q < lineEnd; ++q)
+      if (*q != '\r') line.output.put(*q);
+    if (readingComments()) commentHeldUpTo(outAt(line));
   }
 
   // A line's assembler stops, when the reading removes assembler comments.

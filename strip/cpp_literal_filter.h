@@ -19,7 +19,10 @@ namespace mcuclean {
 // starts outside any literal. A block comment that closes on the line it
 // opened on becomes one space; one that spans lines ends its first line's
 // output before the opener, the lines inside come out empty, and the last one
-// continues right after the closer (the line end stands for the space). A
+// continues right after the closer (the line end stands for the space); a
+// line that ends inside it in a splice keeps the splice, behind one space on
+// the opener's line (with keepColumns, in its column), so that the lines stay
+// joined as in a macro's definition. A
 // marker split by splices is a marker, and a comment starts at its first '/':
 // a '/' that ends its line before a splice goes behind the splice, where the
 // next line's output starts with it unless that line's first byte ('/' or
