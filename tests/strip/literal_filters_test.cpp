@@ -173,6 +173,16 @@ const std::vector<Row>& cppRows() {
       Row{"SpliceInsideABlockKeepsTheLinesJoined", Remover::Cpp,
           "#define A 1 /* x \\\n y \\ \r\n */ + 2\n#define B -/*\\\n*/-1",
           "#define A 1  \\\r\n\\ \r\n + 2\r\n#define B - \\\r\n-1\r\n"},
+      // Nor does a comment over lines end a directive: a splice carries it on.
+      Row{"DirectiveGoesOnThroughABlockOverLines", Remover::Cpp,
+          "#define A 1 /* x\n y\n */ + 2\nint b; /* c\n d */ e",
+          "#define A 1  \\\r\n\\\r\n + 2\r\nint b; \r\n e\r\n"},
+      Row{"DirectiveOfADigraph", Remover::Cpp, "  %:define A /* x\n */ 1",
+          "  %:define A  \\\r\n 1\r\n"},
+      Row{"DirectiveGoesOnFromASplice", Remover::Cpp, "#define A \\\n 1 /* x\n */ + 2",
+          "#define A \\\r\n 1  \\\r\n + 2\r\n"},
+      Row{"HashAfterASpliceStartsNoDirective", Remover::Cpp, "a = \\\n # b /* c\n */ d",
+          "a = \\\r\n # b \r\n d\r\n"},
       Row{"DigitSeparators", Remover::Cpp, "n = 1'000'000; m = 0x1'ffu; // c",
           "n = 1'000'000; m = 0x1'ffu; \r\n"},
       Row{"SeparatorAfterNumbersDot", Remover::Cpp, "x = 7.'a// c'", "x = 7.'a\r\n"},
@@ -869,10 +879,13 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"SpliceInsideABlock", Remover::Cpp, "#define A 1 /* x \\\n */ + 2", 1, 18,
                    "block comment ends its line in a backslash: the default remover drops the "
                    "splice, so the lines it joins come apart"},
-        WarningRow{"SpliceInsideABlockOverLines", Remover::Cpp, "#define A 1 /* x\n y \\\n */ + 2",
-                   2, 4,
+        WarningRow{"SpliceInsideABlockOverLines", Remover::Cpp, "int a; /* x\n y \\\n */ int b;", 2,
+                   4,
                    "block comment ends its line in a backslash: the default remover drops the "
                    "splice, so the lines it joins come apart"},
+        WarningRow{"BlockOverLinesInADirective", Remover::Cpp, "#define A 1 /* x\n */ + 2", 1, 13,
+                   "block comment over lines inside a directive: the default remover ends the "
+                   "directive here"},
         WarningRow{"LineEndInsideRawString", Remover::Cpp, "s = R\"(a\nb)\";", 1, 9,
                    "line ends inside a raw string literal: the space the default remover appends "
                    "goes into the string"},
