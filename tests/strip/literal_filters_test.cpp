@@ -63,9 +63,12 @@ std::string inBulk(LineFilter& filter, std::string_view source) {
 }
 
 // The source through the bulk path of a fresh filter, with the block scan or
-// byte event by byte event: its output and the causes it noted, as one text.
-std::string readInBulk(Remover remover, bool quickLines, bool noting, std::string_view source) {
+// byte event by byte event, in `shape`: its output and the causes it noted,
+// as one text.
+std::string readInBulk(Remover remover, bool quickLines, bool noting, std::string_view source,
+                       LineShape shape = kQuoteAwareShape) {
   auto filter = makeLiteralFilter(remover, quickLines);
+  filter->shapeLinesAs(shape);
   filter->noteCauses(noting);
   std::string text = escaped(inBulk(*filter, source));
   for (const Cause& cause : filter->takeCauses()) {
@@ -294,9 +297,10 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanOnEveryTarget) {
 }
 
 // Long stretches without quotes, where the A51 reading leaves the lines to the
-// default filter's scan, between lines with quotes, which it reads itself: the
+// marker scan, between lines with quotes, which it reads itself: the
 // stretches hold every other byte that matters (CRs alone and before LFs,
-// NULs, markers, backslashes), and end at every kind of line.
+// NULs, markers, backslashes), and end at every kind of line; in the shape it
+// writes and in the default one, with and without causes noted.
 TEST(LiteralFilters, StretchesWithoutQuotesAgreeWithTheByteEventScanOnEveryTarget) {
   testing::forEachBulkTarget([] {
     std::mt19937 random(4244);
@@ -319,10 +323,14 @@ TEST(LiteralFilters, StretchesWithoutQuotesAgreeWithTheByteEventScanOnEveryTarge
       }
       if (random() % 2) source += withoutQuotes(100);
       if (random() % 2) source.pop_back();  // a last line without LF
-      auto quick = makeLiteralFilter(Remover::A51);
-      auto plain = makeLiteralFilter(Remover::A51, /*quickLines=*/false);
-      ASSERT_EQ(escaped(inBulk(*quick, source)), escaped(inBulk(*plain, source)))
-          << escaped(source);
+      for (const LineShape shape : {kQuoteAwareShape, kDefaultShape}) {
+        for (const bool noting : {false, true}) {
+          ASSERT_EQ(readInBulk(Remover::A51, true, noting, source, shape),
+                    readInBulk(Remover::A51, false, noting, source, shape))
+              << (shape.blankAppended ? "default shape" : "quote-aware shape")
+              << (noting ? ", noting: " : ": ") << escaped(source);
+        }
+      }
     }
   });
 }
@@ -526,8 +534,9 @@ TEST(LiteralFilters, KeepColumnsKeepsEveryByteInItsColumn) {
           << escaped(kept) << " vs " << escaped(removed);
     }
     ASSERT_EQ(
-        escaped(filterMixed(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
-                      source, random)),
+        escaped(
+            filterMixed(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
+                        source, random)),
         escaped(perLine(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
                         source)))
         << escaped(source);
