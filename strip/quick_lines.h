@@ -132,7 +132,7 @@ template <bool kWide>
     out = copyPiece(out, lineStart, end, 0, firstCut, to);
   }
   out -= (cuts == 0) & ((m.cr << 1 >> to) & 1);
-  out = putLineEnd(out, !cuts && blank);
+  out = putLineEnd(out, (cuts == 0) & blank);
   return lineStart + to + 1;
 }
 
@@ -207,7 +207,7 @@ template <bool kWide>
       return false;
     }
     s.out -= (cuts == 0) & ((lfAfterCr >> to) & 1);
-    s.out = putLineEnd(s.out, !cuts && s.blank);
+    s.out = putLineEnd(s.out, (cuts == 0) & s.blank);
     ++s.quick;
     s.pos = to + 1;
     s.lineStart = s.block + s.pos;
