@@ -292,7 +292,10 @@ struct IndexedBlocks {
   Index& index;
   const char* end;
 
+  // The blocks 128 bytes or more before end copy each piece 64 bytes at once.
   bool scanBlocks(Scan& s) {
+    for (; end - s.block >= 128; s.block += 64, s.pos = 0)
+      if (usualLinesOfBlock<true>(filter.marks(index.blockAt(s.block)), end, s)) return true;
     for (; s.block < end; s.block += 64, s.pos = 0)
       if (usualLinesOfBlock<false>(filter.marks(index.blockAt(s.block)), end, s)) return true;
     return false;
