@@ -308,6 +308,19 @@ struct IndexedBlocks {
 
 }  // namespace quick
 
+// What a scan whose marks are found from each block's bytes
+// ("strip/quick_scan-inl.h") asks of the filter, as quickLines does.
+class QuickLinesHost {
+ public:
+  // Whether its state lets the next line go the usual way.
+  virtual bool quickAt() const = 0;
+  // Its own reading of one line; returns where the next line starts.
+  virtual const char* eventLine(const char* lineStart, char*& out) = 0;
+
+ protected:
+  ~QuickLinesHost() = default;
+};
+
 // Runs the scan over [begin, end), whole lines as the bulk path gets them,
 // into `out`; returns the output's end. Filter provides:
 //   bool quickAt() const: whether its state lets the next line go the usual

@@ -11,6 +11,7 @@
 #include "strip/line_shape.h"
 #include "strip/marker_scan.h"
 #include "strip/quick_lines.h"
+#include "strip/quote_scans.h"
 #include "strip/scanning_filter.h"
 
 namespace mcuclean {
@@ -24,6 +25,11 @@ struct A51Language : A51Marker {
   static constexpr bool kSpliceMatters = true;
   static char* scanLines(std::string_view raw, char* out, LineShape shape) {
     return bulk::a51ScanLines(raw, out, shape);
+  }
+  static constexpr bool kOwnScan = true;
+  static char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
+                          bool blank, size_t& lines) {
+    return a51::quickLines(host, begin, end, out, blank, lines);
   }
   using Index = search::BlockIndex<'\n', '\r', '\0', ';', '\'', '"'>;
   static const char* findQuote(const char* p, const char* end) {
@@ -53,6 +59,7 @@ struct DelphiLanguage : DelphiMarker {
   static char* scanLines(std::string_view raw, char* out, LineShape shape) {
     return bulk::delphiScanLines(raw, out, shape);
   }
+  static constexpr bool kOwnScan = false;
   static const char* findQuote(const char* p, const char* end) {
     return search::findAny<'\''>(p, end);
   }
@@ -104,7 +111,7 @@ const char* markerAt(const char* at, const char* end) {
 }
 
 template <class Language>
-class QuoteFilter final : public ScanningFilter {
+class QuoteFilter final : public ScanningFilter, private QuickLinesHost {
  public:
   explicit QuoteFilter(bool quickLines) : ScanningFilter(quickLines) {}
 
@@ -124,11 +131,11 @@ class QuoteFilter final : public ScanningFilter {
   std::optional<bool> blockStateBetweenLines() const override { return false; }
 
   // What quickLines asks of the filter.
-  bool quickAt() const { return true; }
+  bool quickAt() const override { return true; }
   QuickMarks marks(const typename Language::Index::Window& w) const {
     return Language::quickMarks(w);
   }
-  const char* eventLine(const char* lineStart, char*& out) {
+  const char* eventLine(const char* lineStart, char*& out) override {
     return eventLine(*index_, lineStart, end_, out);
   }
   void quickLinesDone(size_t count) { lines_ += count; }
@@ -197,12 +204,29 @@ class QuoteFilter final : public ScanningFilter {
     index_ = &index;
     end_ = end;
     out = scanLines(
-        p, end, out, true, false, [&](char* o) { return quickLines(*this, index, p, end, o); },
+        p, end, out, true, false, [&](char* o) { return blockScan(index, p, end, o); },
         [&](const char* q, char*& o) { return quickLine(index, q, end, o); },
         [&](const char* q, char*& o) { return eventLine(index, q, end, o); });
     index_ = nullptr;
     return out;
   }
+
+  // The usual lines of [p, end) a block at a time. A language with a scan of
+  // its own finds each block's marks from its bytes as it goes, and the index
+  // serves only the few lines it leaves to this reading, which short runs
+  // suit; else the marks come from the index.
+  char* blockScan(typename Language::Index& index, const char* p, const char* end, char* out) {
+    if constexpr (Language::kOwnScan) {
+      typename Language::Index events(p, end, kEventRunBlocks);
+      index_ = &events;
+      out = Language::quickLines(*this, p, end, out, shape_.blankAppended, lines_);
+      index_ = &index;
+      return out;
+    } else {
+      return quickLines(*this, index, p, end, out);
+    }
+  }
+  static constexpr size_t kEventRunBlocks = 2;
 
   // The usual line in one step: its LF lies within 64 bytes, it holds no CR but the one
   // before its LF, no NUL, and no quote before its first marker, so it comes

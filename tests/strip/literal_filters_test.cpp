@@ -16,6 +16,7 @@
 #include "strip/filter_choice.h"
 #include "strip/line_comparer.h"
 #include "strip/line_shape.h"
+#include "strip/quote_scans.h"
 #include "strip/warning_report.h"
 #include "test_support.h"
 
@@ -329,6 +330,29 @@ TEST(LiteralFilters, StretchesWithoutQuotesAgreeWithTheByteEventScanOnEveryTarge
                     readInBulk(Remover::A51, false, noting, source, shape))
               << (shape.blankAppended ? "default shape" : "quote-aware shape")
               << (noting ? ", noting: " : ": ") << escaped(source);
+        }
+      }
+    }
+  });
+}
+
+// Every window position of the bytes the A51 scan's marks look at, a CR
+// right before an LF among them, up to and over the 64 bytes and the input's
+// end, on every target.
+TEST(A51QuickLines, MarksAgreeWithTheirPlainRule) {
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(1612);
+    std::vector<std::string> texts = {"a;'b\"c\r\nd\re\0f\r\r\n;\n''\"\"\r"s};
+    for (int round = 0; round < 20; ++round) texts.push_back(randomSource(random, 150));
+    for (const std::string& text : texts) {
+      const char* const begin = text.data();
+      for (size_t from = 0; from < text.size(); ++from) {
+        for (size_t size : {size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, size_t{66},
+                            text.size() - from}) {
+          const char* end = begin + (from + size < text.size() ? from + size : text.size());
+          ASSERT_EQ(testing::marksText(a51::marksAt(begin + from, end)),
+                    testing::marksText(a51::marksScalar(begin + from, end)))
+              << escaped(std::string(begin + from, end));
         }
       }
     }
