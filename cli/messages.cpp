@@ -1,33 +1,15 @@
 #include "messages.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 namespace mcuclean::tree {
 
 namespace {
 
-// An unnamed file in the temporary folder, gone when closed; -1 if none can
-// be had.
-int openUnnamedTemporaryFile() {
-  const char* folder = std::getenv("TMPDIR");
-  if (!folder || !*folder) folder = "/tmp";
-  int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-  // A file system without O_TMPFILE: a name nobody can guess, removed at once.
-  std::string name = std::string(folder) + "/.mcuclean-messages-XXXXXX";
-  fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) unlink(name.c_str());
-  return fd;
-}
-
-bool writeAllAt(int fd, const char* bytes, size_t size, off_t offset) {
+bool writeAllAt(FileSystem& fs, int fd, const char* bytes, size_t size, off_t offset) {
   while (size > 0) {
-    const ssize_t wrote = pwrite(fd, bytes, size, offset);
+    const ssize_t wrote = fs.pwrite(fd, bytes, size, offset);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     bytes += wrote;
@@ -40,7 +22,7 @@ bool writeAllAt(int fd, const char* bytes, size_t size, off_t offset) {
 }  // namespace
 
 Messages::~Messages() {
-  if (spill_ >= 0) close(spill_);
+  if (spill_ >= 0) fs_.close(spill_);
 }
 
 void Messages::line(std::string_view text) {
@@ -73,13 +55,13 @@ void Messages::fileLine(size_t file, std::string_view text) {
 // file. Where no temporary file can be had or written, they stay in memory:
 // a message is never dropped.
 void Messages::spillLocked() {
-  if (spill_ < 0) spill_ = openUnnamedTemporaryFile();
+  if (spill_ < 0) spill_ = fs_.openUnnamedTemporary();
   if (spill_ < 0) return;
   std::vector<size_t> kept;
   for (const size_t file : holders_) {
     Pending& pending = pending_[file];
     if (pending.lines.empty()) continue;
-    if (!writeAllAt(spill_, pending.lines.data(), pending.lines.size(), spillEnd_)) {
+    if (!writeAllAt(fs_, spill_, pending.lines.data(), pending.lines.size(), spillEnd_)) {
       kept.push_back(file);
       continue;
     }
@@ -108,7 +90,8 @@ void Messages::sendWaitingLocked(Pending& pending) {
   for (const Stretch& stretch : pending.spilled) {
     for (size_t done = 0; done < stretch.size;) {
       const size_t want = std::min(sizeof buffer, stretch.size - done);
-      const ssize_t got = pread(spill_, buffer, want, stretch.offset + static_cast<off_t>(done));
+      const ssize_t got =
+          fs_.pread(spill_, buffer, want, stretch.offset + static_cast<off_t>(done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         const std::string problem =

@@ -12,14 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "strip/file_system.h"
+
 namespace mcuclean::tree {
 
 class Messages {
  public:
   // Lines that wait for an earlier file are held in memory up to about
-  // `heldBytes` in all; beyond that they wait in an unnamed temporary file.
-  Messages(std::FILE* stream, bool progress, size_t heldBytes = kHeldBytes)
-      : stream_(stream), progress_(progress), heldLimit_(heldBytes) {}
+  // `heldBytes` in all; beyond that they wait in an unnamed temporary file
+  // that `fs` makes.
+  Messages(std::FILE* stream, bool progress, size_t heldBytes = kHeldBytes,
+           FileSystem& fs = hostFileSystem())
+      : stream_(stream), progress_(progress), fs_(fs), heldLimit_(heldBytes) {}
   ~Messages();
   Messages(const Messages&) = delete;
   Messages& operator=(const Messages&) = delete;
@@ -58,6 +62,7 @@ class Messages {
 
   std::FILE* stream_;
   bool progress_;
+  FileSystem& fs_;
   bool barShown_ = false;
   std::mutex mutex_;
   std::vector<Pending> pending_;

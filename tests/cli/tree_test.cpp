@@ -334,8 +334,8 @@ TEST_F(TreeTest, OneJobAndFourJobsWriteTheSameTree) {
     std::string bytes;
     const size_t count = random() % 400;
     for (size_t k = 0; k < count; ++k) bytes += pieces[random() % pieces.size()];
-    file("d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3) + "/f" + std::to_string(i) +
-             "." + suffixes[random() % suffixes.size()],
+    file(mcuclean::test::joined("d", i % 7, "/e", i % 3, "/f", i, ".",
+                                suffixes[random() % suffixes.size()]),
          bytes);
   }
   const Outcome one = tree({"--jobs", "1"}, src(), dir_ / "one");
@@ -452,7 +452,7 @@ TEST_F(TreeTest, PerFileMessagesComeInTheWalksOrderForEveryJobCount) {
     std::string bytes;
     for (int k = 0; k <= i % 5; ++k) bytes += "CJNE A,#';',NEXT\n";
     if (i % 3 == 0) bytes += std::string(300000, 'x') + "\n";  // slower to finish
-    file("d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".asm", bytes);
+    file(mcuclean::test::joined("d", i % 4, "/f", i, ".asm"), bytes);
   }
   const Outcome one = tree({"--warn", "--jobs", "1"}, src(), dir_ / "one");
   ASSERT_EQ(one.exitCode, 0) << one.err;
@@ -486,8 +486,8 @@ TEST_P(WaitingLines, ComeOutInTheWalksOrder) {
     mcuclean::tree::Messages messages(stream, false, c.heldBytes);
     messages.expectFiles(3);
     for (int i = 0; i < 200; ++i) {
-      messages.fileLine(2, "c" + std::to_string(i));
-      fileTwo += "c" + std::to_string(i) + "\n";
+      messages.fileLine(2, mcuclean::test::joined("c", i));
+      fileTwo += mcuclean::test::joined("c", i, "\n");
       if (i == 50) messages.fileLine(1, "b1");
     }
     messages.fileLine(0, "a1");
@@ -524,7 +524,8 @@ TEST_F(TreeTest, ControlBytesInNamesAreQuotedInMessages) {
   const Outcome outcome = tree({"--warn"});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.err.find('\033'), std::string::npos) << outcome.err;
-  EXPECT_NE(outcome.err.find("'" + src().string() + "/a'$'\\033'']0;TITLE'$'\\007''.asm':1:10: "),
+  EXPECT_NE(outcome.err.find(mcuclean::test::joined("'", src().string(),
+                                                    "/a'$'\\033'']0;TITLE'$'\\007''.asm':1:10: ")),
             std::string::npos)
       << outcome.err;
   EXPECT_TRUE(fs::exists(dst() / name));
@@ -533,7 +534,7 @@ TEST_F(TreeTest, ControlBytesInNamesAreQuotedInMessages) {
 // Descriptors 1 and 2 closed by the caller: the first files the run opens
 // would get them, and its messages would land inside targets.
 TEST_F(TreeTest, ClosedStandardStreamsDoNotReachTheTargets) {
-  for (int i = 0; i < 20; ++i) file("f" + std::to_string(i) + ".asm", "CJNE A,#';',NEXT\n");
+  for (int i = 0; i < 20; ++i) file(mcuclean::test::joined("f", i, ".asm"), "CJNE A,#';',NEXT\n");
   const pid_t pid = mcuclean::test::startCli({"--tree", "--warn", "--jobs", "1", src(), dst()},
                                              [](posix_spawn_file_actions_t* actions) {
                                                posix_spawn_file_actions_addclose(actions, 1);
@@ -541,7 +542,7 @@ TEST_F(TreeTest, ClosedStandardStreamsDoNotReachTheTargets) {
                                              });
   EXPECT_EQ(mcuclean::test::exitStatusOf(pid), 0);
   for (int i = 0; i < 20; ++i) {
-    const std::string name = "f" + std::to_string(i) + ".asm";
+    const std::string name = mcuclean::test::joined("f", i, ".asm");
     EXPECT_EQ(slurp(dst() / name), "CJNE A,#'\r\n") << name;
   }
 }

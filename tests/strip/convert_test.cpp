@@ -283,7 +283,7 @@ TEST_F(ConvertTest, ReadFailureHalfWayKeepsTheLinesBeforeItAndClosesBoth) {
 
 TEST_F(ConvertTest, WriteFailureReportsTheCodeAndKeepsAGaplessBeginning) {
   std::string source;
-  for (int i = 0; i < 200000; ++i) source += "l" + std::to_string(i) + "\n";
+  for (int i = 0; i < 200000; ++i) source.append("l").append(std::to_string(i)).append("\n");
   writeFile("main.asm", source);
   FaultyFileSystem fs;
   fs.failWritesAfter(300000, ENOSPC);
