@@ -115,10 +115,20 @@ void LineComparer::reset() {
   earlier_.reset();
 }
 
+template <class Compare>
+void LineComparer::withCauses(Compare compare) {
+  try {
+    compare();
+  } catch (...) {
+    earlierHere_ = nullptr;  // its vector goes with the failed call
+    throw;
+  }
+  keepEarlier();
+}
+
 void LineComparer::compareLine(std::string_view textual, std::string_view literal,
                                const std::vector<Cause>& causes) {
-  compareLine(textual, literal, causes, 0);
-  keepEarlier();
+  withCauses([&] { compareLine(textual, literal, causes, 0); });
 }
 
 // The last earlier cause is held by pointer while its vector lives, and
@@ -135,6 +145,11 @@ const Cause* LineComparer::earlier() const {
 
 void LineComparer::compareLines(std::string_view textual, std::string_view literal,
                                 const std::vector<Cause>& causes) {
+  withCauses([&] { walkLines(textual, literal, causes); });
+}
+
+void LineComparer::walkLines(std::string_view textual, std::string_view literal,
+                             const std::vector<Cause>& causes) {
   // Both texts are walked at once: equal bytes, and blank runs that collapse
   // alike, are passed over without a look at their lines; a line is taken
   // apart only where the walk finds it may differ.
@@ -163,7 +178,6 @@ void LineComparer::compareLines(std::string_view textual, std::string_view liter
     j = lineB = std::min(endB + 2, literal.size());
   }
   passOverLines(countLineFeeds(textual.data() + lineA, textual.data() + i), causes, next);
-  keepEarlier();
 }
 
 void LineComparer::passOverSameLines(std::string_view output) {

@@ -54,6 +54,11 @@ class LineComparer {
                      const std::vector<Cause>& causes, size_t next);
   size_t passOverLines(size_t count, const std::vector<Cause>& causes, size_t next);
   void report(size_t line, size_t column, std::string_view text);
+  void walkLines(std::string_view textual, std::string_view literal,
+                 const std::vector<Cause>& causes);
+  // Runs `compare` over causes that live only as long as the call.
+  template <class Compare>
+  void withCauses(Compare compare);
   void keepEarlier();
   const Cause* earlier() const;
 
