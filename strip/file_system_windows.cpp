@@ -83,6 +83,24 @@ int statusOfHandle(HANDLE handle, FileStatus* st) {
 
 std::optional<std::wstring> widePathOf(const char* path) { return wideOf(path); }
 
+// A positioned read or write on a synchronous handle moves its file pointer
+// too: it is put back where it was, as pread and pwrite leave it.
+class PositionKept {
+ public:
+  explicit PositionKept(HANDLE handle)
+      : handle_(handle), known_(SetFilePointerEx(handle, LARGE_INTEGER{}, &at_, FILE_CURRENT)) {}
+  ~PositionKept() {
+    if (known_) SetFilePointerEx(handle_, at_, nullptr, FILE_BEGIN);
+  }
+  PositionKept(const PositionKept&) = delete;
+  PositionKept& operator=(const PositionKept&) = delete;
+
+ private:
+  HANDLE handle_;
+  LARGE_INTEGER at_{};
+  bool known_;
+};
+
 // Where a positioned read or write starts.
 OVERLAPPED overlappedAt(off_t offset) {
   OVERLAPPED at{};
@@ -205,6 +223,7 @@ off_t FileSystem::lseek(int fd, off_t offset, int whence) {
 ssize_t FileSystem::pread(int fd, void* buf, size_t count, off_t offset) {
   const HANDLE handle = handleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  const PositionKept kept(handle);
   OVERLAPPED at = overlappedAt(offset);
   DWORD got = 0;
   const DWORD asked = count < kLargestTransfer ? static_cast<DWORD>(count) : kLargestTransfer;
@@ -219,6 +238,7 @@ ssize_t FileSystem::pread(int fd, void* buf, size_t count, off_t offset) {
 ssize_t FileSystem::pwrite(int fd, const void* buf, size_t count, off_t offset) {
   const HANDLE handle = handleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  const PositionKept kept(handle);
   OVERLAPPED at = overlappedAt(offset);
   DWORD done = 0;
   const DWORD asked = count < kLargestTransfer ? static_cast<DWORD>(count) : kLargestTransfer;
