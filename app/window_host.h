@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ QString gbkTextOf(std::string_view bytes);
 // False where the desktop is always there to draw on (Windows); true where a
 // display server named in the environment must be checked first.
 bool hostHasDisplayServer();
+
+// A stream whose writes go nowhere (the host's null device), or null when
+// it cannot be opened.
+std::FILE* openDiscardingStream();
 
 // Makes a failed write to a closed pipe or past a file-size limit an error
 // code like any other, not the end of the program (POSIX signals).

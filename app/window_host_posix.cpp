@@ -20,6 +20,8 @@ QString gbkTextOf(std::string_view bytes) {
 
 bool hostHasDisplayServer() { return true; }
 
+std::FILE* openDiscardingStream() { return std::fopen("/dev/null", "w"); }
+
 void keepWriteFailuresFromEndingTheProgram() {
   std::signal(SIGPIPE, SIG_IGN);
   // The write fails with EFBIG instead, shown as an error.

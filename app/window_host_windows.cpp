@@ -30,6 +30,8 @@ QString gbkTextOf(std::string_view bytes) {
 bool hostHasDisplayServer() { return false; }
 
 // A failed write is only ever a failed call on Windows.
+std::FILE* openDiscardingStream() { return std::fopen("NUL", "w"); }
+
 void keepWriteFailuresFromEndingTheProgram() {}
 
 }  // namespace mcuclean

@@ -33,7 +33,7 @@ void RunTask::start(tree::Request request) {
   request.observer = this;
   request.progress = false;
   // The window lists what the messages say; the stream itself goes nowhere.
-  if (!messages_) messages_ = std::fopen("/dev/null", "w");
+  if (!messages_) messages_ = openDiscardingStream();
   progressTimer_.start();
   thread_ = std::thread([this, request = std::move(request)] {
     const tree::Summary summary = tree::run(request, messages_);

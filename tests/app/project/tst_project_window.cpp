@@ -184,8 +184,9 @@ void TestProjectWindow::optionsComeBackAtTheNextStart() {
     window->close();
   }
   auto window = makeWindow();
-  QCOMPARE(window->sourceEdit->text(), tree.source());
-  QCOMPARE(window->targetEdit->text(), tree.path(QStringLiteral("out")));
+  // Shown in the host's own form (backslashes on Windows).
+  QCOMPARE(window->sourceEdit->text(), QDir::toNativeSeparators(tree.source()));
+  QCOMPARE(window->targetEdit->text(), QDir::toNativeSeparators(tree.path(QStringLiteral("out"))));
   const ProjectOptions options = window->options();
   QVERIFY(options.literals && options.keepColumns && options.keepHeader && options.includeVcs);
   QVERIFY(!options.allComments && !options.keepWizard);
@@ -491,7 +492,8 @@ void TestProjectWindow::scanSaysWhichFilesItCouldNotRead() {
   QVERIFY(!window->summaryLabel->styleSheet().isEmpty());
   QCOMPARE(window->failuresList->count(), 1);
   const QString text = QString::fromStdString(tree::failureAt(error).text);
-  QCOMPARE(window->failuresList->item(0)->text(), tree.source() + u"/sub/b.c: "_qs + text);
+  QCOMPARE(window->failuresList->item(0)->text(),
+           QDir::toNativeSeparators(tree.source()) + u"/sub/b.c: "_qs + text);
   QCOMPARE(window->files().indexOfFile(1, FileTreeModel::Findings).data().toString(), text);
   QCOMPARE(window->files().indexOfFile(0, FileTreeModel::Comments).data().toInt(), 1);
   window->close();
@@ -572,7 +574,10 @@ void TestProjectWindow::refusedTargetIsNamedWithTheTreeFormsText() {
   setFolders(*window, tree.source(), tree.path(QStringLiteral("full")));
   const auto [line, status] = run(*window);
   QByteArray err;
-  QCOMPARE(testing::cliTree({}, tree.source(), tree.path(QStringLiteral("full")), &err), 1);
+  // The target named as the window hands it to the run (backslashes on Windows).
+  QCOMPARE(testing::cliTree({}, tree.source(),
+                            QDir::toNativeSeparators(tree.path(QStringLiteral("full"))), &err),
+           1);
   QCOMPARE(status, 1);
   QCOMPARE(line.toUtf8(), err.trimmed());
   QVERIFY(line.endsWith(u": the target folder is not empty"));
