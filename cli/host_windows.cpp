@@ -4,7 +4,9 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include "console_stops_windows.h"
 #include "host.h"
+#include "run_messages_windows.h"
 #include "strip/wide_text.h"
 
 namespace mcuclean::cli {
@@ -55,16 +57,41 @@ void printLineTo(std::FILE* stream, std::string_view text) {
         WriteConsoleW(console, wide->data(), static_cast<DWORD>(wide->size()), &written, nullptr))
       return;
   }
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fputc('\n', stream);
+  // One write: a console stop between two would leave the line without its
+  // end.
+  std::string line;
+  line.reserve(text.size() + 1);
+  line.append(text).push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stream);
 }
 
 // The tree form rests on calls relative to open folders and on POSIX modes,
 // links and locks; until it keeps its promises in Windows' terms (reparse
 // points never followed, share modes, console Ctrl-C) it refuses to start.
-// Each line goes out at once, through printLineTo: a console takes it as
-// UTF-16 characters.
-std::unique_ptr<RunLines> gatherRunLines(std::FILE*) { return nullptr; }
+// A console takes each line at once, as UTF-16 characters through
+// printLineTo, in one call that a stop cannot cut.
+std::unique_ptr<RunLines> gatherRunLines(std::FILE* stream) {
+  if (consoleOf(stream)) return nullptr;
+  return std::make_unique<RunMessages>(stream);
+}
+
+namespace {
+
+// Runs on a thread Windows starts for the event, beside the run.
+BOOL WINAPI endByStopRequest(DWORD event) {
+  const int signal = stopSignalOf(event);
+  if (signal == 0) return FALSE;
+  RunMessages::writeOutLiving();
+  // Nothing else is flushed or closed, as when a signal ends a POSIX
+  // process: the run's other threads may hold locks that ExitProcess's
+  // clean-up would wait for.
+  TerminateProcess(GetCurrentProcess(), 128 + signal);
+  return TRUE;
+}
+
+}  // namespace
+
+void endOnStopRequests() { SetConsoleCtrlHandler(endByStopRequest, TRUE); }
 
 int runTreeForm(tree::Request request, bool) {
   printLineTo(stderr, "mcuclean-cli: " + request.target +
