@@ -33,7 +33,7 @@ WINDOWS_TEST_DEPS := $(WINDOWS_DEPS) imagemagick g++ pkgconf libcli11-dev libtbb
 # Where the libraries built for Windows are kept, one folder per library and
 # version, and reused by every later build.
 WINDOWS_CACHE ?= $(HOME)/.cache/mcuclean-windows
-# Tests run at once under Wine; with 15, two hung now and then here.
+# Tests run at once under Wine.
 WINDOWS_TEST_JOBS ?= 8
 ARM64_DEPS  := cmake ninja-build make crossbuild-essential-arm64 qemu-user libcli11-dev $(REAL_DEPS) \
                libhwy-dev:arm64 libre2-dev:arm64 libtbb-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
