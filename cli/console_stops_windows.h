@@ -7,13 +7,10 @@
 
 namespace mcuclean::cli {
 
-// SIGINT for Ctrl-C; SIGTERM for Ctrl-Break, the console's close, the user's
-// logoff and the system's shutdown; 0 for any other event, which the next
-// handler (in the end Windows' own) takes.
+// SIGINT for Ctrl-C and Ctrl-Break (as the tree form's StopSignals reads
+// them); SIGTERM for the console's close, the user's logoff and the system's
+// shutdown; 0 for any other event, which the next handler (in the end
+// Windows' own) takes.
 int stopSignalOf(DWORD event);
-
-// Whether Windows ends the process as soon as the handler of `event`
-// returns, whatever it returns: the console's close, logoff and shutdown.
-bool endsOnReturn(DWORD event);
 
 }  // namespace mcuclean::cli

@@ -49,8 +49,8 @@ std::unique_ptr<RunLines> gatherRunLines(std::FILE* stream);
 // SIGTERM do on POSIX (where this changes nothing), at once, after the lines
 // gathered by gatherRunLines are written out whole. On Windows, where no
 // process ends by a signal, the exit status is the one a POSIX shell shows,
-// 130 for Ctrl-C and 143 for Ctrl-Break or the console's close. While the
-// tree form's stop signals live, they take these events instead.
+// 130 for Ctrl-C or Ctrl-Break and 143 for the console's close. While the
+// tree form's stop signals live, they take Ctrl-C and Ctrl-Break instead.
 void endOnStopRequests();
 
 // Runs the tree form, with the stop signals and the progress bar its host

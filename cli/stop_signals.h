@@ -1,18 +1,15 @@
 // SIGINT and SIGTERM during a tree run: the run stops taking new files, and
-// finishes the way it would at its end. On Windows the console's Ctrl-C
-// stands for SIGINT, and Ctrl-Break and its close for SIGTERM
-// (console_stops_windows.h).
+// finishes the way it would at its end.
 #pragma once
 
 #include <csignal>
 
 namespace mcuclean::tree {
 
-// While one lives, SIGINT and SIGTERM only record themselves in flag(); the
-// previous handlers come back when it is destroyed. On Windows, where the
-// console's close ends the process once its handler returns, that handler
-// waits instead for the process to end: the run finishes, in the time
-// Windows grants, and ends it.
+// While one lives, SIGINT and SIGTERM only record themselves in signal(); the
+// previous handlers come back when it is destroyed. On Windows
+// (stop_signals_windows.cpp) the console's Ctrl-C and Ctrl-Break record
+// SIGINT.
 class StopSignals {
  public:
   StopSignals();

@@ -1,7 +1,12 @@
 #include <windows.h>
 
-#include "console_stops_windows.h"
 #include "stop_signals.h"
+
+// Windows has no SIGINT or SIGTERM to send; a console sends its programs
+// Ctrl-C and Ctrl-Break, which stop a run as SIGINT does. Closing the
+// console, logging off and shutting down end the process once the handler
+// returns, so they are not held up: the run's temporary files can then be
+// left behind, as after SIGKILL on POSIX.
 
 namespace mcuclean::tree {
 
@@ -9,16 +14,10 @@ namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
 
-// Runs on a thread Windows starts for the event, beside the run.
 BOOL WINAPI recordStop(DWORD event) {
-  const int signal = cli::stopSignalOf(event);
-  if (signal == 0) return FALSE;
-  stopSignal = signal;
-  // Returning would end the process at once, before the run has finished or
-  // removed what it was writing: it ends the process itself when done, or
-  // Windows does when the time it grants is up.
-  if (cli::endsOnReturn(event)) Sleep(INFINITE);
-  return TRUE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  stopSignal = SIGINT;
+  return TRUE;  // handled: the process goes on and finishes the run
 }
 
 }  // namespace

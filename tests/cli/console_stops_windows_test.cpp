@@ -23,7 +23,6 @@ struct EventRow {
   const char* name;
   DWORD event;
   int signal;
-  bool endsOnReturn;
 };
 
 std::ostream& operator<<(std::ostream& os, const EventRow& row) { return os << row.name; }
@@ -31,19 +30,16 @@ std::ostream& operator<<(std::ostream& os, const EventRow& row) { return os << r
 class ConsoleEvents : public ::testing::TestWithParam<EventRow> {};
 
 TEST_P(ConsoleEvents, StandForThePosixSignal) {
-  const EventRow& row = GetParam();
-  EXPECT_EQ(mcuclean::cli::stopSignalOf(row.event), row.signal);
-  EXPECT_EQ(mcuclean::cli::endsOnReturn(row.event), row.endsOnReturn);
+  EXPECT_EQ(mcuclean::cli::stopSignalOf(GetParam().event), GetParam().signal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ConsoleEvents,
-                         ::testing::Values(EventRow{"CtrlC", CTRL_C_EVENT, SIGINT, false},
-                                           EventRow{"CtrlBreak", CTRL_BREAK_EVENT, SIGTERM, false},
-                                           EventRow{"ConsoleClosed", CTRL_CLOSE_EVENT, SIGTERM,
-                                                    true},
-                                           EventRow{"Logoff", CTRL_LOGOFF_EVENT, SIGTERM, true},
-                                           EventRow{"Shutdown", CTRL_SHUTDOWN_EVENT, SIGTERM, true},
-                                           EventRow{"AnyOther", 7, 0, false}),
+                         ::testing::Values(EventRow{"CtrlC", CTRL_C_EVENT, SIGINT},
+                                           EventRow{"CtrlBreak", CTRL_BREAK_EVENT, SIGINT},
+                                           EventRow{"ConsoleClosed", CTRL_CLOSE_EVENT, SIGTERM},
+                                           EventRow{"Logoff", CTRL_LOGOFF_EVENT, SIGTERM},
+                                           EventRow{"Shutdown", CTRL_SHUTDOWN_EVENT, SIGTERM},
+                                           EventRow{"AnyOther", 7, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-C in a console of this process's own: while the stop signals live,
