@@ -457,6 +457,11 @@ class CppLiteralFilter final : public ScanningFilter {
   bool openComment(Line& line, const char* q, const char*& p, const char* end) {
     const char* second = skipCrs(q + 1, end);
     if (second == end || (*second != '/' && *second != '*')) return false;
+    // "??/" is a backslash where trigraphs are replaced: its '/' is none.
+    if (q - line.start >= 2 && q[-1] == '?' && q[-2] == '?') {
+      noteTrigraph(line, q - 2, q + 1, "its '/' starts no comment");
+      if (trigraphs_) return false;
+    }
     if (insideHeaderName(line.start, q, end)) {
       if (noting_)
         note(lines_, line.start, q,

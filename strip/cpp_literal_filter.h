@@ -39,8 +39,8 @@ namespace mcuclean {
 // - Inside the header name of a directive ("strip/cpp_header_names.h") a
 //   marker starts nothing.
 // - With trigraphs, "??/" is a backslash outside raw strings (escapes and
-//   splices), as compilers read it where trigraphs are replaced; without, it
-//   is itself, as in the GNU dialects.
+//   splices; its '/' starts no comment), as compilers read it where trigraphs
+//   are replaced; without, it is itself, as in the GNU dialects.
 // - The output has the filter's line shape (see "strip/literal_filter.h").
 // - With keepColumns, a removed comment that closes on its line leaves one
 //   blank per byte it held on that line (a tab stays a tab, a CR leaves

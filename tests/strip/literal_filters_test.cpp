@@ -481,6 +481,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "s = \"a?\?/\"//b\"; \r\n", "s = \"a?\?/\"\r\n"},
                       TrigraphRow{"EscapedTrigraphSplices", "s = \"\\?\?/\n//\"; // c",
                                   "s = \"\\?\?/\r\n//\"; \r\n", "s = \"\\?\?/\r\n\r\n"},
+                      // The '/' of the trigraph is no comment's first byte.
+                      TrigraphRow{"OpensNoComment", "s ?\?/* x */;\nt ?\?//c",
+                                  "s ?\?/* x */;\r\nt ?\?//c\r\n", "s ?\? ;\r\nt ?\?\r\n"},
                       TrigraphRow{"SplitsACloser", "/* a *?\?/\n/ b", " ?\?/\r\n b\r\n",
                                   "\r\n\r\n"},
                       TrigraphRow{"SplicesASlashThroughBlanks", "a /\\\n?\?/ \n/ c\nb",
@@ -951,6 +954,9 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"TrigraphInAString", Remover::Cpp, "s = \"?\?/n\"; // c", 1, 6,
                    "'?\?/' is a backslash where trigraphs are replaced (-trigraphs, -std=c89 to "
                    "-std=c17, -ansi): it escapes a byte of the literal here"},
+        WarningRow{"TrigraphBeforeAComment", Remover::Cpp, "s ?\?/* x */ ;", 1, 3,
+                   "'?\?/' is a backslash where trigraphs are replaced (-trigraphs, -std=c89 to "
+                   "-std=c17, -ansi): its '/' starts no comment"},
         WarningRow{"LineCommentBeforeABlockInC89", Remover::Cpp, "return 4 //**/ 2\n;", 1, 10,
                    "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
                    "'/' and a block comment here"},
