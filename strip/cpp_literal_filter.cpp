@@ -281,10 +281,14 @@ class CppLiteralFilter final : public ScanningFilter {
     const void* found = std::memchr(p, '\n', end - p);
     const char* lf = found ? static_cast<const char*>(found) : end;
     const void* cr = std::memchr(p, '\r', lf - p);
-    if (cr && skipCrs(static_cast<const char*>(cr), end) != lf) {
+    if (cr &&
+        (skipCrs(static_cast<const char*>(cr), end) != lf || endsWithSplitMarker(p, lf, '/'))) {
       // A CR inside the line is no part of it, yet raw string delimiters,
       // prefixes and numbers are read byte after byte: the line is scanned
       // from a copy without its CRs, exactly as the per-line path sees it.
+      // So is a line whose '/' before a splice may go behind it: the CR
+      // behind the splice would keep the '/' in the output before the line
+      // end tells that it goes.
       scanWithoutCrs(std::string_view(p, lf - p), outRef);
       return lf == end ? end : lf + 1;
     }

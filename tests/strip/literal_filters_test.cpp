@@ -158,6 +158,9 @@ const std::vector<Row>& cppRows() {
       // splice keeps the lines joined, and a '/' of its own goes behind it.
       Row{"SlashSplicedIntoLineComment", Remover::Cpp, "return a /\\\n/ c\n+ b;",
           "return a \\\r\n\r\n+ b;\r\n"},
+      Row{"SlashSplicedIntoLineCommentWithCrLf", Remover::Cpp, "return a /\\\r\n/ c\r\n+ b;\r\n",
+          "return a \\\r\n\r\n+ b;\r\n"},
+      Row{"SplicedSlashOfItsOwnWithCrLf", Remover::Cpp, "a /\\\r\n2;\r\n", "a \\\r\n/2;\r\n"},
       Row{"SlashSplicedIntoBlock", Remover::Cpp, "x /\\\n* c */ y", "x \\\r\n  y\r\n"},
       Row{"SlashSplicedIntoBlockOverLines", Remover::Cpp, "x /\\\n* c\n */ y",
           "x \\\r\n\r\n y\r\n"},
