@@ -767,15 +767,14 @@ class CppLiteralFilter final : public ScanningFilter {
     }
   }
 
-  // A line that ends inside a block comment in a splice keeps the splice:
-  // it joins the lines around the comment. In a directive, which a comment
-  // over lines does not end, one without a splice gets one, so that the
-  // directive goes on as it does in the source. A comment opened on the line
-  // stands for one space before the splice; where columns are kept, blanks
-  // put a splice of the source's in its column.
+  // In a directive, which a block comment over lines does not end, a line
+  // that ends inside one ends in a splice, so that the directive goes on as
+  // it does in the source: a backslash, in the column of the line's own
+  // splice where columns are kept. A comment opened on the line stands for
+  // one space before it. Elsewhere the lines' ends matter not.
   void keepSpliceInBlock(Line& line, const char* lineEnd) {
+    if (!directive_) return;
     const char* splice = spliceOf(line.bodyStart, lineEnd);
-    if (!splice && !directive_) return;
     if (noting_) {
       if (splice) {
         note(lines_, line.start, splice,
@@ -792,9 +791,9 @@ class CppLiteralFilter final : public ScanningFilter {
     } else if (line.blockOpener && !(noting_ && idleSpacesOut_)) {
       line.output.put(' ');
     }
-    if (!splice) line.output.put('\\');
-    for (const char* q = splice; q && q < lineEnd; ++q)
-      if (*q != '\r') line.output.put(*q);
+    // The backslash alone: blanks behind it, which the compiler passes in a
+    // comment, it warns about in code.
+    line.output.put('\\');
     if (readingComments()) commentHeldUpTo(outAt(line));
   }
 
