@@ -775,15 +775,18 @@ class CppLiteralFilter final : public ScanningFilter {
   void keepSpliceInBlock(Line& line, const char* lineEnd) {
     if (!directive_) return;
     const char* splice = spliceOf(line.bodyStart, lineEnd);
+    // Named whatever the outputs show: a NUL may cut the compared one.
     if (noting_) {
       if (splice) {
         note(lines_, line.start, splice,
              "block comment ends its line in a backslash: the default remover drops the splice, "
-             "so the lines it joins come apart");
+             "so the lines it joins come apart",
+             true);
       } else {
         note(lines_, line.start, line.blockOpener ? line.blockOpener : line.start,
              "block comment over lines inside a directive: the default remover ends the "
-             "directive here");
+             "directive here",
+             true);
       }
     }
     if (keepColumns_ && splice) {
