@@ -614,6 +614,13 @@ class CppLiteralFilter final : public ScanningFilter {
       if (!found) return false;
       p = static_cast<const char*>(found);
       if (isTrigraphBackslash(p)) return true;
+      // CRs are no part of a line: the scan of a line with CRs inside reads
+      // it without them.
+      const char* second = skipCrs(p + 1, end);
+      if (second < end && *second == '?') {
+        const char* third = skipCrs(second + 1, end);
+        if (third < end && *third == '/') return true;
+      }
       ++p;
     }
     return false;
