@@ -47,7 +47,8 @@ using KeptLineSink = std::function<void(std::string& output, const std::vector<K
 // bytes.
 class CommentKeeper {
  public:
-  CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules rules);
+  // Without `wantsSpans` the sink gets no spans for a line decided at once.
+  CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules rules, bool wantsSpans = true);
 
   // Reads one extended line; passes every line that is decided to `sink`.
   void addLine(std::string_view extended, const KeptLineSink& sink);
@@ -58,6 +59,7 @@ class CommentKeeper {
 
  private:
   static constexpr size_t kNone = ~size_t{0};
+  static constexpr size_t kLargeLine = size_t{1} << 20;
 
   // A comment's pieces: the `piece`-th of line `line`, then the first piece
   // of each line after it up to `lastLine` that goes on with it. Lines count
@@ -110,6 +112,12 @@ class CommentKeeper {
   };
   enum class Header { NotSeen, Growing, Complete };
 
+  // A line can be decided at once, its pieces read in order where they are
+  // packed, when nothing waits and each of its comments opens and closes on it.
+  bool decidesAtOnce() const;
+  void passOnAtOnce(const KeptLineSink& sink);
+  bool keepsByText(bool kept, size_t markerSize, std::string_view text);
+  void addWaitingLine(const KeptLineSink& sink);
   Line lineAt(size_t k) const;
   void takeComments(const Line& line);
   void hold(const Line& line);
@@ -122,7 +130,7 @@ class CommentKeeper {
   void withTextOf(size_t index, std::string& joined, Use use);
   void followHeader(const Line& line);
   void decideAll();
-  bool keptByWizard(const Comment& comment, std::string_view text);
+  bool keptByWizard(size_t markerSize, std::string_view text);
   void passOn(const Line& line, std::string& output, const KeptLineSink& sink,
               const KeptSpan* slashSpan = nullptr) const;
   HeldSlash* heldSlashOf(size_t line);
@@ -133,7 +141,11 @@ class CommentKeeper {
   // The line being added, while it is not held.
   std::string_view current_;
   std::string currentOutput_;
-  std::vector<CommentPiece> currentPieces_;
+  CommentPieces currentPieces_;
+  HeldArray<CommentPiece> currentUnpacked_;  // when it cannot be decided at once
+  // Of a line decided at once: which pieces are written kept, a bit each.
+  HeldArray<uint64_t> writtenKept_;
+  const bool wantsSpans_;
   size_t currentFirstComment_ = kNone;
   // The lines that wait, and their parts.
   HeldArray<Held> held_;

@@ -134,7 +134,7 @@ void convertOpened(Remover remover, const std::string& source, const std::string
     writer.open(target, reader.identity());
     convertKeeping(reader, writer, report, outcome);
   } else if (options.keep.any()) {
-    CommentKeeper keeper(makeCommentReaderFor(remover, options), options.keep);
+    CommentKeeper keeper(makeCommentReaderFor(remover, options), options.keep, false);
     reader.open(source);
     writer.open(target, reader.identity());
     convertKeeping(reader, writer, keeper, outcome);

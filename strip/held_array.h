@@ -39,6 +39,11 @@ class HeldArray {
   }
   void push_back(const T& value) { append(&value, 1); }
 
+  // Keeps the first `count` values.
+  void truncate(size_t count) {
+    if (count < size_) size_ = count;
+  }
+
   // Empties the array; the memory of a large one goes back.
   void clear() {
     size_ = 0;

@@ -80,7 +80,7 @@ KeptReport::KeptReport(Remover remover, const Options& options)
     : writeLiterals_(writesLiterals(options)),
       reportTakesLiteral_(remover != Remover::Delphi || writeLiterals_),
       literalReader_(nullptr),
-      textual_(makeCommentReader(remover), options.keep),
+      textual_(makeCommentReader(remover), options.keep, false),
       literal_(
           [&] {
             std::unique_ptr<LiteralFilter> reader = literalReaderFor(remover, options);
