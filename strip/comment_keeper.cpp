@@ -93,13 +93,12 @@ bool CommentKeeper::decidesAtOnce() const {
 void CommentKeeper::passOnAtOnce(const KeptLineSink& sink) {
   const std::string_view extended = current_;
   std::string& output = currentOutput_;
-  const bool firstIsHeader =
-      rules_.header && header_ == Header::NotSeen && !currentPieces_.empty();
+  const bool firstIsHeader = rules_.header && header_ == Header::NotSeen && !currentPieces_.empty();
   if (firstIsHeader) {
     header_ = Header::Complete;
     if (holdsLicenceWord(sourceBytes(extended, currentPieces_.front()))) headerKept_ = true;
   }
-  std::vector<KeptSpan> spans;
+  KeptSpans spans;
   size_t size = output.size();
   bool widens = true;
   bool anyWritten = false;
@@ -113,7 +112,6 @@ void CommentKeeper::passOnAtOnce(const KeptLineSink& sink) {
     if (!kept || piece.afterCut) continue;
     writtenKept_.back() |= uint64_t{1} << (index % 64);
     anyWritten = true;
-    if (wantsSpans_) spans.push_back({piece.begin, piece.end});
     widens = widens && piece.end - piece.begin >= piece.outSize;
     size += piece.end - piece.begin - piece.outSize;
   }
@@ -158,6 +156,7 @@ void CommentKeeper::passOnAtOnce(const KeptLineSink& sink) {
     output.swap(spliced);
   }
   if (reader_->nulEndsLine()) output.resize(std::min(output.size(), output.find('\0')));
+  if (wantsSpans_) spans.takePieces(currentPieces_, writtenKept_);
   sink(output, spans);
 }
 
@@ -447,7 +446,8 @@ bool CommentKeeper::keptByWizard(size_t markerSize, std::string_view text) {
 // `output` holds the line's output.
 void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLineSink& sink,
                            const KeptSpan* slashSpan) const {
-  std::vector<KeptSpan> spans;
+  KeptSpans spans;
+  bool anyKept = false;
   const auto kept = [&](size_t i) {
     return comments_[line.commentOf(i)].kept && !line.piece(i).afterCut;
   };
@@ -456,12 +456,13 @@ void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLine
   for (size_t i = 0; i < line.pieceCount; ++i) {
     if (!kept(i)) continue;
     const CommentPiece& piece = line.piece(i);
-    spans.push_back({piece.begin, piece.end});
+    spans.add({piece.begin, piece.end});
+    anyKept = true;
     widens = widens && piece.end - piece.begin >= piece.outSize;
     size += piece.end - piece.begin - piece.outSize;
   }
-  if (spans.empty()) {
-    if (slashSpan) spans.push_back(*slashSpan);
+  if (!anyKept) {
+    if (slashSpan) spans.add(*slashSpan);
     sink(output, spans);
     return;
   }
@@ -492,7 +493,7 @@ void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLine
     spliced.append(output, from);
     output.swap(spliced);
   }
-  if (slashSpan) spans.push_back(*slashSpan);
+  if (slashSpan) spans.add(*slashSpan);
   // A NUL in a kept comment ends the output as a NUL in code does.
   if (reader_->nulEndsLine()) output.resize(std::min(output.size(), output.find('\0')));
   sink(output, spans);

@@ -14,20 +14,15 @@
 #include "strip/comment_pieces.h"
 #include "strip/held_array.h"
 #include "strip/keep_rules.h"
+#include "strip/kept_spans.h"
 
 namespace mcuclean {
 
-// The bytes of a line that a kept comment covers, [begin, end) in the
-// extended line.
-struct KeptSpan {
-  size_t begin;
-  size_t end;
-};
-
 // Called once per line, in line order, with the line's final output (cut
 // before its first NUL) and the spans of the kept comments on it. The sink
-// may take the output's bytes (move from it): the keeper is done with them.
-using KeptLineSink = std::function<void(std::string& output, const std::vector<KeptSpan>&)>;
+// may take the output's bytes and the spans (move from them): the keeper is
+// done with them.
+using KeptLineSink = std::function<void(std::string& output, KeptSpans& spans)>;
 
 // A comment is decided once all of it has been read, and the first comment
 // block once the line after it shows that it has ended: until then the lines

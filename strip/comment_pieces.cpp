@@ -14,10 +14,10 @@ enum Flag : unsigned char {
   kOpens = 1,
   kCloses = 2,
   kBlock = 4,
-  kRare = 8,             // a second byte of flags follows
-  kOutAtAsBegin = 16,    // its output starts as far behind the last as it does in the line
-  kOutSizeOne = 32,      // else 0, unless the second byte says it follows
-  kMarkerShift = 6,      // two bits: the marker's size, 3 when it follows
+  kRare = 8,           // a second byte of flags follows
+  kOutAtAsBegin = 16,  // its output starts as far behind the last as it does in the line
+  kOutSizeOne = 32,    // else 0, unless the second byte says it follows
+  kMarkerShift = 6,    // two bits: the marker's size, 3 when it follows
 };
 enum RareFlag : unsigned char { kAfterCut = 1, kSlashBefore = 2, kOutSizeFollows = 4 };
 
@@ -54,11 +54,10 @@ unsigned char* packPiece(unsigned char* out, const CommentPiece& piece, size_t e
   const bool outAtAsBegin = piece.outAt - outEndBefore == gap;
   const bool rare = piece.afterCut || piece.slashBefore || piece.outSize > 1;
   const unsigned markerCode = piece.markerSize < 3 ? static_cast<unsigned>(piece.markerSize) : 3;
-  *out++ = static_cast<unsigned char>((piece.opens ? kOpens : 0) | (piece.closes ? kCloses : 0) |
-                                      (piece.block ? kBlock : 0) | (rare ? kRare : 0) |
-                                      (outAtAsBegin ? kOutAtAsBegin : 0) |
-                                      (piece.outSize == 1 ? kOutSizeOne : 0) |
-                                      (markerCode << kMarkerShift));
+  *out++ = static_cast<unsigned char>(
+      (piece.opens ? kOpens : 0) | (piece.closes ? kCloses : 0) | (piece.block ? kBlock : 0) |
+      (rare ? kRare : 0) | (outAtAsBegin ? kOutAtAsBegin : 0) |
+      (piece.outSize == 1 ? kOutSizeOne : 0) | (markerCode << kMarkerShift));
   if (rare)
     *out++ = static_cast<unsigned char>((piece.afterCut ? kAfterCut : 0) |
                                         (piece.slashBefore ? kSlashBefore : 0) |
@@ -82,8 +81,8 @@ CommentPiece unpackPiece(const unsigned char*& in, size_t endBefore, size_t outE
   piece.slashBefore = rare & kSlashBefore;
   const unsigned markerCode = flags >> kMarkerShift;
   piece.markerSize = markerCode == 3 ? static_cast<size_t>(takeNumber(in)) : markerCode;
-  piece.outSize = rare & kOutSizeFollows ? static_cast<size_t>(takeNumber(in))
-                                         : (flags & kOutSizeOne ? 1 : 0);
+  piece.outSize =
+      rare & kOutSizeFollows ? static_cast<size_t>(takeNumber(in)) : (flags & kOutSizeOne ? 1 : 0);
   const size_t gap = unzigzag(takeNumber(in));
   piece.begin = endBefore + gap;
   piece.end = piece.begin + unzigzag(takeNumber(in));

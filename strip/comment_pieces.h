@@ -92,8 +92,7 @@ class CommentReader {
   virtual ~CommentReader() = default;
   // As filterLine, and replaces `pieces` with the line's comment pieces in
   // line order.
-  virtual void readLine(std::string_view extended, std::string& output,
-                        CommentPieces& pieces) = 0;
+  virtual void readLine(std::string_view extended, std::string& output, CommentPieces& pieces) = 0;
   // Whether its output ends before a line's first NUL, so that a NUL in a
   // kept comment ends it too.
   virtual bool nulEndsLine() const { return true; }

@@ -110,7 +110,7 @@ void forEachExtendedLine(char* lines, size_t size, OnLine onLine) {
 // is written once the comments it holds are decided.
 template <class Keeper>
 void convertKeeping(LineReader& reader, LineWriter& writer, Keeper& keeper, Outcome& outcome) {
-  const KeptLineSink write = [&](std::string& output, const std::vector<KeptSpan>&) {
+  const KeptLineSink write = [&](std::string& output, KeptSpans&) {
     writer.writeLine(output);
     outcome.lastOutput = std::move(output);
   };

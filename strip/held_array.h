@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace mcuclean {
 
@@ -21,6 +22,16 @@ class HeldArray {
   ~HeldArray() { std::free(data_); }
   HeldArray(const HeldArray&) = delete;
   HeldArray& operator=(const HeldArray&) = delete;
+  HeldArray(HeldArray&& other) noexcept { swap(other); }
+  HeldArray& operator=(HeldArray&& other) noexcept {
+    HeldArray(std::move(other)).swap(*this);
+    return *this;
+  }
+  void swap(HeldArray& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

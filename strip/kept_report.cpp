@@ -17,10 +17,10 @@ struct KeptReport::Queues {
   std::deque<std::string> textual;
   std::deque<std::string> literal;
   std::deque<std::string> written;  // when written_ is set
-  std::deque<std::vector<KeptSpan>> writtenSpans;
-  std::deque<std::vector<KeptSpan>> spans;  // of each line in `literal`
-  std::deque<std::vector<Cause>> causes;    // noted while each line was read
-  std::vector<Cause> reported;              // the causes of the line being reported
+  std::deque<KeptSpans> writtenSpans;
+  std::deque<KeptSpans> spans;            // of each line in `literal`
+  std::deque<std::vector<Cause>> causes;  // noted while each line was read
+  std::vector<Cause> reported;            // the causes of the line being reported
 };
 
 namespace {
@@ -55,10 +55,8 @@ class QueuedLiteralLines final : public LiteralFilter {
   std::vector<Cause>& lineCauses_;
 };
 
-bool insideAny(const std::vector<KeptSpan>& spans, size_t column) {
-  for (const KeptSpan& span : spans)
-    if (column >= 1 && column - 1 >= span.begin && column - 1 < span.end) return true;
-  return false;
+bool insideAny(const KeptSpans& spans, size_t column) {
+  return column >= 1 && spans.holds(column - 1);
 }
 
 // The Pascal report notes its causes in a reading of its own.
@@ -113,16 +111,15 @@ KeptReport::KeptReport(Remover remover, const Options& options)
 KeptReport::~KeptReport() = default;
 
 void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
-  textual_.addLine(extended, [&](std::string& output, const std::vector<KeptSpan>&) {
+  textual_.addLine(extended, [&](std::string& output, KeptSpans&) {
     queues_->textual.push_back(std::move(output));
   });
-  literal_.addLine(extended, [&](std::string& output, const std::vector<KeptSpan>& spans) {
-    takeLiteral(output, spans);
-  });
+  literal_.addLine(extended,
+                   [&](std::string& output, KeptSpans& spans) { takeLiteral(output, spans); });
   if (written_)
-    written_->addLine(extended, [&](std::string& output, const std::vector<KeptSpan>& spans) {
+    written_->addLine(extended, [&](std::string& output, KeptSpans& spans) {
       queues_->written.push_back(std::move(output));
-      queues_->writtenSpans.push_back(spans);
+      queues_->writtenSpans.push_back(std::move(spans));
     });
   queues_->causes.push_back(literalReader_->takeCauses());
   // Reported at once, the line is read where the caller holds it; a line that
@@ -135,24 +132,22 @@ void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
 }
 
 void KeptReport::finish(const KeptLineSink& write) {
-  textual_.finish([&](std::string& output, const std::vector<KeptSpan>&) {
-    queues_->textual.push_back(std::move(output));
-  });
-  literal_.finish(
-      [&](std::string& output, const std::vector<KeptSpan>& spans) { takeLiteral(output, spans); });
+  textual_.finish(
+      [&](std::string& output, KeptSpans&) { queues_->textual.push_back(std::move(output)); });
+  literal_.finish([&](std::string& output, KeptSpans& spans) { takeLiteral(output, spans); });
   if (written_)
-    written_->finish([&](std::string& output, const std::vector<KeptSpan>& spans) {
+    written_->finish([&](std::string& output, KeptSpans& spans) {
       queues_->written.push_back(std::move(output));
-      queues_->writtenSpans.push_back(spans);
+      queues_->writtenSpans.push_back(std::move(spans));
     });
   report(write);
 }
 
-void KeptReport::takeLiteral(std::string& output, const std::vector<KeptSpan>& spans) {
+void KeptReport::takeLiteral(std::string& output, KeptSpans& spans) {
   // A line the report does not take counts only for its kept spans: its
   // bytes go at once, so that a long line is not held once more.
   queues_->literal.push_back(reportTakesLiteral_ ? std::move(output) : std::string());
-  queues_->spans.push_back(spans);
+  queues_->spans.push_back(std::move(spans));
 }
 
 void KeptReport::report(const KeptLineSink& write) {
@@ -167,6 +162,10 @@ void KeptReport::report(const KeptLineSink& write) {
     const bool queued = !queues.extended.empty();
     if (!queued) currentWaits_ = false;
     reporting_->filterLine(queued ? std::string_view(queues.extended.front()) : current_, output_);
+    // Its warnings are out: a long line's spans are let go before the next
+    // line is read.
+    KeptSpans spans = std::move(spans_);
+    spans_.clear();
     if (queued) queues.extended.pop_front();
     if (!reportTakesLiteral_) queues.literal.pop_front();
     if (written_) {
@@ -175,7 +174,8 @@ void KeptReport::report(const KeptLineSink& write) {
       queues.writtenSpans.pop_front();
       continue;
     }
-    write(output_, writeLiterals_ ? spans_ : std::vector<KeptSpan>{});
+    KeptSpans none;
+    write(output_, writeLiterals_ ? spans : none);
   }
 }
 

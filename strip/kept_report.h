@@ -34,7 +34,7 @@ class KeptReport {
 
  private:
   struct Queues;
-  void takeLiteral(std::string& output, const std::vector<KeptSpan>& spans);
+  void takeLiteral(std::string& output, KeptSpans& spans);
   void report(const KeptLineSink& write);
 
   const bool writeLiterals_;
@@ -48,9 +48,9 @@ class KeptReport {
   std::unique_ptr<CommentKeeper> written_;  // what is written, when neither reading is
   std::unique_ptr<Queues> queues_;
   std::unique_ptr<LineFilter> reporting_;
-  std::string_view current_;     // the line being added, where the caller holds it
-  bool currentWaits_ = false;    // it is not reported yet
-  std::vector<KeptSpan> spans_;  // the kept comments of the line being reported
+  std::string_view current_;   // the line being added, where the caller holds it
+  bool currentWaits_ = false;  // it is not reported yet
+  KeptSpans spans_;            // the kept comments of the line being reported
   std::string output_;
 };
 

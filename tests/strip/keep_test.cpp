@@ -323,6 +323,21 @@ const std::vector<KeepRow>& textualRows() {
        "// Copyright <<< Use Configuration Wizard in Context Menu >>> \r\n// <h> x \r\n", 2},
       {"NoCommentKeptWritesTheDefaultTarget", Remover::Cpp, Reading::Textual, kWizard,
        "a /* b\n c */ d // e\n\n", "a \r\n d \r\n \r\n", 0},
+      // Lines of several comments, each closing where it opens: the pieces
+      // of such a line are read back in order, kept ones put back in place.
+      {"SeveralCommentsOnALineKeepTheMatchingInPlace", Remover::Cpp, Reading::Textual,
+       pattern("K"), "a/*K1*/b/*x*/c/*K2*/d/*y*/e; // K3\n",
+       "a/*K1*/bc/*K2*/de; // K3 \r\n", 3},
+      {"HeaderFirstOfSeveralCommentsOnALine", Remover::Cpp, Reading::Textual, kHeader,
+       "/* Copyright x */ a; /* b */ c; /* d */\n", "/* Copyright x */ a;  c;  \r\n", 1},
+      {"KeptCommentsBehindANulAreCountedNotWritten", Remover::Cpp, Reading::Textual,
+       pattern("K"), "a /*K*/ b \0 c /*K*/ d /*K*/\n"s, "a /*K*/ b \r\n", 3},
+      {"WizardSectionWithinOneLine", Remover::Cpp, Reading::Textual, kWizard,
+       "x; /* <<< Use Configuration Wizard in Context Menu >>> */ y; /* <h> A */ z; /* w */ "
+       "/* </h> */ /* v */\n",
+       "x; /* <<< Use Configuration Wizard in Context Menu >>> */ y; /* <h> A */ z;  /* </h> */  "
+       "\r\n",
+       3},
   };
   return rows;
 }
@@ -403,6 +418,11 @@ const std::vector<KeepRow>& literalRows() {
        "__asm\r\n nop ; NOLINT /* c */ x\r\n nop \r\n nop \r\n nop\r\n__endasm;\r\n", 1},
       {"NulBeforeAKeptCommentIsAByte", Remover::Cpp, Reading::Literals, pattern("K"),
        "a\0b /* K */ c\n"s, "a\0b /* K */ c\r\n"s, 1},
+      {"SeveralCommentsOnALineAfterAQuotedOpener", Remover::Cpp, Reading::AllComments,
+       pattern("K"), "s = \"/*\"; /*K*/ t /*-*/ u /*K*/ v; // K\n",
+       "s = \"/*\"; /*K*/ t   u /*K*/ v; // K\r\n", 3},
+      {"SeveralCommentsOnALineKeepingColumns", Remover::Cpp, Reading::KeepColumns, pattern("K"),
+       "a/*K*/b/*--*/c/*K*/d /*K*/\n", "a/*K*/b      c/*K*/d /*K*/\r\n", 3},
   };
   return rows;
 }
@@ -557,6 +577,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "{ K // x }\ny := 1;\n",
                 {"2:1 follows from line 1, column 5: '//' inside a { } comment cuts its closer"},
                 "{ K // x }\r\ny := 1;\r\n"},
+        // Of several comments on a line, only those kept take their warnings.
+        WarnRow{"CppSeveralCommentsOnALine",
+                Remover::Cpp,
+                Reading::Textual,
+                "int/*-*/x; int/*K*/y; int/*K*/z;\nint/*K*/x; int/*-*/y; int/*-*/z; /*K*/\n",
+                {"1:4 block comment between two non-blank bytes removed without a space"},
+                "intx; int/*K*/y; int/*K*/z; \r\nint/*K*/x; inty; intz; /*K*/ \r\n"},
         // The default output written while the Pascal reading, which holds a
         // comment over lines until it closes, decides what is kept.
         WarnRow{"PascalDefaultOutputAroundACommentOverLines",
