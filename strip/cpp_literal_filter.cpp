@@ -384,13 +384,7 @@ class CppLiteralFilter final : public ScanningFilter {
     } else if (escapePending_) {
       escapePending_ = false;
       if (first < end && *first != '\n') {
-        line.output.keepTo(p);
-        line.output.from = first;
-        if (*first == '\0') {
-          noteNul(lines_, line.start, first, kindOf(state_));
-          line.output.meetNul(first);
-        }
-        line.escaped = first;
+        keepEscapedByte(line, p, first);
         return first + 1;
       }
     }
@@ -417,6 +411,7 @@ class CppLiteralFilter final : public ScanningFilter {
     return end;
   }
 
+  // Code up to the next quote, comment marker or line end.
   const char* stepCode(Line& line, const char*& p, const char* end) {
     for (;;) {
       const char* q = index_->find<'\n', '\r', '\0', '/', '"', '\''>(p);
@@ -424,79 +419,115 @@ class CppLiteralFilter final : public ScanningFilter {
         p = passAssemblerStop(line, *stop, end);
         continue;
       }
-      if (q == end || *q == '\n') {
-        noteTrigraphSplice(line, line.codeStart, q);
-        const bool carried = line.carrySplit;
-        pendingSlash_ = carried || endsWithSplitMarker(line.codeStart, q, '/');
-        if (pendingSlash_ && !carried) moveSplitSlash(line, q);
-        noteBackslashAtLineEnd(line, lastNonCr(line.codeStart, q));
-        keepToLineEnd(line, q);
-        return q;
-      }
+      if (q == end || *q == '\n') return endCodeLine(line, q);
       p = q + 1;
-      if (*q == '\0') noteNul(lines_, line.start, q, "");
-      if (line.output.keepLayoutByte(q)) continue;
-      switch (*q) {
-        case '/': {
-          const char* second = skipCrs(q + 1, end);
-          if (second == end || (*second != '/' && *second != '*')) break;
-          if (insideHeaderName(line.start, q, end)) {
-            if (noting_)
-              note(lines_, line.start, q,
-                   *second == '/' ? "'//' inside a header name cuts the line here"
-                                  : "'/*' inside a header name opens a block comment here");
-            break;
-          }
-          line.output.keepTo(q);
-          p = second + 1;
-          if (asmComment_ && readingComments()) {
-            // The assembler comment ends as a piece where the C comment
-            // starts; it goes on behind one that closes on the line.
-            commentCloses(q - line.start, outAt(line));
-            asmPieceSplit_ = true;
-          }
-          if (readingComments())
-            commentOpens(q - line.start, outAt(line), asmComment_ ? asmCutBefore_ : line.output.cut,
-                         *second == '*', p - q, *second == '/');
-          if (*second == '/') {
-            if (noting_ && p < end && *skipCrs(p, end) == '*')
-              note(lines_, line.start, q,
-                   "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
-                   "'/' and a block comment here",
-                   true);
-            state_ = State::LineComment;
-            line.commentMarker = q;
-          } else {
-            state_ = State::Block;
-            line.blockOpener = q;
-            line.bodyStart = p;
-          }
-          return nullptr;
-        }
-        case '"': {
-          const TokenBefore token = line.tokenBefore(q);
-          const char* body = nullptr;
-          if (token.start && !token.number &&
-              isRawPrefix(std::string_view(token.start, q - token.start)))
-            body = openRawString(q + 1, end);
-          line.literalStart = q;
-          if (body) {
-            state_ = State::Raw;
-            p = body;
-          } else {
-            state_ = State::String;
-          }
-          return nullptr;
-        }
-        case '\'': {
-          const TokenBefore token = line.tokenBefore(q);
-          if (token.number && p < end && isIdentifierByte(*p)) break;  // a digit separator
-          line.literalStart = q;
-          state_ = State::Char;
-          return nullptr;
-        }
-      }
+      if (keepLayoutByte(line, q)) continue;
+      const bool opened = *q == '/'   ? openComment(line, q, p, end)
+                          : *q == '"' ? openString(line, q, p, end)
+                                      : openCharacter(line, q, p, end);
+      if (opened) return nullptr;
     }
+  }
+
+  // The line ends in code at `lineEnd` (its LF, or end): a '/' that ends it
+  // before a splice may start a marker with the next line's first byte.
+  const char* endCodeLine(Line& line, const char* lineEnd) {
+    noteTrigraphSplice(line, line.codeStart, lineEnd);
+    const bool carried = line.carrySplit;
+    pendingSlash_ = carried || endsWithSplitMarker(line.codeStart, lineEnd, '/');
+    if (pendingSlash_ && !carried) moveSplitSlash(line, lineEnd);
+    noteBackslashAtLineEnd(line, lastNonCr(line.codeStart, lineEnd));
+    keepToLineEnd(line, lineEnd);
+    return lineEnd;
+  }
+
+  // The '/' at `q` in code opens a comment when '/' or '*' follows it (CRs
+  // aside) outside a header name; `p` then moves behind the marker. Returns
+  // whether it opened one.
+  bool openComment(Line& line, const char* q, const char*& p, const char* end) {
+    const char* second = skipCrs(q + 1, end);
+    if (second == end || (*second != '/' && *second != '*')) return false;
+    if (insideHeaderName(line.start, q, end)) {
+      if (noting_)
+        note(lines_, line.start, q,
+             *second == '/' ? "'//' inside a header name cuts the line here"
+                            : "'/*' inside a header name opens a block comment here");
+      return false;
+    }
+    line.output.keepTo(q);
+    p = second + 1;
+    if (asmComment_ && readingComments()) {
+      // The assembler comment ends as a piece where the C comment
+      // starts; it goes on behind one that closes on the line.
+      commentCloses(q - line.start, outAt(line));
+      asmPieceSplit_ = true;
+    }
+    if (readingComments())
+      commentOpens(q - line.start, outAt(line), asmComment_ ? asmCutBefore_ : line.output.cut,
+                   *second == '*', p - q, *second == '/');
+    if (*second == '/') {
+      if (noting_ && p < end && *skipCrs(p, end) == '*')
+        note(lines_, line.start, q,
+             "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
+             "'/' and a block comment here",
+             true);
+      state_ = State::LineComment;
+      line.commentMarker = q;
+    } else {
+      state_ = State::Block;
+      line.blockOpener = q;
+      line.bodyStart = p;
+    }
+    return true;
+  }
+
+  // The '"' at `q` in code opens a string literal, raw behind a raw prefix
+  // with a valid delimiter (then `p` moves to its text). Always opens one.
+  bool openString(Line& line, const char* q, const char*& p, const char* end) {
+    const TokenBefore token = line.tokenBefore(q);
+    const char* body = nullptr;
+    if (token.start && !token.number && isRawPrefix(std::string_view(token.start, q - token.start)))
+      body = openRawString(q + 1, end);
+    line.literalStart = q;
+    if (body) {
+      state_ = State::Raw;
+      p = body;
+    } else {
+      state_ = State::String;
+    }
+    return true;
+  }
+
+  // The '\'' at `q` in code opens a character literal unless it is a digit
+  // separator: a number before it and an identifier byte behind.
+  bool openCharacter(Line& line, const char* q, const char* p, const char* end) {
+    const TokenBefore token = line.tokenBefore(q);
+    if (token.number && p < end && isIdentifierByte(*p)) return false;
+    line.literalStart = q;
+    state_ = State::Char;
+    return true;
+  }
+
+  // A CR or NUL at `q` in the text of a line's code or literal, a NUL noted
+  // with the state it lies in: true when it was one (see LineOutput).
+  bool keepLayoutByte(Line& line, const char* q) {
+    if (*q == '\0') noteNul(lines_, line.start, q, kindOf(state_));
+    return line.output.keepLayoutByte(q);
+  }
+
+  // The byte at `escaped` that a backslash escapes, in a literal, where the
+  // text before it was kept up to `behind` (the byte behind the backslash;
+  // CRs may lie between the two).
+  void keepEscapedByte(Line& line, const char* behind, const char* escaped) {
+    if (escaped != behind) {
+      line.output.keepTo(behind);
+      line.output.from = escaped;
+    }
+    if (*escaped == '\0') {
+      noteNul(lines_, line.start, escaped, kindOf(state_));
+      line.output.meetNul(escaped);
+    }
+    line.escaped = escaped;
   }
 
   // A line whose text ends in the backslash at `last` (null for none) gets
@@ -614,8 +645,7 @@ class CppLiteralFilter final : public ScanningFilter {
         return q;
       }
       p = q + 1;
-      if (*q == '\0') noteNul(lines_, line.start, q, kindOf(state_));
-      if (line.output.keepLayoutByte(q)) continue;
+      if (keepLayoutByte(line, q)) continue;
       switch (*q) {
         case '/':
           // The trigraph of a backslash, where trigraphs are replaced.
@@ -624,15 +654,7 @@ class CppLiteralFilter final : public ScanningFilter {
         case '\\': {
           const char* next = skipCrs(p, end);
           if (next == end || *next == '\n') break;  // a splice, seen at the line's end
-          if (next != p) {
-            line.output.keepTo(p);
-            line.output.from = next;
-          }
-          if (*next == '\0') {
-            noteNul(lines_, line.start, next, kindOf(state_));
-            line.output.meetNul(next);
-          }
-          line.escaped = next;
+          keepEscapedByte(line, p, next);
           p = next + (trigraphs_ && end - next >= 3 && isTrigraphBackslash(next) ? 3 : 1);
           break;
         }
@@ -659,8 +681,7 @@ class CppLiteralFilter final : public ScanningFilter {
         return q;
       }
       p = q + 1;
-      if (*q == '\0') noteNul(lines_, line.start, q, kindOf(state_));
-      if (line.output.keepLayoutByte(q)) continue;
+      if (keepLayoutByte(line, q)) continue;
       switch (*q) {
         default:
           if (static_cast<size_t>(end - q) >= rawCloser_.size() &&

@@ -110,7 +110,7 @@ inline bool splicesWithBlanks(uint64_t backslashes, const char* block, const cha
 // non-blank bytes side by side: the output so far (from lineOut to out) ends
 // in one, and the byte behind the comment, at `behind`, is one.
 MCUCLEAN_INLINE bool joinsNonBlanks(const char* lineOut, const char* out, const char* behind,
-                                          const char* end) {
+                                    const char* end) {
   const char* next = skipCrs(behind, end);
   return next < end && *next != '\n' && !isBlank(*next) && out != lineOut && !isBlank(out[-1]);
 }
@@ -125,264 +125,337 @@ MCUCLEAN_INLINE bool markersInLiteral(const CppQuickMarks& m, unsigned from, int
   return ((m.lineComment | m.opener | m.closer) & inside) != 0;
 }
 
-// Runs the scan over [begin, end) into `out`; returns the output's end.
-// Filter provides quickAt(), eventLine() and quickLinesDone() as for
-// quickLines, inBlock() / setInBlock(bool): whether the state is a block
-// comment, and setting it at a line's start, notesCauses() and
-// leavesOutIdleSpaces(). The scan
-// notes no cause itself: while causes are noted, a line that has one goes
-// through the filter's own reading (a marker inside a literal, a block
-// comment between two non-blank bytes), and lines_ is kept up to date for it.
+namespace cpp_quick {
+
+// What the scan stands in at its position.
+enum class At : unsigned char { Code, Block, LineComment, Literal };
+
+// Where the block scan of the C/C++ usual lines stands, and its steps: one
+// per state, each of which reads the block from the position on and returns
+// false when the line in hand needs the filter's own reading (which then reads
+// it from its start, over what was copied of it). The scan notes no cause
+// itself: while causes are noted, a line that has one goes through the
+// filter's own reading (a marker inside a literal, a block comment between two
+// non-blank bytes), and the filter's line count is kept up to date for it.
 template <class Filter, class Index>
-char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
-  enum class At : unsigned char { Code, Block, LineComment, Literal };
-  const bool noting = filter.notesCauses();
-  // While causes are noted, a comment that joins two non-blank bytes goes
-  // through the filter's own reading: the space put for any other is idle.
-  const bool putSpaces = !(noting && filter.leavesOutIdleSpaces());
-  const LineShape shape = filter.lineShape();
-  size_t quick = 0;
-  const char* lineStart = begin;
-  char* lineOut = out;
-  bool lineInBlock = false;  // the state at the line's start
-  At at = At::Code;
-  bool openedHere = false;   // the block comment in hand opened on this line
-  bool dual = false;         // the literal in hand is a string, not a character
-  const char* from = begin;  // kept text not yet copied starts here
-  uint64_t crBehind = 0;
-  const char* block = begin;
-  unsigned pos = 0;
+class Scan {
+ public:
+  Scan(Filter& filter, Index& index, const char* begin, const char* end, char* out)
+      : filter_(filter),
+        index_(index),
+        begin_(begin),
+        end_(end),
+        quickEnd_(lastLineStart(begin, end)),
+        noting_(filter.notesCauses()),
+        putSpaces_(!(noting_ && filter.leavesOutIdleSpaces())),
+        shape_(filter.lineShape()),
+        out_(out),
+        block_(begin) {
+    at_ = filter.inBlock() ? At::Block : At::Code;
+    startLine(begin);
+  }
+
+  // Runs the scan over [begin, end); returns the output's end.
+  MCUCLEAN_INLINE char* run() {
+    if (begin_ < end_ && (quickEnd_ == begin_ || !filter_.quickAt())) readLines();
+    while (block_ < quickEnd_) {
+      const CppQuickMarks m = cppQuickMarks(index_.blockAt(block_), crBehind_);
+      if (!usualLinesOfBlock(m)) {
+        readLines();
+        continue;
+      }
+      crBehind_ = m.crAtEnd;
+      block_ += 64;
+      pos_ = pos_ > 64 ? pos_ - 64 : 0;
+    }
+    if (lineStart_ < end_) {
+      readLines();
+    } else if (filter_.quickAt()) {
+      filter_.setInBlock(at_ == At::Block);
+    }
+    filter_.quickLinesDone(quick_);
+    return out_;
+  }
+
+ private:
   // Where the usual scan may run: the bytes after the last LF go through the
   // filter's own reading, which also ends a last line without LF.
-  const char* quickEnd = end;
-  while (quickEnd > begin && quickEnd[-1] != '\n') --quickEnd;
-  const auto startLine = [&](const char* start) {
-    lineStart = from = start;
-    lineOut = out;
-    lineInBlock = at == At::Block;
-    openedHere = false;
-  };
-  // The lines from lineStart through the filter's own reading, as long as its
-  // state asks for it; returns false once the bytes in hand are done.
-  const auto readLines = [&]() {
-    // Usual lines run only from a state they take: while the state is one of
-    // the others, it is the filter's own.
-    if (filter.quickAt()) filter.setInBlock(lineInBlock);
-    filter.quickLinesDone(quick);  // the causes it notes count the lines before
-    quick = 0;
-    out = lineOut;
-    do {
-      char* written = out;
-      lineStart = filter.eventLine(lineStart, written);
-      out = written;
-    } while (lineStart < end && (lineStart >= quickEnd || !filter.quickAt()));
-    at = filter.inBlock() ? At::Block : At::Code;
-    startLine(lineStart);
-    crBehind = 0;
-    block = begin + ((lineStart - begin) & ~ptrdiff_t{63});
-    pos = lineStart - block;
-  };
-  const auto keepTo = [&](const char* to) {
-    if (end - from >= 64) {
-      std::memcpy(out, from, 64);
-    } else {
-      std::memcpy(out, from, to - from);
+  static const char* lastLineStart(const char* begin, const char* end) {
+    while (end > begin && end[-1] != '\n') --end;
+    return end;
+  }
+
+  // The block at block_, whose marks are m, from pos_ on, step by step; false
+  // when the line in hand needs the filter's own reading.
+  MCUCLEAN_INLINE bool usualLinesOfBlock(const CppQuickMarks& m) {
+    const unsigned len = end_ - block_ < 64 ? end_ - block_ : 64;
+    while (pos_ < len) {
+      if (at_ == At::Code) [[likely]] {
+        if (!codeStep(m, len)) return false;
+      } else if (at_ == At::LineComment) {
+        if (!lineCommentStep(m, len)) return false;
+      } else if (at_ == At::Literal) {
+        if (!literalStep(m, len)) return false;
+      } else if (!blockStep(m, len)) {
+        return false;
+      }
     }
-    out += to - from;
-    return to;
-  };
-  at = filter.inBlock() ? At::Block : At::Code;
-  startLine(begin);
-  // The line ends at the LF at `lf` in the block; the next starts behind it.
-  const auto endLine = [&](unsigned lf, bool whole) {
-    out = putLineEnd(out, whole, shape);
-    ++quick;
-    pos = lf + 1;
-    startLine(block + pos);
-  };
-  // The line in code from pos up to its LF, its "//", a block comment that
+    if ((at_ == At::Code || at_ == At::Literal) && from_ < block_ + len) {
+      keepTo(block_ + len);
+      from_ = block_ + len;
+    }
+    return true;
+  }
+
+  // The line in code from pos_ up to its LF, its "//", a block comment that
   // does not close on it, or a literal that goes on into the next block, with
   // its plain literals and the block comments that close on it in between:
   // whether a line holds a comment is as good as random, so no branch asks.
   // False for a line that needs the filter's own reading: one with a hard
   // byte, or a literal with a prefix or without its end on the line.
-  const auto passCodeLine = [&](const CppQuickMarks& m, uint64_t here, uint64_t quotes,
-                                unsigned len) {
-    const uint64_t lfs = m.lf & here;
+  MCUCLEAN_INLINE bool codeStep(const CppQuickMarks& m, unsigned len) {
+    const uint64_t lfs = m.lf & quick::from(pos_);
     const uint64_t lfBit = lfs & -lfs;
-    const uint64_t line = here & (lfBit - 1);  // to the block's end when the line goes on
+    const uint64_t line = quick::from(pos_) & (lfBit - 1);  // to the block's end when it goes on
     if (m.hard & line) return false;
     uint64_t cuts = m.lineComment & line;
     for (uint64_t rest = line;;) {
-      const uint64_t spans = (m.opener | quotes) & rest & ((cuts & -cuts) - 1);
+      const uint64_t spans =
+          (m.opener | m.doubleQuotes | m.singleQuotes) & rest & ((cuts & -cuts) - 1);
       if (!spans) break;
       const unsigned open = std::countr_zero(spans);
-      unsigned behind = 0;  // the first byte behind the span
-      if (m.opener & spans & -spans) {
-        if (insideHeaderName(lineStart, block + open, end)) return false;
-        // Behind the '*', so that "/*/" does not close.
-        const uint64_t closers = m.closer & line & quick::from(open + 2);
-        keepTo(block + open);
-        behind = std::countr_zero(closers) + 2;  // behind the '/', which may lie in the next block
-        if (noting && closers && joinsNonBlanks(lineOut, out, block + behind, end)) return false;
-        if (!closers) {
-          at = At::Block;
-          openedHere = true;
-          pos = open + 2;
-          return true;
-        }
-        *out = ' ';  // the standards put one space where the comment was
-        out += putSpaces;
-        from = block + behind;
-      } else {
-        const char* q = block + open;
-        // As the event steps read a literal: see there.
-        if (q > lineStart &&
-            (isIdentifierByte(q[-1]) || q[-1] == '.' || q[-1] == '+' || q[-1] == '-'))
-          return false;
-        const bool isString = (m.doubleQuotes >> open) & 1;
-        const int close = literalEnd(m, isString, open + 1);
-        if (close < 0) return false;
-        if (noting && markersInLiteral(m, open + 1, close)) return false;
-        if (close == 64) {
-          at = At::Literal;
-          dual = isString;
-          pos = len;
-          return true;
-        }
-        behind = close + 1;
-      }
-      pos = behind;
-      rest &= quick::from(behind);
+      const Span span =
+          (m.opener & spans & -spans) ? passBlockComment(m, line, open) : passLiteral(m, open, len);
+      if (span == Span::NeedsFilter) return false;
+      if (span == Span::LeavesBlock) return true;
+      rest &= quick::from(pos_);
       cuts &= rest;
-      if (behind >= 64) return true;
+      if (pos_ >= 64) return true;
     }
+    return endCodePiece(m, lfBit, cuts, len);
+  }
+
+  // How a block comment or literal in code ends for the step.
+  enum class Span : unsigned char {
+    Passed,       // it closed: the step goes on at pos_
+    LeavesBlock,  // it goes on into the next block, in the state at_ names
+    NeedsFilter,  // the line needs the filter's own reading
+  };
+
+  // The block comment whose '/' is at `open`, on the line piece `line`.
+  MCUCLEAN_INLINE Span passBlockComment(const CppQuickMarks& m, uint64_t line, unsigned open) {
+    if (insideHeaderName(lineStart_, block_ + open, end_)) return Span::NeedsFilter;
+    // Behind the '*', so that "/*/" does not close.
+    const uint64_t closers = m.closer & line & quick::from(open + 2);
+    keepTo(block_ + open);
+    const unsigned behind =
+        std::countr_zero(closers) + 2;  // behind the '/', maybe in the next block
+    if (noting_ && closers && joinsNonBlanks(lineOut_, out_, block_ + behind, end_))
+      return Span::NeedsFilter;
+    if (!closers) {
+      at_ = At::Block;
+      openedHere_ = true;
+      pos_ = open + 2;
+      return Span::LeavesBlock;
+    }
+    *out_ = ' ';  // the standards put one space where the comment was
+    out_ += putSpaces_;
+    from_ = block_ + behind;
+    pos_ = behind;
+    return Span::Passed;
+  }
+
+  // The literal whose opening quote is at `open`.
+  MCUCLEAN_INLINE Span passLiteral(const CppQuickMarks& m, unsigned open, unsigned len) {
+    const char* q = block_ + open;
+    // As the event steps read a literal: see there.
+    if (q > lineStart_ && (isIdentifierByte(q[-1]) || q[-1] == '.' || q[-1] == '+' || q[-1] == '-'))
+      return Span::NeedsFilter;
+    const bool isString = (m.doubleQuotes >> open) & 1;
+    const int close = literalEnd(m, isString, open + 1);
+    if (close < 0) return Span::NeedsFilter;
+    if (noting_ && markersInLiteral(m, open + 1, close)) return Span::NeedsFilter;
+    if (close == 64) {
+      at_ = At::Literal;
+      dual_ = isString;
+      pos_ = len;
+      return Span::LeavesBlock;
+    }
+    pos_ = close + 1;
+    return Span::Passed;
+  }
+
+  // The code piece from from_ up to its first cut (of `cuts`) or its LF
+  // (`lfBit`, none when the line goes on into the next block).
+  MCUCLEAN_INLINE bool endCodePiece(const CppQuickMarks& m, uint64_t lfBit, uint64_t cuts,
+                                    unsigned len) {
     const unsigned to = lfBit ? std::countr_zero(lfBit) : len;
     const unsigned cut = std::countr_zero(cuts);  // 64 for none
-    if (cut < to && insideHeaderName(lineStart, block + cut, end)) return false;
+    if (cut < to && insideHeaderName(lineStart_, block_ + cut, end_)) return false;
     // "//*" is noted as a line that C89 reads otherwise.
-    if (noting && cut < to && end - block > cut + 2 && block[cut + 2] == '*') return false;
-    from = keepTo(block + (cut < to ? cut : to));
+    if (noting_ && cut < to && end_ - block_ > cut + 2 && block_[cut + 2] == '*') return false;
+    from_ = keepTo(block_ + (cut < to ? cut : to));
     if (!lfBit) {
       if (cuts) {
-        out = putLineEnd(out, false);
-        at = At::LineComment;
+        out_ = putLineEnd(out_, false);
+        at_ = At::LineComment;
       }
-      pos = len;
+      pos_ = len;
       return true;
     }
-    if (endsInBlank(lineStart, block + to) && spliceAtEnd(lineStart, block + to)) return false;
-    out -= (cuts == 0) & ((m.crBeforeLf >> to) & 1);
+    if (endsInBlank(lineStart_, block_ + to) && spliceAtEnd(lineStart_, block_ + to)) return false;
+    out_ -= (cuts == 0) & ((m.crBeforeLf >> to) & 1);
     endLine(to, cuts == 0);
     return true;
-  };
-  if (begin < end && (quickEnd == begin || !filter.quickAt())) readLines();
-  while (block < quickEnd) {
-    const CppQuickMarks m = cppQuickMarks(index.blockAt(block), crBehind);
-    const unsigned len = end - block < 64 ? end - block : 64;
-    bool slow = false;
-    while (pos < len) {
-      const uint64_t here = quick::from(pos);
-      if (at == At::Code) [[likely]] {
-        if (passCodeLine(m, here, m.doubleQuotes | m.singleQuotes, len)) continue;
-        slow = true;
-        break;
-      }
-      if (at == At::LineComment) {
-        // A splice or a lone CR matters here too.
-        const uint64_t events = (m.lf | m.hard) & here;
-        if (!events) {
-          pos = len;
-          break;
-        }
-        if (m.hard & events & -events) {
-          slow = true;
-          break;
-        }
-        // A backslash and blanks before the LF splice the comment on too.
-        const char* lf = block + std::countr_zero(events);
-        if (endsInBlank(lineStart, lf) && spliceAtEnd(lineStart, lf)) {
-          slow = true;
-          break;
-        }
-        at = At::Code;
-        ++quick;
-        pos = std::countr_zero(events) + 1;
-        startLine(block + pos);
-        continue;
-      }
-      if (at == At::Literal) {
-        const int close = literalEnd(m, dual, pos);
-        if (close < 0 || (noting && markersInLiteral(m, pos, close))) {
-          slow = true;
-          break;
-        }
-        if (close == 64) {
-          pos = len;
-          break;
-        }
-        pos = close + 1;
-        at = At::Code;
-        continue;
-      }
-      if (at == At::Block) {
-        // The lines that end before the next closer are comment through and
-        // through: all of them come out empty at once.
-        const uint64_t events = (m.closer | m.hard) & here;
-        if (splicesWithBlanks(m.backslashes & here & ((events & -events) - 1), block, end)) {
-          slow = true;
-          break;
-        }
-        if (const uint64_t lfs = m.lf & here & ((events & -events) - 1)) {
-          const unsigned count = bitCount(lfs);
-          putEmptyLines(out, count);
-          out += 2 * count;
-          quick += count;
-          pos = 64 - std::countl_zero(lfs);
-          startLine(block + pos);
-        }
-        if (!events) {
-          pos = len;
-          break;
-        }
-        const unsigned stop = std::countr_zero(events);
-        const uint64_t bit = uint64_t{1} << stop;
-        if (m.hard & bit) {
-          slow = true;
-          break;
-        }
-        if (noting && openedHere && joinsNonBlanks(lineOut, out, block + stop + 2, end)) {
-          slow = true;
-          break;
-        }
-        // The standards put one space where the comment was.
-        *out = ' ';
-        out += openedHere & putSpaces;
-        pos = stop + 2;  // behind the '/', which may open the next block
-        from = block + pos;
-        at = At::Code;
-        continue;
-      }
-    }
-    if (slow) {
-      readLines();
-      continue;
-    }
-    if ((at == At::Code || at == At::Literal) && from < block + len) {
-      keepTo(block + len);
-      from = block + len;
-    }
-    crBehind = m.crAtEnd;
-    block += 64;
-    pos = pos > 64 ? pos - 64 : 0;
   }
-  if (lineStart < end) {
-    readLines();
-  } else if (filter.quickAt()) {
-    filter.setInBlock(at == At::Block);
+
+  // A "//" comment from pos_ up to its LF.
+  MCUCLEAN_INLINE bool lineCommentStep(const CppQuickMarks& m, unsigned len) {
+    // A splice or a lone CR matters here too.
+    const uint64_t events = (m.lf | m.hard) & quick::from(pos_);
+    if (!events) {
+      pos_ = len;
+      return true;
+    }
+    if (m.hard & events & -events) return false;
+    // A backslash and blanks before the LF splice the comment on too.
+    const char* lf = block_ + std::countr_zero(events);
+    if (endsInBlank(lineStart_, lf) && spliceAtEnd(lineStart_, lf)) return false;
+    at_ = At::Code;
+    ++quick_;
+    pos_ = std::countr_zero(events) + 1;
+    startLine(block_ + pos_);
+    return true;
   }
-  filter.quickLinesDone(quick);
-  return out;
+
+  // A literal that came from the block before, from pos_ up to its end.
+  MCUCLEAN_INLINE bool literalStep(const CppQuickMarks& m, unsigned len) {
+    const int close = literalEnd(m, dual_, pos_);
+    if (close < 0 || (noting_ && markersInLiteral(m, pos_, close))) return false;
+    if (close == 64) {
+      pos_ = len;
+      return true;
+    }
+    pos_ = close + 1;
+    at_ = At::Code;
+    return true;
+  }
+
+  // A block comment from pos_ up to its closer.
+  MCUCLEAN_INLINE bool blockStep(const CppQuickMarks& m, unsigned len) {
+    const uint64_t here = quick::from(pos_);
+    const uint64_t events = (m.closer | m.hard) & here;
+    const uint64_t beforeEvent = (events & -events) - 1;
+    if (splicesWithBlanks(m.backslashes & here & beforeEvent, block_, end_)) return false;
+    // The lines that end before the next closer are comment through and
+    // through: all of them come out empty at once.
+    if (const uint64_t lfs = m.lf & here & beforeEvent) {
+      const unsigned count = bitCount(lfs);
+      putEmptyLines(out_, count);
+      out_ += 2 * count;
+      quick_ += count;
+      pos_ = 64 - std::countl_zero(lfs);
+      startLine(block_ + pos_);
+    }
+    if (!events) {
+      pos_ = len;
+      return true;
+    }
+    const unsigned stop = std::countr_zero(events);
+    if ((m.hard >> stop) & 1) return false;
+    if (noting_ && openedHere_ && joinsNonBlanks(lineOut_, out_, block_ + stop + 2, end_))
+      return false;
+    // The standards put one space where the comment was.
+    *out_ = ' ';
+    out_ += openedHere_ & putSpaces_;
+    pos_ = stop + 2;  // behind the '/', which may open the next block
+    from_ = block_ + pos_;
+    at_ = At::Code;
+    return true;
+  }
+
+  // The lines from lineStart_ through the filter's own reading, as long as
+  // its state asks for it; the scan goes on where they end.
+  MCUCLEAN_INLINE void readLines() {
+    // Usual lines run only from a state they take: while the state is one of
+    // the others, it is the filter's own.
+    if (filter_.quickAt()) filter_.setInBlock(lineInBlock_);
+    filter_.quickLinesDone(quick_);  // the causes it notes count the lines before
+    quick_ = 0;
+    out_ = lineOut_;
+    do {
+      char* written = out_;
+      lineStart_ = filter_.eventLine(lineStart_, written);
+      out_ = written;
+    } while (lineStart_ < end_ && (lineStart_ >= quickEnd_ || !filter_.quickAt()));
+    at_ = filter_.inBlock() ? At::Block : At::Code;
+    startLine(lineStart_);
+    crBehind_ = 0;
+    block_ = begin_ + ((lineStart_ - begin_) & ~ptrdiff_t{63});
+    pos_ = lineStart_ - block_;
+  }
+
+  MCUCLEAN_INLINE void startLine(const char* start) {
+    lineStart_ = from_ = start;
+    lineOut_ = out_;
+    lineInBlock_ = at_ == At::Block;
+    openedHere_ = false;
+  }
+
+  // The line ends at the LF at `lf` in the block; the next starts behind it.
+  MCUCLEAN_INLINE void endLine(unsigned lf, bool whole) {
+    out_ = putLineEnd(out_, whole, shape_);
+    ++quick_;
+    pos_ = lf + 1;
+    startLine(block_ + pos_);
+  }
+
+  // Copies the kept text from from_ up to `to`, 64 bytes at once where they
+  // are readable; returns `to`.
+  MCUCLEAN_INLINE const char* keepTo(const char* to) {
+    if (end_ - from_ >= 64) {
+      std::memcpy(out_, from_, 64);
+    } else {
+      std::memcpy(out_, from_, to - from_);
+    }
+    out_ += to - from_;
+    return to;
+  }
+
+  Filter& filter_;
+  Index& index_;
+  const char* const begin_;
+  const char* const end_;
+  const char* const quickEnd_;
+  const bool noting_;
+  // While causes are noted, a comment that joins two non-blank bytes goes
+  // through the filter's own reading: the space put for any other is idle.
+  const bool putSpaces_;
+  const LineShape shape_;
+  size_t quick_ = 0;  // the usual lines taken since the filter was last told
+  const char* lineStart_ = nullptr;
+  char* lineOut_ = nullptr;  // where the line's output begins
+  char* out_;
+  bool lineInBlock_ = false;  // the state at the line's start
+  At at_ = At::Code;
+  bool openedHere_ = false;     // the block comment in hand opened on this line
+  bool dual_ = false;           // the literal in hand is a string, not a character
+  const char* from_ = nullptr;  // kept text not yet copied starts here
+  uint64_t crBehind_ = 0;       // bit 0: the block before ended in a CR
+  const char* block_;           // blocks lie 64 bytes apart from begin_
+  unsigned pos_ = 0;
+};
+
+}  // namespace cpp_quick
+
+// Runs the scan over [begin, end) into `out`; returns the output's end.
+// Filter provides quickAt(), eventLine() and quickLinesDone() as for
+// quickLines, inBlock() / setInBlock(bool): whether the state is a block
+// comment, and setting it at a line's start, notesCauses() and
+// leavesOutIdleSpaces().
+template <class Filter, class Index>
+char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
+  return cpp_quick::Scan<Filter, Index>(filter, index, begin, end, out).run();
 }
 
 }  // namespace mcuclean
