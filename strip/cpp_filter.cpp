@@ -360,8 +360,7 @@ class CppFilter final : public LineFilter, public CommentReader, public BlockSta
     scan(extended, output, nullptr);
   }
 
-  void readLine(std::string_view extended, std::string& output,
-                CommentPieces& pieces) override {
+  void readLine(std::string_view extended, std::string& output, CommentPieces& pieces) override {
     pieces.clear();
     scan(extended, output, &pieces);
   }

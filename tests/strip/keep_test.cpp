@@ -325,13 +325,12 @@ const std::vector<KeepRow>& textualRows() {
        "a /* b\n c */ d // e\n\n", "a \r\n d \r\n \r\n", 0},
       // Lines of several comments, each closing where it opens: the pieces
       // of such a line are read back in order, kept ones put back in place.
-      {"SeveralCommentsOnALineKeepTheMatchingInPlace", Remover::Cpp, Reading::Textual,
-       pattern("K"), "a/*K1*/b/*x*/c/*K2*/d/*y*/e; // K3\n",
-       "a/*K1*/bc/*K2*/de; // K3 \r\n", 3},
+      {"SeveralCommentsOnALineKeepTheMatchingInPlace", Remover::Cpp, Reading::Textual, pattern("K"),
+       "a/*K1*/b/*x*/c/*K2*/d/*y*/e; // K3\n", "a/*K1*/bc/*K2*/de; // K3 \r\n", 3},
       {"HeaderFirstOfSeveralCommentsOnALine", Remover::Cpp, Reading::Textual, kHeader,
        "/* Copyright x */ a; /* b */ c; /* d */\n", "/* Copyright x */ a;  c;  \r\n", 1},
-      {"KeptCommentsBehindANulAreCountedNotWritten", Remover::Cpp, Reading::Textual,
-       pattern("K"), "a /*K*/ b \0 c /*K*/ d /*K*/\n"s, "a /*K*/ b \r\n", 3},
+      {"KeptCommentsBehindANulAreCountedNotWritten", Remover::Cpp, Reading::Textual, pattern("K"),
+       "a /*K*/ b \0 c /*K*/ d /*K*/\n"s, "a /*K*/ b \r\n", 3},
       {"WizardSectionWithinOneLine", Remover::Cpp, Reading::Textual, kWizard,
        "x; /* <<< Use Configuration Wizard in Context Menu >>> */ y; /* <h> A */ z; /* w */ "
        "/* </h> */ /* v */\n",
@@ -418,9 +417,9 @@ const std::vector<KeepRow>& literalRows() {
        "__asm\r\n nop ; NOLINT /* c */ x\r\n nop \r\n nop \r\n nop\r\n__endasm;\r\n", 1},
       {"NulBeforeAKeptCommentIsAByte", Remover::Cpp, Reading::Literals, pattern("K"),
        "a\0b /* K */ c\n"s, "a\0b /* K */ c\r\n"s, 1},
-      {"SeveralCommentsOnALineAfterAQuotedOpener", Remover::Cpp, Reading::AllComments,
-       pattern("K"), "s = \"/*\"; /*K*/ t /*-*/ u /*K*/ v; // K\n",
-       "s = \"/*\"; /*K*/ t   u /*K*/ v; // K\r\n", 3},
+      {"SeveralCommentsOnALineAfterAQuotedOpener", Remover::Cpp, Reading::AllComments, pattern("K"),
+       "s = \"/*\"; /*K*/ t /*-*/ u /*K*/ v; // K\n", "s = \"/*\"; /*K*/ t   u /*K*/ v; // K\r\n",
+       3},
       {"SeveralCommentsOnALineKeepingColumns", Remover::Cpp, Reading::KeepColumns, pattern("K"),
        "a/*K*/b/*--*/c/*K*/d /*K*/\n", "a/*K*/b      c/*K*/d /*K*/\r\n", 3},
   };
