@@ -10,22 +10,63 @@
 
 namespace mcuclean {
 
+// A kept output waiting for the report: its bytes, or, where it is the
+// start of its own line, only how far it goes.
+struct QueuedOutput {
+  static constexpr size_t kNotAStart = ~size_t{0};
+  std::string bytes;
+  size_t lineStart = kNotAStart;
+};
+
 // What each reading's keeper has decided and the report has not yet taken,
 // line by line.
 struct KeptReport::Queues {
-  std::deque<std::string> extended;  // the lines before the one being added
-  std::deque<std::string> textual;
-  std::deque<std::string> literal;
-  std::deque<std::string> written;  // when written_ is set
+  std::deque<std::string> lines;  // the lines before the one being added
+  std::deque<QueuedOutput> defaultOutputs;
+  std::deque<std::string> literalOutputs;
+  std::deque<std::string> writtenOutputs;  // when writtenKeeper_ is set
   std::deque<KeptSpans> writtenSpans;
-  std::deque<KeptSpans> spans;            // of each line in `literal`
+  std::deque<KeptSpans> spans;            // of each line in `literalOutputs`
   std::deque<std::vector<Cause>> causes;  // noted while each line was read
   std::vector<Cause> reported;            // the causes of the line being reported
 };
 
 namespace {
 
-// Stand-ins that hand the report the kept outputs one line at a time.
+// Stand-ins that hand the report the kept outputs one line at a time. The
+// default outputs are taken off their queue once the line is reported.
+class QueuedDefaultLines final : public LineFilter {
+ public:
+  explicit QueuedDefaultLines(std::deque<QueuedOutput>& lines) : lines_(lines) {}
+  void filterLine(std::string_view, std::string& output) override {
+    output = std::move(lines_.front().bytes);
+  }
+  char* filterLines(std::string_view, char* out) override { return out; }
+
+ private:
+  std::deque<QueuedOutput>& lines_;
+};
+
+// The same for the Delphi report, which may ask twice for a line: an output
+// that starts its line is made again from the line each time, so that a long
+// line's output need not be held while both readings of it are.
+class QueuedLineStarts final : public LineFilter {
+ public:
+  explicit QueuedLineStarts(std::deque<QueuedOutput>& lines) : lines_(lines) {}
+  void filterLine(std::string_view extended, std::string& output) override {
+    const QueuedOutput& line = lines_.front();
+    if (line.lineStart == QueuedOutput::kNotAStart) {
+      output = line.bytes;
+    } else {
+      output.assign(extended.substr(0, line.lineStart));
+    }
+  }
+  char* filterLines(std::string_view, char* out) override { return out; }
+
+ private:
+  std::deque<QueuedOutput>& lines_;
+};
+
 class QueuedLines final : public LineFilter {
  public:
   explicit QueuedLines(std::deque<std::string>& lines) : lines_(lines) {}
@@ -75,18 +116,19 @@ std::unique_ptr<LiteralFilter> literalReaderFor(Remover remover, const Options& 
 }  // namespace
 
 KeptReport::KeptReport(Remover remover, const Options& options)
-    : writeLiterals_(writesLiterals(options)),
+    : remover_(remover),
+      writeLiterals_(writesLiterals(options)),
       reportTakesLiteral_(remover != Remover::Delphi || writeLiterals_),
       literalReader_(nullptr),
-      textual_(makeCommentReader(remover), options.keep, false),
-      literal_(
+      defaultKeeper_(makeCommentReader(remover), options.keep, false),
+      literalKeeper_(
           [&] {
             std::unique_ptr<LiteralFilter> reader = literalReaderFor(remover, options);
             literalReader_ = reader.get();
             return std::unique_ptr<CommentReader>(std::move(reader));
           }(),
           options.keep),
-      written_(
+      writtenKeeper_(
           removesAsmComments(remover, options)
               ? std::make_unique<CommentKeeper>(makeLiteralReader(remover, options), options.keep)
               : nullptr),
@@ -96,81 +138,108 @@ KeptReport::KeptReport(Remover remover, const Options& options)
         if (!insideAny(spans_, warning.column)) report(warning);
       };
   if (remover == Remover::Delphi) {
-    reporting_ =
-        makePascalReport(std::make_unique<QueuedLines>(queues_->textual),
-                         writeLiterals_ ? std::make_unique<QueuedLines>(queues_->literal) : nullptr,
-                         options.pascalMode.value_or(PascalMode::Delphi), std::move(onWarning));
+    // Where the default output is written, the report makes it again for a
+    // long line, once the line's readings are compared.
+    reporting_ = makePascalReport(
+        std::make_unique<QueuedLineStarts>(queues_->defaultOutputs),
+        writeLiterals_ ? std::make_unique<QueuedLines>(queues_->literalOutputs) : nullptr,
+        options.pascalMode.value_or(PascalMode::Delphi), std::move(onWarning), !writeLiterals_);
   } else {
     reporting_ = makeReportingFilter(
-        std::make_unique<QueuedLines>(queues_->textual),
-        std::make_unique<QueuedLiteralLines>(queues_->literal, queues_->reported), writeLiterals_,
-        std::move(onWarning));
+        std::make_unique<QueuedDefaultLines>(queues_->defaultOutputs),
+        std::make_unique<QueuedLiteralLines>(queues_->literalOutputs, queues_->reported),
+        writeLiterals_, std::move(onWarning));
   }
 }
 
 KeptReport::~KeptReport() = default;
 
 void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
-  textual_.addLine(extended, [&](std::string& output, KeptSpans&) {
-    queues_->textual.push_back(std::move(output));
-  });
-  literal_.addLine(extended,
-                   [&](std::string& output, KeptSpans& spans) { takeLiteral(output, spans); });
-  if (written_)
-    written_->addLine(extended, [&](std::string& output, KeptSpans& spans) {
-      queues_->written.push_back(std::move(output));
+  current_ = extended;
+  currentWaits_ = true;
+  defaultKeeper_.addLine(extended, [&](std::string& output, KeptSpans&) { takeDefault(output); });
+  literalKeeper_.addLine(
+      extended, [&](std::string& output, KeptSpans& spans) { takeLiteral(output, spans); });
+  if (writtenKeeper_)
+    writtenKeeper_->addLine(extended, [&](std::string& output, KeptSpans& spans) {
+      queues_->writtenOutputs.push_back(std::move(output));
       queues_->writtenSpans.push_back(std::move(spans));
     });
   queues_->causes.push_back(literalReader_->takeCauses());
   // Reported at once, the line is read where the caller holds it; a line that
   // waits for a later one is copied.
-  current_ = extended;
-  currentWaits_ = true;
   report(write);
-  if (currentWaits_) queues_->extended.emplace_back(extended);
+  if (currentWaits_) queues_->lines.emplace_back(extended);
   currentWaits_ = false;
 }
 
 void KeptReport::finish(const KeptLineSink& write) {
-  textual_.finish(
-      [&](std::string& output, KeptSpans&) { queues_->textual.push_back(std::move(output)); });
-  literal_.finish([&](std::string& output, KeptSpans& spans) { takeLiteral(output, spans); });
-  if (written_)
-    written_->finish([&](std::string& output, KeptSpans& spans) {
-      queues_->written.push_back(std::move(output));
+  defaultKeeper_.finish([&](std::string& output, KeptSpans&) { takeDefault(output); });
+  literalKeeper_.finish([&](std::string& output, KeptSpans& spans) { takeLiteral(output, spans); });
+  if (writtenKeeper_)
+    writtenKeeper_->finish([&](std::string& output, KeptSpans& spans) {
+      queues_->writtenOutputs.push_back(std::move(output));
       queues_->writtenSpans.push_back(std::move(spans));
     });
   report(write);
 }
 
+// The line the next default output is of: the lines not reported yet wait in
+// order, the one being added last.
+std::string_view KeptReport::lineOfNextDefault() const {
+  const size_t at = queues_->defaultOutputs.size();
+  return at < queues_->lines.size() ? std::string_view(queues_->lines[at]) : current_;
+}
+
+void KeptReport::takeDefault(std::string& output) {
+  QueuedOutput& queued = queues_->defaultOutputs.emplace_back();
+  const std::string_view line = lineOfNextDefault();
+  // The Delphi report makes an output that starts its line again from the
+  // line (the default reader cuts a line at its marker, a kept comment runs
+  // to the line's end): its bytes go at once.
+  if (remover_ == Remover::Delphi && output.size() <= line.size() &&
+      line.compare(0, output.size(), output) == 0) {
+    queued.lineStart = output.size();
+    std::string().swap(output);
+  } else {
+    queued.bytes = std::move(output);
+  }
+}
+
 void KeptReport::takeLiteral(std::string& output, KeptSpans& spans) {
   // A line the report does not take counts only for its kept spans: its
   // bytes go at once, so that a long line is not held once more.
-  queues_->literal.push_back(reportTakesLiteral_ ? std::move(output) : std::string());
+  if (reportTakesLiteral_) {
+    queues_->literalOutputs.push_back(std::move(output));
+  } else {
+    queues_->literalOutputs.emplace_back();
+    std::string().swap(output);
+  }
   queues_->spans.push_back(std::move(spans));
 }
 
 void KeptReport::report(const KeptLineSink& write) {
   Queues& queues = *queues_;
-  while (!queues.textual.empty() && !queues.literal.empty() &&
-         (!written_ || !queues.written.empty())) {
+  while (!queues.defaultOutputs.empty() && !queues.literalOutputs.empty() &&
+         (!writtenKeeper_ || !queues.writtenOutputs.empty())) {
     spans_ = std::move(queues.spans.front());
     queues.spans.pop_front();
     queues.reported = std::move(queues.causes.front());
     queues.causes.pop_front();
     // Every line before the current one waits in the queue.
-    const bool queued = !queues.extended.empty();
+    const bool queued = !queues.lines.empty();
     if (!queued) currentWaits_ = false;
-    reporting_->filterLine(queued ? std::string_view(queues.extended.front()) : current_, output_);
+    reporting_->filterLine(queued ? std::string_view(queues.lines.front()) : current_, output_);
+    queues.defaultOutputs.pop_front();
     // Its warnings are out: a long line's spans are let go before the next
     // line is read.
     KeptSpans spans = std::move(spans_);
     spans_.clear();
-    if (queued) queues.extended.pop_front();
-    if (!reportTakesLiteral_) queues.literal.pop_front();
-    if (written_) {
-      write(queues.written.front(), queues.writtenSpans.front());
-      queues.written.pop_front();
+    if (queued) queues.lines.pop_front();
+    if (!reportTakesLiteral_) queues.literalOutputs.pop_front();
+    if (writtenKeeper_) {
+      write(queues.writtenOutputs.front(), queues.writtenSpans.front());
+      queues.writtenOutputs.pop_front();
       queues.writtenSpans.pop_front();
       continue;
     }
@@ -180,8 +249,8 @@ void KeptReport::report(const KeptLineSink& write) {
 }
 
 size_t KeptReport::keptComments() const {
-  if (written_) return written_->keptComments();
-  return writeLiterals_ ? literal_.keptComments() : textual_.keptComments();
+  if (writtenKeeper_) return writtenKeeper_->keptComments();
+  return writeLiterals_ ? literalKeeper_.keptComments() : defaultKeeper_.keptComments();
 }
 
 }  // namespace mcuclean

@@ -34,18 +34,21 @@ class KeptReport {
 
  private:
   struct Queues;
+  std::string_view lineOfNextDefault() const;
+  void takeDefault(std::string& output);
   void takeLiteral(std::string& output, KeptSpans& spans);
   void report(const KeptLineSink& write);
 
+  const Remover remover_;
   const bool writeLiterals_;
   // Whether reporting_ takes each line of the literal-aware keeper: the
   // Pascal report, when it writes the default output, reads the line again
   // itself, and the keeper's line is only there for its kept spans.
   const bool reportTakesLiteral_;
-  LiteralFilter* literalReader_;  // owned by literal_
-  CommentKeeper textual_;
-  CommentKeeper literal_;
-  std::unique_ptr<CommentKeeper> written_;  // what is written, when neither reading is
+  LiteralFilter* literalReader_;  // owned by literalKeeper_
+  CommentKeeper defaultKeeper_;
+  CommentKeeper literalKeeper_;
+  std::unique_ptr<CommentKeeper> writtenKeeper_;  // what is written, when neither reading is
   std::unique_ptr<Queues> queues_;
   std::unique_ptr<LineFilter> reporting_;
   std::string_view current_;   // the line being added, where the caller holds it

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "strip/comment_keeper.h"
@@ -592,6 +594,60 @@ INSTANTIATE_TEST_SUITE_P(
                 {"7:7 '//' inside a quoted string cuts the line here"},
                 "a; \r\n{ x \r\n y \r\n} \r\nb; // K \r\n{ y } \r\ns := '\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class LongLinesWhileKeeping : public TempDirTest {
+ protected:
+  // The target and the warnings, "LINE:COLUMN TEXT", each column counted
+  // from behind `pad` bytes that start every line.
+  std::pair<std::string, std::vector<std::string>> run(Remover remover, Reading reading,
+                                                       const std::string& source, size_t pad) {
+    Options options;
+    options.checkFileKind = false;
+    setReading(reading, options);
+    std::string error;
+    options.keep.patterns = KeepPatterns::compile({"K"}, error);
+    std::vector<std::string> warnings;
+    options.onWarning = [&](const Warning& warning) {
+      warnings.push_back(std::to_string(warning.line) + ":" + std::to_string(warning.column - pad) +
+                         " " + warning.text);
+    };
+    writeFile("source", source);
+    convert(remover, path("source"), path("target"), options);
+    return {readFile("target"), warnings};
+  }
+};
+
+// A line over a mebibyte is read for the report, let go, and made again to
+// be written: it comes out, and is reported, as a short one.
+TEST_F(LongLinesWhileKeeping, ReportAndWriteAsShortOnes) {
+  const std::string pad(size_t{3} << 19, 'x');
+  for (const auto& [remover, reading, lines] :
+       {std::tuple{Remover::Delphi, Reading::Textual,
+                   std::vector<std::string>{" := 1; // K\n", " := '//'; // z\n", " := 2;\n"}},
+        std::tuple{Remover::Delphi, Reading::AllComments,
+                   std::vector<std::string>{" := 1; { K } // K\n", " := '//'; (* z *)\n"}},
+        std::tuple{Remover::Delphi, Reading::AllComments,
+                   std::vector<std::string>{" := 1; { K\n", " K } y := 2;\n", " := '//'; // z\n"}},
+        std::tuple{Remover::Cpp, Reading::Textual,
+                   std::vector<std::string>{" = 1; /* K */ y; // K\n", " = \"//\"; // z\n"}}}) {
+    std::string source, padded;
+    for (const std::string& line : lines) {
+      source += "y" + line;
+      padded += pad + line;
+    }
+    const auto [target, warnings] = run(remover, reading, source, 0);
+    const auto [longTarget, longWarnings] = run(remover, reading, padded, pad.size() - 1);
+    std::string expected;
+    for (size_t at = 0; at < target.size();) {
+      const size_t end = target.find('\n', at) + 1;
+      expected += pad + target.substr(at + 1, end - at - 1);
+      at = end;
+    }
+    EXPECT_TRUE(longTarget == expected) << escaped(source);
+    EXPECT_EQ(longWarnings, warnings) << escaped(source);
+    EXPECT_FALSE(warnings.empty()) << escaped(source);
+  }
+}
 
 }  // namespace
 }  // namespace mcuclean
