@@ -295,3 +295,4 @@ echo
 echo "In-memory filters (strip_bench)"
 "$strip_bench" --benchmark_min_time="$min_time"
 "$(dirname "$0")/tree.sh" "$build"
+"$(dirname "$0")/deep_survey.sh" "$build"

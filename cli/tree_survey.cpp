@@ -44,6 +44,20 @@ std::variant<std::string, FileFailure> readAll(FileSystem& fs, int fd) {
   }
 }
 
+// The regular file `name` in the open folder `folder`, never through a link.
+std::variant<UniqueFd, FileFailure> openFileAt(FileSystem& fs, int folder, const char* name) {
+  int fd;
+  do {
+    fd = fs.openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? failureSaying(kReplacedText) : failureAt(errno);
+  UniqueFd file(fs, fd);
+  struct stat st {};
+  if (fs.fstat(fd, &st) != 0) return failureAt(errno);
+  if (!S_ISREG(st.st_mode)) return failureSaying(kReplacedText);
+  return file;
+}
+
 // The file `relative`, opened one name at a time below the source folder.
 std::variant<UniqueFd, FileFailure> openBelow(FileSystem& fs, const std::string& root,
                                               const std::string& relative) {
@@ -56,18 +70,17 @@ std::variant<UniqueFd, FileFailure> openBelow(FileSystem& fs, const std::string&
     if (!next) return isReplacedError(errno) ? failureSaying(kReplacedText) : failureAt(errno);
     folder = std::move(next);
   }
-  const std::string name = relative.substr(start);
-  int fd;
-  do {
-    fd = fs.openat(folder.get(), name.c_str(),
-                   O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ELOOP ? failureSaying(kReplacedText) : failureAt(errno);
-  UniqueFd file(fs, fd);
-  struct stat st {};
-  if (fs.fstat(fd, &st) != 0) return failureAt(errno);
-  if (!S_ISREG(st.st_mode)) return failureSaying(kReplacedText);
-  return file;
+  return openFileAt(fs, folder.get(), relative.substr(start).c_str());
+}
+
+// Every file below a folder that could not be opened fails with that
+// folder's failure; the folder tree hands it to the first caller only.
+FileFailure failureBelow(const SurveyedTree& tree, const FolderFailure& lost) {
+  std::lock_guard<std::mutex> lock(tree.lostMutex);
+  if (lost.toReport) return tree.lost.emplace(lost.folder, *lost.toReport).first->second;
+  const auto said = tree.lost.find(lost.folder);
+  // Only while the first caller has still to note it.
+  return said != tree.lost.end() ? said->second : failureSaying(kReplacedText);
 }
 
 // Every comment has at least its marker, so this keeps every comment there is.
@@ -143,44 +156,9 @@ std::string convertInMemory(FileSystem& fs, int source, Remover remover, Options
   return target.take();
 }
 
-}  // namespace
-
-Survey surveyTree(const Request& request) {
-  FileSystem& fs = fileSystemOf(request);
-  Survey survey;
-  UniqueFd root(fs,
-                fs.openat(AT_FDCWD, request.source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  struct stat rootStat {};
-  if (!root || fs.fstat(root.get(), &rootStat) != 0) {
-    survey.refusal = quotedName(request.source) + ": the source is not a folder";
-    return survey;
-  }
-  const WalkOptions options{&request.map, request.includeVcs};
-  Listing listing = walkTree(fs, root.get(), rootStat, options);
-  auto tree = std::make_shared<SurveyedTree>();
-  tree->root = withoutTrailingSlashes(request.source);
-  tree->entries = std::move(listing.entries);
-  for (const ListingFailure& failure : listing.failures) {
-    std::string relative = relativePathOf(tree->entries, failure.folder);
-    if (!failure.name.empty()) relative += (relative.empty() ? "" : "/") + failure.name;
-    survey.problems.push_back(shownPath(tree->root, relative) + ": " + failure.failure.text);
-  }
-  for (size_t i = 0; i < tree->entries.size(); ++i) {
-    const Entry& entry = tree->entries[i];
-    if (entry.kind == Kind::File) survey.files.push_back({tree, i, entry.remover, entry.size});
-  }
-  return survey;
-}
-
-std::string SurveyedFile::shown() const { return shownPath(tree->root, relative()); }
-
-std::variant<FilePreview, FileFailure> previewFile(const Request& request,
-                                                   const std::string& relative,
-                                                   std::optional<Remover> remover) {
-  FileSystem& fs = fileSystemOf(request);
-  std::variant<UniqueFd, FileFailure> opened = openBelow(fs, request.source, relative);
-  if (FileFailure* failure = std::get_if<FileFailure>(&opened)) return std::move(*failure);
-  const UniqueFd& source = std::get<UniqueFd>(opened);
+std::variant<FilePreview, FileFailure> previewOpened(FileSystem& fs, const Request& request,
+                                                     const UniqueFd& source,
+                                                     std::optional<Remover> remover) {
   try {
     std::variant<std::string, FileFailure> bytes = readAll(fs, source.get());
     if (FileFailure* failure = std::get_if<FileFailure>(&bytes)) return std::move(*failure);
@@ -202,6 +180,65 @@ std::variant<FilePreview, FileFailure> previewFile(const Request& request,
   } catch (const std::bad_alloc&) {
     return failureOfCode(io_code::kOutOfMemory);
   }
+}
+
+}  // namespace
+
+Survey surveyTree(const Request& request) {
+  FileSystem& fs = fileSystemOf(request);
+  Survey survey;
+  UniqueFd root(fs,
+                fs.openat(AT_FDCWD, request.source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  struct stat rootStat {};
+  if (!root || fs.fstat(root.get(), &rootStat) != 0) {
+    survey.refusal = quotedName(request.source) + ": the source is not a folder";
+    return survey;
+  }
+  const WalkOptions options{&request.map, request.includeVcs};
+  Listing listing = walkTree(fs, root.get(), rootStat, options);
+  auto tree = std::make_shared<SurveyedTree>();
+  tree->root = withoutTrailingSlashes(request.source);
+  tree->entries = std::move(listing.entries);
+  tree->folders = std::make_unique<FolderTree>(fs, root.get(), tree->root, tree->entries,
+                                               FolderTree::Side::Listed);
+  for (size_t i = 0; i < tree->entries.size(); ++i) {
+    if (tree->entries[i].kind == Kind::Folder) tree->folders->expect(i, tree->entries[i].identity);
+  }
+  tree->rootFolder = std::move(root);
+  for (const ListingFailure& failure : listing.failures) {
+    std::string relative = relativePathOf(tree->entries, failure.folder);
+    if (!failure.name.empty()) relative += (relative.empty() ? "" : "/") + failure.name;
+    survey.problems.push_back(shownPath(tree->root, relative) + ": " + failure.failure.text);
+  }
+  for (size_t i = 0; i < tree->entries.size(); ++i) {
+    const Entry& entry = tree->entries[i];
+    if (entry.kind == Kind::File) survey.files.push_back({tree, i, entry.remover, entry.size});
+  }
+  return survey;
+}
+
+std::string SurveyedFile::shown() const { return shownPath(tree->root, relative()); }
+
+std::variant<FilePreview, FileFailure> previewFile(const Request& request,
+                                                   const std::string& relative,
+                                                   std::optional<Remover> remover) {
+  FileSystem& fs = fileSystemOf(request);
+  std::variant<UniqueFd, FileFailure> opened = openBelow(fs, request.source, relative);
+  if (FileFailure* failure = std::get_if<FileFailure>(&opened)) return std::move(*failure);
+  return previewOpened(fs, request, std::get<UniqueFd>(opened), remover);
+}
+
+std::variant<FilePreview, FileFailure> previewFile(const Request& request, const SurveyedFile& file,
+                                                   FolderCursor& cursor) {
+  FileSystem& fs = fileSystemOf(request);
+  std::variant<int, FolderFailure> folder = file.tree->folders->open(file.folder(), cursor);
+  if (const FolderFailure* lost = std::get_if<FolderFailure>(&folder)) {
+    return failureBelow(*file.tree, *lost);
+  }
+  std::variant<UniqueFd, FileFailure> opened =
+      openFileAt(fs, std::get<int>(folder), file.name().c_str());
+  if (FileFailure* failure = std::get_if<FileFailure>(&opened)) return std::move(*failure);
+  return previewOpened(fs, request, std::get<UniqueFd>(opened), file.remover);
 }
 
 }  // namespace mcuclean::tree

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "file_failure.h"
+#include "folder_tree.h"
 #include "strip/options.h"
 #include "tree.h"
 #include "tree_entry.h"
@@ -19,9 +22,16 @@ namespace mcuclean::tree {
 // What the walk listed, shared by the files of one survey. Each entry holds
 // its own name and its folder, so the survey's memory stays linear in the
 // tree however deep it goes; a file's path is put together when asked for.
+// The source folder the walk listed stays open, and its folders are opened
+// from it for previews as a run opens them (see FolderTree).
 struct SurveyedTree {
   std::string root;  // the source folder as given, without trailing slashes
   std::vector<Entry> entries;
+  UniqueFd rootFolder;
+  std::unique_ptr<FolderTree> folders;  // over `entries`, from `rootFolder`
+  // What each folder that could not be opened said, for every file below it.
+  mutable std::mutex lostMutex;
+  mutable std::unordered_map<size_t, FileFailure> lost;
 };
 
 struct SurveyedFile {
@@ -65,5 +75,14 @@ struct FilePreview {
 std::variant<FilePreview, FileFailure> previewFile(const Request& request,
                                                    const std::string& relative,
                                                    std::optional<Remover> remover);
+
+// The same for a file of a survey, whose folders are opened from the folder
+// the survey listed, each from its parent without following a link, and
+// must be the folders the walk listed. `cursor` keeps the last file's
+// folders open, so that files taken in the walk's order cost no lookups but
+// the folders between them: a survey's files cost time linear in the tree.
+// Safe to call from several threads at once, each with its own cursor.
+std::variant<FilePreview, FileFailure> previewFile(const Request& request, const SurveyedFile& file,
+                                                   FolderCursor& cursor);
 
 }  // namespace mcuclean::tree

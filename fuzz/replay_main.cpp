@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
     for (const fs::path& input : inputs) {
       std::string bytes;
       if (!readBytes(input, bytes)) {
-        std::fprintf(stderr, "%s: cannot read\n", input.c_str());
+        std::fprintf(stderr, "%s: cannot read\n", input.string().c_str());
         return 2;
       }
-      std::fprintf(stderr, "%s\n", input.c_str());
+      std::fprintf(stderr, "%s\n", input.string().c_str());
       LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       ++replayed;
     }

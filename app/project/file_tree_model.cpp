@@ -6,10 +6,18 @@
 #include <map>
 
 #include "project_options.h"
+#include "quoted_name.h"
 
 namespace mcuclean::project {
 
 namespace {
+
+// Quoted as the messages quote it, so that a control character or bytes
+// that form no character are seen for what they are.
+QString shownName(const std::string& bytes) {
+  const std::string quoted = quotedName(bytes);
+  return QFile::decodeName(QByteArray(quoted.data(), static_cast<qsizetype>(quoted.size())));
+}
 
 QString decodedName(const std::string& bytes) {
   return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -27,6 +35,7 @@ void FileTreeModel::setSurvey(const tree::Survey& survey) {
   root_ = std::make_unique<Node>();
   folders_.clear();
   byShown_.clear();
+  byShownMade_ = false;
   files_ = survey.files;
   fileNodes_.assign(files_.size(), nullptr);
   scanned_.assign(files_.size(), std::nullopt);
@@ -35,12 +44,11 @@ void FileTreeModel::setSurvey(const tree::Survey& survey) {
   for (size_t i = 0; i < files_.size(); ++i) {
     Node* folder = folderFor(files_[i].folder());
     auto node = std::make_unique<Node>();
-    node->name = decodedName(files_[i].name());
+    node->name = shownName(files_[i].name());
     node->parent = folder;
     node->row = static_cast<int>(folder->children.size());
     node->file = i;
     fileNodes_[i] = node.get();
-    byShown_.emplace(std::hash<std::string>()(files_[i].shown()), i);
     folder->children.push_back(std::move(node));
   }
   endResetModel();
@@ -59,7 +67,7 @@ FileTreeModel::Node* FileTreeModel::folderFor(size_t entry) {
   Node* parent = at == 0 ? root_.get() : folders_[at];
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     auto made = std::make_unique<Node>();
-    made->name = decodedName(entries[*it].name);
+    made->name = shownName(entries[*it].name);
     made->parent = parent;
     made->row = static_cast<int>(parent->children.size());
     folders_[*it] = made.get();
@@ -94,7 +102,14 @@ std::optional<size_t> FileTreeModel::fileAt(const QModelIndex& index) const {
   return node ? node->file : std::nullopt;
 }
 
-std::optional<size_t> FileTreeModel::fileShownAs(const std::string& shown) const {
+std::optional<size_t> FileTreeModel::fileShownAs(const std::string& shown, size_t likely) const {
+  if (likely < files_.size() && files_[likely].shown() == shown) return likely;
+  if (!byShownMade_) {
+    for (size_t i = 0; i < files_.size(); ++i) {
+      byShown_.emplace(std::hash<std::string>()(files_[i].shown()), i);
+    }
+    byShownMade_ = true;
+  }
   const auto [first, last] = byShown_.equal_range(std::hash<std::string>()(shown));
   for (auto it = first; it != last; ++it) {
     if (files_[it->second].shown() == shown) return it->second;

@@ -46,8 +46,9 @@ class FileTreeModel : public QAbstractItemModel {
   size_t fileCount() const { return files_.size(); }
   const tree::SurveyedFile& file(size_t number) const { return files_[number]; }
   std::optional<size_t> fileAt(const QModelIndex& index) const;
-  // The file whose path the messages show as `shown`.
-  std::optional<size_t> fileShownAs(const std::string& shown) const;
+  // The file whose path the messages show as `shown`; file `likely` is
+  // looked at first. Costs that path's length when `likely` is the one.
+  std::optional<size_t> fileShownAs(const std::string& shown, size_t likely) const;
   QModelIndex indexOfFile(size_t number, int column = Name) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -75,9 +76,11 @@ class FileTreeModel : public QAbstractItemModel {
   std::vector<tree::SurveyedFile> files_;
   std::vector<Node*> folders_;  // by entry, once made
   std::vector<Node*> fileNodes_;
-  // Files by the hash of their shown path: the paths themselves are not
-  // kept, as a deep tree's would cost the square of its depth.
-  std::unordered_multimap<size_t, size_t> byShown_;
+  // Files by the hash of their shown path, made when first needed: the
+  // paths themselves are not kept, as a deep tree's would cost the square
+  // of its depth.
+  mutable std::unordered_multimap<size_t, size_t> byShown_;
+  mutable bool byShownMade_ = false;
   std::vector<std::optional<ScanResult>> scanned_;
   std::vector<QString> outcomes_;
 };

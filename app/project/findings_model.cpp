@@ -1,6 +1,13 @@
 #include "findings_model.h"
 
+#include <QFile>
+
 namespace mcuclean::project {
+
+QString Finding::path() const {
+  const std::string shown = source.shown();
+  return QFile::decodeName(QByteArray(shown.data(), static_cast<qsizetype>(shown.size())));
+}
 
 void FindingsModel::clear() {
   beginResetModel();
@@ -8,12 +15,12 @@ void FindingsModel::clear() {
   endResetModel();
 }
 
-void FindingsModel::addFindings(size_t file, const QString& path,
+void FindingsModel::addFindings(size_t file, const tree::SurveyedFile& source,
                                 const std::vector<Warning>& warnings) {
   if (warnings.empty()) return;
   const int first = static_cast<int>(findings_.size());
   beginInsertRows({}, first, first + static_cast<int>(warnings.size()) - 1);
-  for (const Warning& warning : warnings) findings_.push_back({file, path, warning});
+  for (const Warning& warning : warnings) findings_.push_back({file, source, warning});
   endInsertRows();
 }
 
@@ -21,7 +28,7 @@ QStringList FindingsModel::reportLines() const {
   QStringList lines;
   for (const Finding& finding : findings_) {
     lines << QStringLiteral("%1:%2:%3: warning: %4")
-                 .arg(finding.path)
+                 .arg(finding.path())
                  .arg(finding.warning.line)
                  .arg(finding.warning.column)
                  .arg(QString::fromStdString(finding.warning.text));
@@ -44,7 +51,7 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case File:
-      return finding.path;
+      return finding.path();
     case Line:
       return static_cast<qulonglong>(finding.warning.line);
     case ColumnAt:

@@ -7,13 +7,18 @@
 #include <vector>
 
 #include "strip/options.h"
+#include "tree_survey.h"
 
 namespace mcuclean::project {
 
+// A finding names its file, not its path: each path costs its depth, and a
+// deep tree's paths would cost the square of it. Paths are made to be shown.
 struct Finding {
   size_t file = 0;  // the file's number in the walk's order
-  QString path;     // as the messages show it
+  tree::SurveyedFile source;
   Warning warning;
+
+  QString path() const;  // as the messages show it
 };
 
 class FindingsModel : public QAbstractTableModel {
@@ -25,7 +30,8 @@ class FindingsModel : public QAbstractTableModel {
 
   void clear();
   // Appends a file's findings, in line order, after those already held.
-  void addFindings(size_t file, const QString& path, const std::vector<Warning>& warnings);
+  void addFindings(size_t file, const tree::SurveyedFile& source,
+                   const std::vector<Warning>& warnings);
   const Finding& finding(int row) const { return findings_[static_cast<size_t>(row)]; }
   // The lines --warn prints for every finding, "PATH:LINE:COLUMN: warning: TEXT".
   QStringList reportLines() const;

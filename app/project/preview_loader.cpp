@@ -17,8 +17,9 @@ void PreviewLoader::load(const tree::Request& request, const tree::SurveyedFile&
   own.observer = nullptr;
   pool_.start([this, asked, request = std::move(own), file] {
     if (newest_ != asked) return;
+    tree::FolderCursor cursor;
     std::variant<tree::FilePreview, tree::FileFailure> got =
-        tree::previewFile(request, file.relative(), file.remover);
+        tree::previewFile(request, file, cursor);
     if (const tree::FileFailure* failure = std::get_if<tree::FileFailure>(&got)) {
       const QString text = QString::fromStdString(failure->text);
       QMetaObject::invokeMethod(

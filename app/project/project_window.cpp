@@ -401,7 +401,7 @@ void ProjectWindow::onScanned(size_t file, const ScanResult& result,
                               const std::vector<Warning>& warnings) {
   if (file >= files_.fileCount()) return;
   files_.setScanned(file, result);
-  findings_.addFindings(file, pathOfBytes(files_.file(file).shown()), warnings);
+  findings_.addFindings(file, files_.file(file), warnings);
   ++scannedCount_;
   progressBar->setValue(
       static_cast<int>(1000 * scannedCount_ / std::max<size_t>(1, files_.fileCount())));
@@ -482,10 +482,11 @@ void ProjectWindow::onProgress(size_t files, size_t totalFiles, uint64_t bytes,
 }
 
 // By path, not by number: the files scanned may be another list than the
-// run's, when the folders or the map changed since the scan.
-void ProjectWindow::onFileFinished(const QByteArray& path, tree::FileOutcome::Status status,
-                                   const QString& failure) {
-  const std::optional<size_t> found = files_.fileShownAs(path.toStdString());
+// run's, when the folders or the map changed since the scan. Mostly the two
+// are the same list, and the run's number finds the file at once.
+void ProjectWindow::onFileFinished(size_t number, const QByteArray& path,
+                                   tree::FileOutcome::Status status, const QString& failure) {
+  const std::optional<size_t> found = files_.fileShownAs(path.toStdString(), number);
   if (!found) return;
   const size_t file = *found;
   switch (status) {

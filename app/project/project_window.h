@@ -107,7 +107,7 @@ class ProjectWindow : public QMainWindow {
   void onScanned(size_t file, const ScanResult& result, const std::vector<Warning>& warnings);
   void onScanFinished(bool cancelled);
   void onProgress(size_t files, size_t totalFiles, uint64_t bytes, uint64_t totalBytes);
-  void onFileFinished(const QByteArray& path, tree::FileOutcome::Status status,
+  void onFileFinished(size_t file, const QByteArray& path, tree::FileOutcome::Status status,
                       const QString& failure);
   void onRunFinished(const QString& line, int exitStatus, bool refused);
   void remember();

@@ -74,7 +74,10 @@ void RunTask::fileDone(const tree::FileOutcome& outcome) {
         this, [this, line] { emit failed(line); }, Qt::QueuedConnection);
   }
   QMetaObject::invokeMethod(
-      this, [this, path, status, failure] { emit fileFinished(path, status, failure); },
+      this,
+      [this, file = outcome.file, path, status, failure] {
+        emit fileFinished(file, path, status, failure);
+      },
       Qt::QueuedConnection);
 }
 

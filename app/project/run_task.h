@@ -38,8 +38,8 @@ class RunTask : public QObject, public tree::RunObserver {
  signals:
   // On the GUI thread, a few times a second while files are written.
   void progressed(size_t files, size_t totalFiles, uint64_t bytes, uint64_t totalBytes);
-  // `path` as the messages show it, bytes.
-  void fileFinished(const QByteArray& path, tree::FileOutcome::Status status,
+  // File `file` of the run's walk, `path` as the messages show it, bytes.
+  void fileFinished(size_t file, const QByteArray& path, tree::FileOutcome::Status status,
                     const QString& failure);
   // A line for the failures list: "PATH: TEXT".
   void failed(const QString& line);

@@ -66,11 +66,14 @@ void Scanner::join() {
   workers_.clear();
 }
 
+// Each worker takes the next file of the walk's order and keeps its folders
+// open for the file after, which mostly lies in the same folder.
 void Scanner::work() {
+  tree::FolderCursor cursor;
   for (size_t n; !cancelled_ && (n = next_.fetch_add(1)) < files_.size();) {
     const tree::SurveyedFile& file = files_[n];
     std::variant<tree::FilePreview, tree::FileFailure> preview =
-        tree::previewFile(request_, file.relative(), file.remover);
+        tree::previewFile(request_, file, cursor);
     ScanResult result = scanResultOf(preview);
     std::vector<Warning> warnings;
     if (auto* shown = std::get_if<tree::FilePreview>(&preview))

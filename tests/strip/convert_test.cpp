@@ -283,7 +283,9 @@ TEST_F(ConvertTest, ReadFailureHalfWayKeepsTheLinesBeforeItAndClosesBoth) {
 
 TEST_F(ConvertTest, WriteFailureReportsTheCodeAndKeepsAGaplessBeginning) {
   std::string source;
-  for (int i = 0; i < 200000; ++i) source += "l" + std::to_string(i) + "\n";
+  // Appended piece by piece: MinGW's GCC 12 takes "l" + std::to_string(i) for
+  // an overlapping copy (-Wrestrict) and would stop a -Werror build.
+  for (int i = 0; i < 200000; ++i) source.append("l").append(std::to_string(i)).append("\n");
   writeFile("main.asm", source);
   FaultyFileSystem fs;
   fs.failWritesAfter(300000, ENOSPC);

@@ -18,12 +18,21 @@
 
 namespace mcuclean::testing {
 
+// A fresh temporary folder with "src" in it; with `project`, both lie in a
+// folder of that name inside the temporary one, so that paths relative to
+// the temporary folder are the same at every run (see base()).
 class SourceTree {
  public:
-  SourceTree() { QDir(dir_.path()).mkdir(QStringLiteral("src")); }
+  explicit SourceTree(const QString& project = {}) : project_(project) {
+    QDir().mkpath(path(QStringLiteral("src")));
+  }
 
-  QString source() const { return dir_.path() + QStringLiteral("/src"); }
-  QString path(const QString& name) const { return dir_.path() + u'/' + name; }
+  // The temporary folder itself.
+  QString base() const { return dir_.path(); }
+  QString source() const { return path(QStringLiteral("src")); }
+  QString path(const QString& name) const {
+    return dir_.path() + u'/' + (project_.isEmpty() ? name : project_ + u'/' + name);
+  }
 
   void file(const QString& relative, const QByteArray& bytes) const {
     const QString at = source() + u'/' + relative;
@@ -42,6 +51,7 @@ class SourceTree {
 
  private:
   QTemporaryDir dir_;
+  QString project_;
 };
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {

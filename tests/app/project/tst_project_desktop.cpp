@@ -2,7 +2,8 @@
 // click and key goes through the X server by xdotool, the folder dialog is
 // the real one. Measures how fast the window answers a click while a run
 // goes on. With MCUCLEAN_SCREENSHOT_DIR set, saves project-window.png and
-// project-preview.png there.
+// project-preview.png there; the folders they show are typed relative to the
+// working folder, so that the pictures are the same at every run.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -62,7 +63,7 @@ class TestProjectDesktop : public QObject {
 };
 
 void TestProjectDesktop::personCleansAProject() {
-  SourceTree tree;
+  SourceTree tree(QStringLiteral("blinky"));
   tree.file(QStringLiteral("firmware/main.asm"),
             "; Blink\r\nSTART: MOV P1,#0FFH ; all off\r\n       CJNE A,#';',START\r\n");
   tree.file(QStringLiteral("firmware/io.c"),
@@ -104,10 +105,17 @@ void TestProjectDesktop::personCleansAProject() {
   QCOMPARE(dialogTitle, u"选择源文件夹"_qs);
   QCOMPARE(window.sourceEdit->text(), tree.source());
 
-  // The target typed into its box.
+  // Typed over, relative to the working folder as on the command line; the
+  // target typed into its box.
+  const QString started = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(tree.base()));
+  clickAt(window.sourceEdit);
+  key(u"ctrl+a"_qs);
+  typeText(u"blinky/src"_qs);
+  QTRY_COMPARE(window.sourceEdit->text(), u"blinky/src"_qs);
   clickAt(window.targetEdit);
-  typeText(tree.path(QStringLiteral("clean")));
-  QTRY_COMPARE(window.targetEdit->text(), tree.path(QStringLiteral("clean")));
+  typeText(u"blinky/clean"_qs);
+  QTRY_COMPARE(window.targetEdit->text(), u"blinky/clean"_qs);
 
   QSignalSpy scanned(&window, &ProjectWindow::scanFinished);
   clickAt(window.scanButton);
@@ -183,6 +191,7 @@ void TestProjectDesktop::personCleansAProject() {
                     QDir::AllEntries | QDir::Hidden, QDirIterator::Subdirectories);
   QVERIFY(!left.hasNext());
   window.close();
+  QVERIFY(QDir::setCurrent(started));
 }
 
 QTEST_MAIN(TestProjectDesktop)

@@ -3,10 +3,16 @@
 // findings as the tree library fills them, and the preview's pairing of
 // source and target lines.
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <QTranslator>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
 
 #include "command_line.h"
 #include "file_tree_model.h"
@@ -80,8 +86,13 @@ class TestProjectModels : public QObject {
   void shownLineDecodesAndKeepsRanges_data();
   void shownLineDecodesAndKeepsRanges();
   void fileTreeModelHoldsTheSurveyAndTheScan();
+  void fileTreeShowsNamesQuoted_data();
+  void fileTreeShowsNamesQuoted();
   void findingsModelListsAsWarnDoes();
   void scannerReportsEveryFileAndCanBeCancelled();
+  void surveyedFilesAreReadFromTheirOwnFolders();
+  void surveyedFolderChangedAfterTheSurvey_data();
+  void surveyedFolderChangedAfterTheSurvey();
   void englishTextsComeFromTheTranslation();
   void projectSwitch_data();
   void projectSwitch();
@@ -385,6 +396,38 @@ void TestProjectModels::fileTreeModelHoldsTheSurveyAndTheScan() {
   QVERIFY(model.indexOfFile(c, FileTreeModel::Outcome).data().toString().isEmpty());
 }
 
+void TestProjectModels::fileTreeShowsNamesQuoted_data() {
+  QTest::addColumn<QByteArray>("name");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("plain UTF-8") << QByteArray("注解.c") << u"注解.c"_qs;
+  QTest::newRow("line feed") << QByteArray("a\nb.c") << u"'a'$'\\012''b.c'"_qs;
+  QTest::newRow("terminal escape") << QByteArray("\x1b[31mred.c") << u"$'\\033''[31mred.c'"_qs;
+  QTest::newRow("invalid UTF-8") << QByteArray("x\xffy.c") << u"'x'$'\\377''y.c'"_qs;
+}
+
+// A name's bytes are shown as the messages show them, in the folder's row
+// and the file's; the file is still read by its own bytes.
+void TestProjectModels::fileTreeShowsNamesQuoted() {
+  QFETCH(QByteArray, name);
+  QFETCH(QString, shown);
+  SourceTree tree;
+  const std::filesystem::path folder =
+      std::filesystem::path(QFile::encodeName(tree.source()).toStdString()) / name.toStdString();
+  std::filesystem::create_directory(folder);
+  std::ofstream(folder / name.toStdString(), std::ios::binary) << "x; // y\n";
+  const tree::Request request = requestFor(tree.options(QStringLiteral("out")));
+  FileTreeModel model;
+  model.setSurvey(tree::surveyTree(request));
+  QCOMPARE(model.fileCount(), size_t{1});
+  const QModelIndex file = model.indexOfFile(0);
+  QCOMPARE(file.data().toString(), shown);
+  QCOMPARE(file.parent().data().toString(), shown);
+  tree::FolderCursor cursor;
+  auto got = tree::previewFile(request, model.file(0), cursor);
+  QVERIFY(std::holds_alternative<tree::FilePreview>(got));
+  QCOMPARE(std::get<tree::FilePreview>(got).output, std::string("x; \r\n"));
+}
+
 void TestProjectModels::findingsModelListsAsWarnDoes() {
   SourceTree tree;
   tree.file(QStringLiteral("a.c"), "puts(\"http://x\");\nint/**/y;\n");
@@ -396,8 +439,7 @@ void TestProjectModels::findingsModelListsAsWarnDoes() {
   const tree::Survey survey = tree::surveyTree(request);
   for (size_t i = 0; i < survey.files.size(); ++i) {
     auto got = tree::previewFile(request, survey.files[i].relative(), survey.files[i].remover);
-    model.addFindings(i, QString::fromStdString(survey.files[i].shown()),
-                      std::get<tree::FilePreview>(got).warnings);
+    model.addFindings(i, survey.files[i], std::get<tree::FilePreview>(got).warnings);
   }
   // What mcuclean-cli --tree --warn prints for the same tree, in its order.
   QByteArray err;
@@ -458,6 +500,93 @@ void TestProjectModels::scannerReportsEveryFileAndCanBeCancelled() {
   QTRY_VERIFY(cancelled.has_value());
   QCOMPARE(*cancelled, true);
   QVERIFY(scanned.size() < 40);
+}
+
+// Each file holds its own path, so that a file read from the wrong folder
+// shows; a single cursor goes down, up and across, deeper than the folders
+// it holds open.
+void TestProjectModels::surveyedFilesAreReadFromTheirOwnFolders() {
+  SourceTree tree;
+  QString chain;
+  for (int level = 0; level < 40; ++level) {
+    chain += QStringLiteral("d/");
+    tree.file(chain + QStringLiteral("f.c"), chain.toUtf8() + "f.c\n");
+    tree.file(chain + QStringLiteral("e/f.c"), chain.toUtf8() + "e/f.c\n");
+  }
+  const tree::Request request = requestFor(tree.options(QStringLiteral("out")));
+  const tree::Survey survey = tree::surveyTree(request);
+  QCOMPARE(survey.files.size(), size_t{80});
+  std::vector<size_t> order(survey.files.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::vector<size_t> backwards(order.rbegin(), order.rend());
+  std::vector<size_t> leaping;
+  for (size_t i = 0; i < order.size() / 2; ++i) {
+    leaping.push_back(i);
+    leaping.push_back(order.size() - 1 - i);
+  }
+  for (const std::vector<size_t>& taken : {order, backwards, leaping}) {
+    tree::FolderCursor cursor;
+    for (const size_t n : taken) {
+      const tree::SurveyedFile& file = survey.files[n];
+      auto got = tree::previewFile(request, file, cursor);
+      QVERIFY2(std::holds_alternative<tree::FilePreview>(got), file.relative().c_str());
+      QCOMPARE(std::get<tree::FilePreview>(got).source, file.relative() + "\n");
+    }
+  }
+}
+
+void TestProjectModels::surveyedFolderChangedAfterTheSurvey_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<QString>("failure");
+  const QString replaced = QStringLiteral("changed while the run went on; left out");
+  QTest::newRow("folder became a link") << u"link"_qs << replaced;
+  QTest::newRow("folder became another folder") << u"other"_qs << replaced;
+  QTest::newRow("folder gone") << u"gone"_qs
+                               << QString::fromStdString(tree::failureAt(ENOENT).text);
+  QTest::newRow("file became a link") << u"file link"_qs << replaced;
+}
+
+// Someone who can write into the source changes it between the survey and
+// the scan: nothing is read through a link, or from a folder the survey did
+// not list; the other files are scanned.
+void TestProjectModels::surveyedFolderChangedAfterTheSurvey() {
+  QFETCH(QString, change);
+  QFETCH(QString, failure);
+  SourceTree tree;
+  tree.file(QStringLiteral("a/b/f.c"), "mine; // x\n");
+  tree.file(QStringLiteral("a/b/g.c"), "mine; // x\n");
+  tree.file(QStringLiteral("z.c"), "mine; // x\n");
+  tree.file(QStringLiteral("elsewhere/b/f.c"), "theirs; // x\n");
+  tree.file(QStringLiteral("elsewhere/b/g.c"), "theirs; // x\n");
+  const tree::Request request = requestFor(tree.options(QStringLiteral("out")));
+  const tree::Survey survey = tree::surveyTree(request);
+  const QString a = tree.source() + QStringLiteral("/a");
+  if (change == u"link") {
+    QVERIFY(QDir().rename(a, tree.path(QStringLiteral("a.old"))));
+    QVERIFY(QFile::link(tree.source() + QStringLiteral("/elsewhere"), a));
+  } else if (change == u"other") {
+    QVERIFY(QDir().rename(a, tree.path(QStringLiteral("a.old"))));
+    QVERIFY(QDir().rename(tree.source() + QStringLiteral("/elsewhere"), a));
+  } else if (change == u"gone") {
+    QVERIFY(QDir(a).removeRecursively());
+  } else {
+    QVERIFY(QFile::remove(a + QStringLiteral("/b/f.c")));
+    QVERIFY(QFile::link(tree.source() + QStringLiteral("/elsewhere/b/f.c"), a + "/b/f.c"));
+  }
+  tree::FolderCursor cursor;
+  for (const tree::SurveyedFile& file : survey.files) {
+    const std::string relative = file.relative();
+    if (relative.starts_with("elsewhere/")) continue;
+    auto got = tree::previewFile(request, file, cursor);
+    const bool changed =
+        change == u"file link" ? relative == "a/b/f.c" : relative.starts_with("a/");
+    if (!changed) {
+      QVERIFY2(std::holds_alternative<tree::FilePreview>(got), relative.c_str());
+      continue;
+    }
+    QVERIFY2(std::holds_alternative<tree::FileFailure>(got), relative.c_str());
+    QCOMPARE(QString::fromStdString(std::get<tree::FileFailure>(got).text), failure);
+  }
 }
 
 void TestProjectModels::englishTextsComeFromTheTranslation() {
