@@ -6,25 +6,61 @@
 
 #include "strip/filter_choice.h"
 #include "strip/pascal_report.h"
+#include "strip/waiting_lines.h"
 #include "strip/warning_report.h"
 
 namespace mcuclean {
 
-// A kept output waiting for the report: its bytes, or, where it is the
-// start of its own line, only how far it goes.
-struct QueuedOutput {
+namespace {
+
+// Kept outputs waiting for the report. An output that is the start of its
+// own line (a line inside a kept comment, or inside none) is only told by
+// how far it goes and is given back from the line, so that a line that
+// waits costs its output only where a reading changed it.
+class WaitingOutputs {
+ public:
+  size_t size() const { return starts_.size(); }
+  bool empty() const { return starts_.empty(); }
+  // Takes `output` of `line`.
+  void push_back(std::string& output, std::string_view line) {
+    if (output.size() <= line.size() && line.compare(0, output.size(), output) == 0) {
+      starts_.push_back(output.size());
+      std::string().swap(output);
+    } else {
+      starts_.push_back(kNotAStart);
+      bytes_.push_back(std::move(output));
+    }
+  }
+  // The first output, of `line`; it stays for another call when `again`.
+  void giveFront(std::string_view line, std::string& output, bool again = false) {
+    if (starts_.front() != kNotAStart) {
+      output.assign(line.substr(0, starts_.front()));
+    } else if (again) {
+      output = bytes_.front();
+    } else {
+      output = std::move(bytes_.front());
+    }
+  }
+  void pop_front() {
+    if (starts_.front() == kNotAStart) bytes_.pop_front();
+    starts_.pop_front();
+  }
+
+ private:
   static constexpr size_t kNotAStart = ~size_t{0};
-  std::string bytes;
-  size_t lineStart = kNotAStart;
+  std::deque<size_t> starts_;
+  std::deque<std::string> bytes_;  // of the outputs that start no line, in order
 };
+
+}  // namespace
 
 // What each reading's keeper has decided and the report has not yet taken,
 // line by line.
 struct KeptReport::Queues {
-  std::deque<std::string> lines;  // the lines before the one being added
-  std::deque<QueuedOutput> defaultOutputs;
-  std::deque<std::string> literalOutputs;
-  std::deque<std::string> writtenOutputs;  // when writtenKeeper_ is set
+  WaitingLines lines;  // the lines before the one being added
+  WaitingOutputs defaultOutputs;
+  WaitingOutputs literalOutputs;
+  WaitingOutputs writtenOutputs;  // when writtenKeeper_ is set
   std::deque<KeptSpans> writtenSpans;
   std::deque<KeptSpans> spans;            // of each line in `literalOutputs`
   std::deque<std::vector<Cause>> causes;  // noted while each line was read
@@ -34,65 +70,47 @@ struct KeptReport::Queues {
 namespace {
 
 // Stand-ins that hand the report the kept outputs one line at a time. The
-// default outputs are taken off their queue once the line is reported.
+// default outputs are taken off their queue once the line is reported: the
+// Delphi report may ask twice for a long line, so that its output need not
+// be held while both readings of it are.
 class QueuedDefaultLines final : public LineFilter {
  public:
-  explicit QueuedDefaultLines(std::deque<QueuedOutput>& lines) : lines_(lines) {}
-  void filterLine(std::string_view, std::string& output) override {
-    output = std::move(lines_.front().bytes);
-  }
-  char* filterLines(std::string_view, char* out) override { return out; }
-
- private:
-  std::deque<QueuedOutput>& lines_;
-};
-
-// The same for the Delphi report, which may ask twice for a line: an output
-// that starts its line is made again from the line each time, so that a long
-// line's output need not be held while both readings of it are.
-class QueuedLineStarts final : public LineFilter {
- public:
-  explicit QueuedLineStarts(std::deque<QueuedOutput>& lines) : lines_(lines) {}
+  explicit QueuedDefaultLines(WaitingOutputs& lines) : lines_(lines) {}
   void filterLine(std::string_view extended, std::string& output) override {
-    const QueuedOutput& line = lines_.front();
-    if (line.lineStart == QueuedOutput::kNotAStart) {
-      output = line.bytes;
-    } else {
-      output.assign(extended.substr(0, line.lineStart));
-    }
+    lines_.giveFront(extended, output, true);
   }
   char* filterLines(std::string_view, char* out) override { return out; }
 
  private:
-  std::deque<QueuedOutput>& lines_;
+  WaitingOutputs& lines_;
 };
 
 class QueuedLines final : public LineFilter {
  public:
-  explicit QueuedLines(std::deque<std::string>& lines) : lines_(lines) {}
-  void filterLine(std::string_view, std::string& output) override {
-    output = std::move(lines_.front());
+  explicit QueuedLines(WaitingOutputs& lines) : lines_(lines) {}
+  void filterLine(std::string_view extended, std::string& output) override {
+    lines_.giveFront(extended, output);
     lines_.pop_front();
   }
   char* filterLines(std::string_view, char* out) override { return out; }
 
  private:
-  std::deque<std::string>& lines_;
+  WaitingOutputs& lines_;
 };
 
 class QueuedLiteralLines final : public LiteralFilter {
  public:
-  QueuedLiteralLines(std::deque<std::string>& lines, std::vector<Cause>& causes)
+  QueuedLiteralLines(WaitingOutputs& lines, std::vector<Cause>& causes)
       : lines_(lines), lineCauses_(causes) {}
-  void filterLine(std::string_view, std::string& output) override {
-    output = std::move(lines_.front());
+  void filterLine(std::string_view extended, std::string& output) override {
+    lines_.giveFront(extended, output);
     lines_.pop_front();
     causes_ = std::move(lineCauses_);
   }
   char* filterLines(std::string_view, char* out) override { return out; }
 
  private:
-  std::deque<std::string>& lines_;
+  WaitingOutputs& lines_;
   std::vector<Cause>& lineCauses_;
 };
 
@@ -116,8 +134,7 @@ std::unique_ptr<LiteralFilter> literalReaderFor(Remover remover, const Options& 
 }  // namespace
 
 KeptReport::KeptReport(Remover remover, const Options& options)
-    : remover_(remover),
-      writeLiterals_(writesLiterals(options)),
+    : writeLiterals_(writesLiterals(options)),
       reportTakesLiteral_(remover != Remover::Delphi || writeLiterals_),
       literalReader_(nullptr),
       defaultKeeper_(makeCommentReader(remover), options.keep, false),
@@ -141,7 +158,7 @@ KeptReport::KeptReport(Remover remover, const Options& options)
     // Where the default output is written, the report makes it again for a
     // long line, once the line's readings are compared.
     reporting_ = makePascalReport(
-        std::make_unique<QueuedLineStarts>(queues_->defaultOutputs),
+        std::make_unique<QueuedDefaultLines>(queues_->defaultOutputs),
         writeLiterals_ ? std::make_unique<QueuedLines>(queues_->literalOutputs) : nullptr,
         options.pascalMode.value_or(PascalMode::Delphi), std::move(onWarning), !writeLiterals_);
   } else {
@@ -161,15 +178,13 @@ void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
   literalKeeper_.addLine(
       extended, [&](std::string& output, KeptSpans& spans) { takeLiteral(output, spans); });
   if (writtenKeeper_)
-    writtenKeeper_->addLine(extended, [&](std::string& output, KeptSpans& spans) {
-      queues_->writtenOutputs.push_back(std::move(output));
-      queues_->writtenSpans.push_back(std::move(spans));
-    });
+    writtenKeeper_->addLine(
+        extended, [&](std::string& output, KeptSpans& spans) { takeWritten(output, spans); });
   queues_->causes.push_back(literalReader_->takeCauses());
   // Reported at once, the line is read where the caller holds it; a line that
   // waits for a later one is copied.
   report(write);
-  if (currentWaits_) queues_->lines.emplace_back(extended);
+  if (currentWaits_) queues_->lines.push_back(extended);
   currentWaits_ = false;
 }
 
@@ -177,45 +192,35 @@ void KeptReport::finish(const KeptLineSink& write) {
   defaultKeeper_.finish([&](std::string& output, KeptSpans&) { takeDefault(output); });
   literalKeeper_.finish([&](std::string& output, KeptSpans& spans) { takeLiteral(output, spans); });
   if (writtenKeeper_)
-    writtenKeeper_->finish([&](std::string& output, KeptSpans& spans) {
-      queues_->writtenOutputs.push_back(std::move(output));
-      queues_->writtenSpans.push_back(std::move(spans));
-    });
+    writtenKeeper_->finish(
+        [&](std::string& output, KeptSpans& spans) { takeWritten(output, spans); });
   report(write);
 }
 
-// The line the next default output is of: the lines not reported yet wait in
-// order, the one being added last.
-std::string_view KeptReport::lineOfNextDefault() const {
-  const size_t at = queues_->defaultOutputs.size();
-  return at < queues_->lines.size() ? std::string_view(queues_->lines[at]) : current_;
+// The `index`-th line not reported yet: those that wait, in order, then the
+// one being added.
+std::string_view KeptReport::unreportedLine(size_t index) const {
+  return index < queues_->lines.size() ? queues_->lines[index] : current_;
 }
 
 void KeptReport::takeDefault(std::string& output) {
-  QueuedOutput& queued = queues_->defaultOutputs.emplace_back();
-  const std::string_view line = lineOfNextDefault();
-  // The Delphi report makes an output that starts its line again from the
-  // line (the default reader cuts a line at its marker, a kept comment runs
-  // to the line's end): its bytes go at once.
-  if (remover_ == Remover::Delphi && output.size() <= line.size() &&
-      line.compare(0, output.size(), output) == 0) {
-    queued.lineStart = output.size();
-    std::string().swap(output);
-  } else {
-    queued.bytes = std::move(output);
-  }
+  WaitingOutputs& queue = queues_->defaultOutputs;
+  queue.push_back(output, unreportedLine(queue.size()));
 }
 
 void KeptReport::takeLiteral(std::string& output, KeptSpans& spans) {
+  WaitingOutputs& queue = queues_->literalOutputs;
   // A line the report does not take counts only for its kept spans: its
   // bytes go at once, so that a long line is not held once more.
-  if (reportTakesLiteral_) {
-    queues_->literalOutputs.push_back(std::move(output));
-  } else {
-    queues_->literalOutputs.emplace_back();
-    std::string().swap(output);
-  }
+  if (!reportTakesLiteral_) std::string().swap(output);
+  queue.push_back(output, unreportedLine(queue.size()));
   queues_->spans.push_back(std::move(spans));
+}
+
+void KeptReport::takeWritten(std::string& output, KeptSpans& spans) {
+  WaitingOutputs& queue = queues_->writtenOutputs;
+  queue.push_back(output, unreportedLine(queue.size()));
+  queues_->writtenSpans.push_back(std::move(spans));
 }
 
 void KeptReport::report(const KeptLineSink& write) {
@@ -229,20 +234,23 @@ void KeptReport::report(const KeptLineSink& write) {
     // Every line before the current one waits in the queue.
     const bool queued = !queues.lines.empty();
     if (!queued) currentWaits_ = false;
-    reporting_->filterLine(queued ? std::string_view(queues.lines.front()) : current_, output_);
+    const std::string_view line = queued ? queues.lines.front() : current_;
+    reporting_->filterLine(line, output_);
     queues.defaultOutputs.pop_front();
     // Its warnings are out: a long line's spans are let go before the next
     // line is read.
     KeptSpans spans = std::move(spans_);
     spans_.clear();
-    if (queued) queues.lines.pop_front();
     if (!reportTakesLiteral_) queues.literalOutputs.pop_front();
     if (writtenKeeper_) {
-      write(queues.writtenOutputs.front(), queues.writtenSpans.front());
+      queues.writtenOutputs.giveFront(line, writtenOutput_);
+      if (queued) queues.lines.pop_front();
+      write(writtenOutput_, queues.writtenSpans.front());
       queues.writtenOutputs.pop_front();
       queues.writtenSpans.pop_front();
       continue;
     }
+    if (queued) queues.lines.pop_front();
     KeptSpans none;
     write(output_, writeLiterals_ ? spans : none);
   }

@@ -34,12 +34,12 @@ class KeptReport {
 
  private:
   struct Queues;
-  std::string_view lineOfNextDefault() const;
+  std::string_view unreportedLine(size_t index) const;
   void takeDefault(std::string& output);
   void takeLiteral(std::string& output, KeptSpans& spans);
+  void takeWritten(std::string& output, KeptSpans& spans);
   void report(const KeptLineSink& write);
 
-  const Remover remover_;
   const bool writeLiterals_;
   // Whether reporting_ takes each line of the literal-aware keeper: the
   // Pascal report, when it writes the default output, reads the line again
@@ -55,6 +55,7 @@ class KeptReport {
   bool currentWaits_ = false;  // it is not reported yet
   KeptSpans spans_;            // the kept comments of the line being reported
   std::string output_;
+  std::string writtenOutput_;  // of writtenKeeper_, for the line being reported
 };
 
 }  // namespace mcuclean

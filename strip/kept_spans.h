@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "strip/comment_pieces.h"
@@ -20,34 +21,54 @@ struct KeptSpan {
 // The kept comments of one line, in line order: spans added one by one, or
 // the packed pieces of a line of many comments together with a bit for each
 // that is kept, so that a line of many kept comments holds no span apiece.
+// A line with at most one span holds it in place, so that lines waiting in
+// a queue cost little.
 class KeptSpans {
  public:
-  void add(KeptSpan span) { spans_.push_back(span); }
+  void add(KeptSpan span) {
+    if (!parts_ && lone_.begin == lone_.end) {
+      lone_ = span;
+    } else {
+      parts().spans.push_back(span);
+    }
+  }
   // Takes the pieces; bit i % 64 of kept[i / 64] says whether piece i is kept.
   void takePieces(CommentPieces& pieces, HeldArray<uint64_t>& kept) {
-    pieces_ = std::move(pieces);
-    kept_ = std::move(kept);
+    parts().pieces = std::move(pieces);
+    parts().kept = std::move(kept);
   }
-  bool empty() const { return spans_.empty() && kept_.empty(); }
   // Whether byte `at` of the extended line lies in a kept comment.
   bool holds(size_t at) const {
-    for (const KeptSpan& span : spans_)
+    if (at >= lone_.begin && at < lone_.end) return true;
+    if (!parts_) return false;
+    for (const KeptSpan& span : parts_->spans)
       if (at >= span.begin && at < span.end) return true;
     size_t index = 0;
-    for (CommentPieces::Cursor cursor(pieces_); !cursor.done(); ++index) {
+    for (CommentPieces::Cursor cursor(parts_->pieces); !cursor.done(); ++index) {
       const CommentPiece piece = cursor.next();
-      if ((kept_[index / 64] >> (index % 64) & 1) && at >= piece.begin && at < piece.end)
+      if ((parts_->kept[index / 64] >> (index % 64) & 1) && at >= piece.begin && at < piece.end)
         return true;
     }
     return false;
   }
   // Empties it and lets its memory go.
-  void clear() { *this = KeptSpans(); }
+  void clear() {
+    lone_ = {0, 0};
+    parts_.reset();
+  }
 
  private:
-  std::vector<KeptSpan> spans_;
-  CommentPieces pieces_;
-  HeldArray<uint64_t> kept_;
+  struct Parts {
+    std::vector<KeptSpan> spans;
+    CommentPieces pieces;
+    HeldArray<uint64_t> kept;
+  };
+  Parts& parts() {
+    if (!parts_) parts_ = std::make_unique<Parts>();
+    return *parts_;
+  }
+  KeptSpan lone_ = {0, 0};  // the first span, while it is the only one
+  std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace mcuclean
