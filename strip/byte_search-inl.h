@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "strip/byte_blocks-inl.h"
@@ -69,6 +70,32 @@ struct Search {
     }
   }
 #endif
+
+  // How far from p, a vector at a time, no `needle` (size bytes, at least
+  // one) starts: each vector's candidates are the bytes that equal the
+  // needle's first byte and lie right before its last, which then are
+  // compared whole. Stops at the first match and where fewer than a vector
+  // and the needle are left; the caller finishes with the plain loop.
+  static HWY_INLINE const char* skipToString(const char* p, const char* end, const char* needle,
+                                             size_t size) {
+    const BlockTag d;
+    const size_t lanes = hn::Lanes(d);
+    const auto first = hn::Set(d, static_cast<uint8_t>(needle[0]));
+    const auto last = hn::Set(d, static_cast<uint8_t>(needle[size - 1]));
+    while (static_cast<size_t>(end - p) >= lanes + size - 1) {
+      const auto hits = hn::And(hn::Eq(hn::LoadU(d, asBytes(p)), first),
+                                hn::Eq(hn::LoadU(d, asBytes(p) + size - 1), last));
+      const intptr_t at = hn::FindFirstTrue(d, hits);
+      if (at < 0) {
+        p += lanes;
+      } else if (std::memcmp(p + at, needle, size) == 0) {
+        return p + at;
+      } else {
+        p += at + 1;
+      }
+    }
+    return p;
+  }
 
   // How many bytes from p, taken a vector at a time, hold none of set[0..count);
   // stops at the first vector that holds one and at the last whole vector

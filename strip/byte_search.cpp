@@ -22,6 +22,9 @@ void ClassMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_
 const char* FindAnyOf(const char* p, const char* end, const char* set, size_t count) {
   return findAnyOfScalar(p, end, set, count);
 }
+const char* FindString(const char* p, const char* end, const char* needle, size_t size) {
+  return findStringScalar(p, end, std::string_view(needle, size));
+}
 #else
 using Vector = mcuclean::HWY_NAMESPACE::Search;
 
@@ -31,6 +34,10 @@ void ClassMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_
 }
 const char* FindAnyOf(const char* p, const char* end, const char* set, size_t count) {
   return findAnyOfScalar(Vector::skipToAny(p, end, set, count), end, set, count);
+}
+const char* FindString(const char* p, const char* end, const char* needle, size_t size) {
+  return findStringScalar(Vector::skipToString(p, end, needle, size), end,
+                          std::string_view(needle, size));
 }
 #endif
 
@@ -43,6 +50,7 @@ namespace mcuclean::search {
 
 HWY_EXPORT(ClassMasksOfBlocks);
 HWY_EXPORT(FindAnyOf);
+HWY_EXPORT(FindString);
 
 void classMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_t count,
                         uint64_t* masks) {
@@ -51,6 +59,11 @@ void classMasksOfBlocks(const char* p, size_t blocks, const char* classes, size_
 
 const char* findAnyOf(const char* p, const char* end, const char* set, size_t count) {
   return HWY_DYNAMIC_DISPATCH(FindAnyOf)(p, end, set, count);
+}
+
+const char* findString(const char* p, const char* end, std::string_view needle) {
+  if (needle.empty()) return p;
+  return HWY_DYNAMIC_DISPATCH(FindString)(p, end, needle.data(), needle.size());
 }
 
 }  // namespace mcuclean::search

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace mcuclean::search {
 
@@ -40,6 +42,17 @@ inline void classMasksScalar(const char* block, size_t size, const char* classes
     masks[c] = mask;
   }
 }
+
+// The plain rule: the first place in [p, end) where `needle` (at least one
+// byte) starts, or end.
+inline const char* findStringScalar(const char* p, const char* end, std::string_view needle) {
+  for (; static_cast<size_t>(end - p) >= needle.size(); ++p)
+    if (std::memcmp(p, needle.data(), needle.size()) == 0) return p;
+  return end;
+}
+
+// The same result on the best vector target. It never reads outside [p, end).
+const char* findString(const char* p, const char* end, std::string_view needle);
 
 // The same result on the best vector target. It never reads outside [p, end).
 const char* findAnyOf(const char* p, const char* end, const char* set, size_t count);

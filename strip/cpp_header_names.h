@@ -47,7 +47,9 @@ inline bool insideDirectiveHeaderName(const char* hash, const char* at, const ch
     const void* close = std::memchr(open, '>', at - open);
     return !close && closedBehind(at, end);
   }
-  // A __has_include(<...>) in any other directive (#if, #elif).
+  // A __has_include(<...>) in any other directive (#if, #elif). Most
+  // directives hold no '<' before the marker: one search passes them.
+  if (!std::memchr(nameEnd, '<', at - nameEnd)) return false;
   const char* open = at;
   while (open > nameEnd && open[-1] != '<' && open[-1] != '>') --open;
   if (open == nameEnd || open[-1] != '<') return false;

@@ -51,7 +51,7 @@ class CppLiteralFilter final : public ScanningFilter {
     // Most bytes in hand hold no assembler: one search over them spares
     // every line its own.
     mayHoldAsm_ =
-        asmComments_ && (asm_ != AsmBlock::None || memmem(p, end - p, "asm", 3) != nullptr);
+        asmComments_ && (asm_ != AsmBlock::None || search::findString(p, end, "asm") != end);
     if (!mayHoldAsm_) {
       stops_.clear();
       nextStop_ = 0;
@@ -112,7 +112,7 @@ class CppLiteralFilter final : public ScanningFilter {
   }
 
  private:
-  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*'>;
+  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '"', '\'', '\\', ')', '*', '#'>;
   enum class State : unsigned char { Code, LineComment, Block, String, Char, Raw };
 
   // What one line's scan keeps track of besides the filter's state.

@@ -27,6 +27,7 @@ struct CppQuickMarks {
   uint64_t closer;       // the '*' of "*/"
   uint64_t hard;         // a byte that only the filter's own reading can take
   uint64_t doubleQuotes, singleQuotes, backslashes;
+  uint64_t hashes;   // a '#': a line with none before a marker is no directive
   uint64_t crAtEnd;  // bit 0: the block ends in a CR
 };
 
@@ -53,6 +54,7 @@ MCUCLEAN_INLINE CppQuickMarks cppQuickMarks(const Window& w, uint64_t crBehind) 
   m.doubleQuotes = w.template bits<'"'>();
   m.singleQuotes = w.template bits<'\''>();
   m.backslashes = backslashes;
+  m.hashes = w.template bits<'#'>();
   m.crAtEnd = crs >> 63;
   return m;
 }
@@ -165,6 +167,8 @@ class Scan {
         continue;
       }
       crBehind_ = m.crAtEnd;
+      hashBehind_ = lineStart_ < block_ ? hashBehind_ || m.hashes
+                                        : (m.hashes & quick::from(lineStart_ - block_)) != 0;
       block_ += 64;
       pos_ = pos_ > 64 ? pos_ - 64 : 0;
     }
@@ -244,7 +248,8 @@ class Scan {
 
   // The block comment whose '/' is at `open`, on the line piece `line`.
   MCUCLEAN_INLINE Span passBlockComment(const CppQuickMarks& m, uint64_t line, unsigned open) {
-    if (insideHeaderName(lineStart_, block_ + open, end_)) return Span::NeedsFilter;
+    if (mayBeHeaderName(m, open) && insideHeaderName(lineStart_, block_ + open, end_))
+      return Span::NeedsFilter;
     // Behind the '*', so that "/*/" does not close.
     const uint64_t closers = m.closer & line & quick::from(open + 2);
     keepTo(block_ + open);
@@ -291,7 +296,8 @@ class Scan {
                                     unsigned len) {
     const unsigned to = lfBit ? std::countr_zero(lfBit) : len;
     const unsigned cut = std::countr_zero(cuts);  // 64 for none
-    if (cut < to && insideHeaderName(lineStart_, block_ + cut, end_)) return false;
+    if (cut < to && mayBeHeaderName(m, cut) && insideHeaderName(lineStart_, block_ + cut, end_))
+      return false;
     // "//*" is noted as a line that C89 reads otherwise.
     if (noting_ && cut < to && end_ - block_ > cut + 2 && block_[cut + 2] == '*') return false;
     from_ = keepTo(block_ + (cut < to ? cut : to));
@@ -374,6 +380,15 @@ class Scan {
     return true;
   }
 
+  // Whether a '#' lies on the line in hand before the byte at `at` in the
+  // block: a line without one is no directive, whose header name the filter
+  // would look for.
+  MCUCLEAN_INLINE bool mayBeHeaderName(const CppQuickMarks& m, unsigned at) const {
+    const uint64_t before = m.hashes & quick::below(at);
+    if (lineStart_ < block_) return hashBehind_ || before;
+    return (before & quick::from(lineStart_ - block_)) != 0;
+  }
+
   // The lines from lineStart_ through the filter's own reading, as long as
   // its state asks for it; the scan goes on where they end.
   MCUCLEAN_INLINE void readLines() {
@@ -442,6 +457,7 @@ class Scan {
   bool dual_ = false;           // the literal in hand is a string, not a character
   const char* from_ = nullptr;  // kept text not yet copied starts here
   uint64_t crBehind_ = 0;       // bit 0: the block before ended in a CR
+  bool hashBehind_ = false;     // the line in hand holds a '#' in the blocks before block_
   const char* block_;           // blocks lie 64 bytes apart from begin_
   unsigned pos_ = 0;
 };

@@ -331,8 +331,16 @@ TEST(LiteralFilters, StretchesWithoutQuotesAgreeWithTheByteEventScanOnEveryTarge
 // escapes, markers and CR LF meet the block boundary at each of their bytes.
 TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanAtEveryBlockOffset) {
   // The last two escape a NUL and a lone CR, which only the byte-event
-  // reading takes.
+  // reading takes. The header names run longer than a block, so that their
+  // '#' lies a block or more before their marker.
   static const std::string_view kPieces[] = {"s = \"a\\\"b\" /* c */ t; // d\r\n"sv,
+                                             "#include <d/a//b.h> // c\n"sv,
+                                             "  #  include <abcdefghijklmnopqrstuvwxyz0123456789"
+                                             "abcdefghijklmnopqrstuvwxyz//b.h> // c\n"sv,
+                                             "#if __has_include(<abcdefghijklmnopqrstuvwxyz01234"
+                                             "56789abcdefghijklmnopqrstuvwxyz/*b.h>) /* c */\n"sv,
+                                             "#define abcdefghijklmnopqrstuvwxyz0123456789abcdefg"
+                                             "hijklmnopqrstuvwxyz <b//c> /* d */ e\n"sv,
                                              "c = '\\'' + 'x'; /* e\n f */ g\n"sv,
                                              "p('//') ; q \"'\" ; r // s\r\n"sv,
                                              "x = \"\\\\\" y /*/ z */ w\n"sv,
@@ -556,6 +564,41 @@ TEST(ByteSearch, FindAnyAgreesWithItsScalarRule) {
             << escaped(text) << " from " << from;
         ASSERT_EQ((search::findAny<'\0', '*'>(p, end)), (search::findAnyScalar<'\0', '*'>(p, end)))
             << escaped(text) << " from " << from;
+      }
+    }
+  });
+}
+
+// Needles of one byte, of the size the filters ask for and longer than a
+// vector, planted often enough that candidates, matches and near misses fall
+// on every position of a vector and across its end. A needle planted behind
+// its own first byte, where its last two bytes are equal, starts a byte
+// behind a candidate that failed.
+TEST(ByteSearch, FindStringAgreesWithItsScalarRule) {
+  static const std::string_view kNeedles[] = {
+      "a"sv,
+      "asm"sv,
+      "abb"sv,
+      "?\?/"sv,
+      "__endasm"sv,
+      "a needle longer than the widest vector of any target, which is sixty-four bytes"sv};
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(13);
+    for (const std::string_view needle : kNeedles) {
+      for (int round = 0; round < 300; ++round) {
+        std::string text = randomSource(random, random() % 400);
+        for (size_t at = random() % 50; at < text.size(); at += 1 + random() % 60) {
+          const std::string piece =
+              random() % 3 ? std::string(needle.substr(0, 1 + random() % needle.size()))
+                           : needle[0] + std::string(needle);
+          text.replace(at, std::min(piece.size(), text.size() - at), piece);
+        }
+        const char* end = text.data() + text.size();
+        for (size_t from = 0; from <= text.size(); from += 1 + random() % 9) {
+          const char* p = text.data() + from;
+          ASSERT_EQ(search::findString(p, end, needle), search::findStringScalar(p, end, needle))
+              << escaped(text) << " from " << from << " needle " << escaped(std::string(needle));
+        }
       }
     }
   });
