@@ -145,10 +145,10 @@ KeptReport::KeptReport(Remover remover, const Options& options)
             return std::unique_ptr<CommentReader>(std::move(reader));
           }(),
           options.keep),
-      writtenKeeper_(
-          removesAsmComments(remover, options)
-              ? std::make_unique<CommentKeeper>(makeLiteralReader(remover, options), options.keep)
-              : nullptr),
+      writtenKeeper_(removesAsmComments(remover, options)
+                         ? std::make_unique<CommentKeeper>(makeLiteralReader(remover, options),
+                                                           options.keep, false)
+                         : nullptr),
       queues_(std::make_unique<Queues>()) {
   std::function<void(const Warning&)> onWarning =
       [this, report = options.onWarning](const Warning& warning) {
@@ -243,6 +243,9 @@ void KeptReport::report(const KeptLineSink& write) {
     spans_.clear();
     if (!reportTakesLiteral_) queues.literalOutputs.pop_front();
     if (writtenKeeper_) {
+      // The report's own output is not the one written: it goes before
+      // that one is made.
+      std::string().swap(output_);
       queues.writtenOutputs.giveFront(line, writtenOutput_);
       if (queued) queues.lines.pop_front();
       write(writtenOutput_, queues.writtenSpans.front());

@@ -27,6 +27,8 @@ class KeptReport {
   KeptReport(Remover remover, const Options& options);
   ~KeptReport();
 
+  // `write` gets the kept spans of the literal-aware output when that is
+  // written, and none otherwise.
   void addLine(std::string_view extended, const KeptLineSink& write);
   void finish(const KeptLineSink& write);
   // Comments kept in what was written.
