@@ -13,7 +13,8 @@ REAL_DEPS   := gcc g++ xz-utils sdcc sdcc-libraries mcu8051ide fp-compiler fpc-s
                lazarus-src nlohmann-json3-dev libfmt-dev libspdlog-dev catch2
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n qt6-wayland \
                xauth xvfb xdotool desktop-file-utils appstream man-db $(REAL_DEPS)
-CHECK_REAL_DEPS := $(TEST_DEPS) castle-game-engine-src fp-units-gfx-3.2.2
+# dpkg-dev unpacks the Debian source packages that check-real fetches.
+CHECK_REAL_DEPS := $(TEST_DEPS) castle-game-engine-src fp-units-gfx-3.2.2 dpkg-dev
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n qt6-wayland
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time cloc
 FUZZ_DEPS   := $(BUILD_DEPS) clang
@@ -155,15 +156,18 @@ check-headers:
 	./tests/headers/check_headers.sh "$(BUILD)/cli/mcuclean-cli --literals --cpp --any-suffix"
 
 # Real firmware and Pascal trees (Debian's sdcc, mcu8051ide, Free Pascal and
-# newlib sources) built from their originals and from cleaned copies, object
-# for object; prints a table and "N passed, N failed". First the sample of
-# sources and headers that must still compile with -Werror once converted.
+# newlib sources, and C and C++ source packages fetched into
+# ~/.cache/mcuclean-real) built from their originals and from cleaned copies,
+# object for object; prints a table and "N passed, N failed". First the
+# sample of sources and headers that must still compile with -Werror once
+# converted.
 check-real:
 	$(call ensure_packages,$(CHECK_REAL_DEPS))
 	$(call configure,$(BUILD),)
 	cmake --build $(BUILD) --target mcuclean-cli
 	./tests/headers/check_compiles.sh "$(BUILD)/cli/mcuclean-cli --literals --cpp --any-suffix" \
 	  tests/headers/compile_sample.txt
+	./tests/real/fetch_sources.sh
 	./tests/real/check_real.sh "$(abspath $(BUILD))/cli/mcuclean-cli"
 
 bench:

@@ -1,7 +1,6 @@
 #include "file_copy.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,6 @@
 #include "file_writer.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 
 #include <cerrno>
 #include <new>
@@ -10,6 +9,7 @@
 #include "folder_tree.h"
 #include "opened_files.h"
 #include "strip/io_error.h"
+#include "tree_host.h"
 #include "unique_fd.h"
 
 namespace mcuclean::tree {
@@ -33,11 +33,7 @@ class RandomBytes {
 
  private:
   void refill() {
-    size_t got = 0;
-    while (got < sizeof bytes_) {
-      const ssize_t n = ::getrandom(bytes_ + got, sizeof bytes_ - got, 0);
-      if (n > 0) got += static_cast<size_t>(n);
-    }
+    fillRandom(bytes_, sizeof bytes_);
     used_ = 0;
   }
 
@@ -122,7 +118,7 @@ class OneFile {
     std::optional<FileFailure> failure = job_.entry.remover ? convertSource() : copySource();
     if (failure) return *failure;
     const mode_t mode = job_.entry.mode & 0777 & ~settings_.umask;
-    struct stat st {};
+    FileStatus st{};
     if (fs_.fchmod(temporary_.get(), mode) != 0) return failureAt(errno);
     if (!job_.entry.remover) {
       const struct timespec times[2] = {sourceStat_.st_atim, sourceStat_.st_mtim};
@@ -169,7 +165,7 @@ class OneFile {
   FileSystem& fs_;
   const std::function<void(const Warning&)>& onWarning_;
   UniqueFd source_;
-  struct stat sourceStat_ {};
+  FileStatus sourceStat_{};
   UniqueFd temporary_;
   std::string temporaryName_;
 };

@@ -73,7 +73,7 @@ void FolderTree::climbTo(size_t depth, FolderCursor& cursor) {
   while (!held.empty() && cursor.base_ > depth) {
     const size_t parent = entries_[held.front().first].parent;
     UniqueFd up(fs_, openFolderAt(fs_, held.front().second.get(), ".."));
-    struct stat st {};
+    FileStatus st{};
     held.clear();
     if (!up || !identities_[parent] || lost_[parent].load(std::memory_order_relaxed) ||
         fs_.fstat(up.get(), &st) != 0 || *identities_[parent] != identityOf(st)) {
@@ -122,7 +122,7 @@ std::variant<int, FolderFailure> FolderTree::open(size_t index, FolderCursor& cu
                        : openFolderAt(fs_, held.back().second.get(), entries_[at].name.c_str());
     if (fd < 0) return failed(at, failureOpening(errno));
     UniqueFd folder(fs_, fd);
-    struct stat st {};
+    FileStatus st{};
     if (fs_.fstat(folder.get(), &st) != 0) return failed(at, failureAt(errno));
     if (*identities_[at] != identityOf(st)) return failed(at, failureSaying(kReplacedText));
     held.emplace_back(at, std::move(folder));

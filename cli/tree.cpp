@@ -5,7 +5,6 @@
 #include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,17 +22,12 @@
 #include "quoted_name.h"
 #include "strip/io_error.h"
 #include "tree_claim.h"
+#include "tree_host.h"
 #include "tree_walk.h"
 
 namespace mcuclean::tree {
 
 namespace {
-
-// "src/" and "src" name the same folder; messages should show "src/a.c" either way.
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
 
 std::string specialKindText(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -43,12 +37,6 @@ std::string specialKindText(mode_t mode) {
   return "not a regular file";
 }
 
-mode_t currentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
 class TreeRun {
  public:
   TreeRun(const Request& request, std::FILE* stream, Claim& claim, Listing& listing)
@@ -56,9 +44,9 @@ class TreeRun {
         fs_(request.fileSystem ? *request.fileSystem : hostFileSystem()),
         messages_(stream, request.progress),
         entries_(listing.entries),
-        sources_(fs_, claim.source.get(), withoutTrailingSlashes(request.source), entries_,
+        sources_(fs_, claim.source.get(), withoutTrailingSeparators(request.source), entries_,
                  FolderTree::Side::Listed),
-        targets_(fs_, claim.target.get(), withoutTrailingSlashes(request.target), entries_,
+        targets_(fs_, claim.target.get(), withoutTrailingSeparators(request.target), entries_,
                  FolderTree::Side::Made),
         writer_(writerSettingsOf(request)) {
     if (request.observer) observers_.push_back(request.observer);
@@ -131,6 +119,12 @@ class TreeRun {
         makeFolder(folder, i);
       } else if (fs_.symlinkat(entry.linkText.c_str(), folder, entry.name.c_str()) == 0) {
         ++summary_.links;
+      } else if (errno == EOPNOTSUPP) {
+        // Windows lets only some users make symbolic links; a volume may
+        // hold none.
+        messages_.line(sources_.displayPath(i) +
+                       ": warning: a link, which cannot be made here; skipped");
+        ++summary_.linksSkipped;
       } else {
         fail(sources_.displayPath(i), failureMaking(errno), summary_.linksFailed);
       }
@@ -158,16 +152,15 @@ class TreeRun {
       fail(sources_.displayPath(index), failureMaking(errno), summary_.foldersFailed);
       return;
     }
-    struct stat named {};
-    struct stat opened {};
-    struct stat above {};
+    FileStatus named{};
+    FileStatus opened{};
+    FileStatus above{};
     UniqueFd made;
-    const bool ours = fs_.fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      S_ISDIR(named.st_mode) &&
-                      (made = UniqueFd(fs_, openFolderAt(fs_, parent, name))) &&
-                      fs_.fstat(made.get(), &opened) == 0 &&
-                      identityOf(opened) == identityOf(named) && fs_.fstat(parent, &above) == 0 &&
-                      (opened.st_uid == ::geteuid() || opened.st_uid == above.st_uid);
+    const bool ours =
+        fs_.fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode) &&
+        (made = UniqueFd(fs_, openFolderAt(fs_, parent, name))) &&
+        fs_.fstat(made.get(), &opened) == 0 && identityOf(opened) == identityOf(named) &&
+        fs_.fstat(parent, &above) == 0 && ownedByRunOrParentOwner(opened, above);
     if (!ours) {
       fail(sources_.displayPath(index), failureSaying(kReplacedText), summary_.foldersFailed);
       return;
@@ -289,12 +282,11 @@ class TreeRun {
     task.sourceFolder = std::get<int>(source);
     task.targetFolder = std::get<int>(target);
     if (copies) {
-      task.sourceFolder = ::fcntl(task.sourceFolder, F_DUPFD_CLOEXEC, 0);
-      task.targetFolder =
-          task.sourceFolder < 0 ? -1 : ::fcntl(task.targetFolder, F_DUPFD_CLOEXEC, 0);
+      task.sourceFolder = duplicateDescriptor(task.sourceFolder);
+      task.targetFolder = task.sourceFolder < 0 ? -1 : duplicateDescriptor(task.targetFolder);
       if (task.targetFolder < 0) {
         task.outcome = failureAt(errno);
-        if (task.sourceFolder >= 0) ::close(task.sourceFolder);
+        if (task.sourceFolder >= 0) closeDuplicate(task.sourceFolder);
         task.sourceFolder = -1;
       }
     }
@@ -335,8 +327,8 @@ class TreeRun {
       }
     }
     if (task.ownsFolders) {
-      if (task.sourceFolder >= 0) ::close(task.sourceFolder);
-      if (task.targetFolder >= 0) ::close(task.targetFolder);
+      if (task.sourceFolder >= 0) closeDuplicate(task.sourceFolder);
+      if (task.targetFolder >= 0) closeDuplicate(task.targetFolder);
     }
     const Written& result = *task.outcome;
     if (const FileFailure* failure = std::get_if<FileFailure>(&result)) {
@@ -465,7 +457,14 @@ std::string summaryLine(const Summary& summary) {
           std::to_string(summary.vcsFoldersLeftOut) + " left out";
   if (summary.foldersFailed > 0) line += ", " + std::to_string(summary.foldersFailed) + " failed";
   line += "), " + std::to_string(summary.links) + " links";
-  if (summary.linksFailed > 0) line += " (" + std::to_string(summary.linksFailed) + " failed)";
+  if (summary.linksFailed > 0 || summary.linksSkipped > 0) {
+    std::string counts;
+    if (summary.linksFailed > 0) counts = std::to_string(summary.linksFailed) + " failed";
+    if (summary.linksSkipped > 0) {
+      counts += (counts.empty() ? "" : ", ") + std::to_string(summary.linksSkipped) + " skipped";
+    }
+    line += " (" + counts + ")";
+  }
   line += "; " + std::to_string(summary.bytesIn) + " bytes in, " +
           std::to_string(summary.bytesOut) + " bytes out";
   if (summary.keptComments) line += "; " + std::to_string(*summary.keptComments) + " comments kept";

@@ -54,6 +54,7 @@ struct Summary {
   size_t vcsFoldersLeftOut = 0;
   size_t links = 0;                    // links made
   size_t linksFailed = 0;              // links that could not be read or made
+  size_t linksSkipped = 0;             // links the system does not let the run make, each warned of
   size_t warnings = 0;                 // conversion warnings reported (only with Request::warn)
   std::optional<size_t> keptComments;  // comments kept, when Request::keep asks for any
   uint64_t bytesIn = 0;                // source bytes of the cleaned and copied files
@@ -84,8 +85,8 @@ int exitStatusOf(const Summary& summary, bool warningsFail);
 // then "; 5 comments kept" when the request keeps comments,
 // followed by "; interrupted by SIGINT, N files not written" when stopped.
 // Files below a failed folder add ", N not written" after "failed", failed
-// folders ", N failed" after "left out", failed links " (N failed)" after
-// "links"; none of these shows when it is 0.
+// folders ", N failed" after "left out", failed and skipped links
+// " (N failed, N skipped)" after "links"; none of these shows when it is 0.
 std::string summaryLine(const Summary& summary);
 
 }  // namespace mcuclean::tree

@@ -1,8 +1,6 @@
 #include "tree_claim.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -11,6 +9,7 @@
 #include "file_failure.h"
 #include "folder_tree.h"
 #include "quoted_name.h"
+#include "tree_host.h"
 
 namespace mcuclean::tree {
 
@@ -19,7 +18,7 @@ namespace {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 std::optional<FileIdentity> identityOfOpen(FileSystem& fs, int fd) {
-  struct stat st {};
+  FileStatus st{};
   if (fs.fstat(fd, &st) != 0) return std::nullopt;
   return identityOf(st);
 }
@@ -46,18 +45,6 @@ bool isEmptyFolder(FileSystem& fs, int fd) {
   return fs.readFolder(fd, names) == 0 && names.empty();
 }
 
-std::vector<std::string> partsOf(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t at = 0;
-  while (at < path.size()) {
-    size_t end = path.find('/', at);
-    if (end == std::string::npos) end = path.size();
-    if (end > at) parts.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
-  return parts;
-}
-
 // The target as the kernel finds it: the deepest folder that exists, and the
 // names still to be made below it.
 struct ResolvedTarget {
@@ -72,10 +59,10 @@ class TargetClaimer {
 
   std::variant<ResolvedTarget, std::string> resolve() {
     ResolvedTarget resolved;
-    resolved.existing =
-        UniqueFd(fs_, fs_.openat(AT_FDCWD, target_[0] == '/' ? "/" : ".", kFolderFlags, 0));
+    const PathNames path = pathNamesOf(target_);
+    resolved.existing = UniqueFd(fs_, fs_.openat(AT_FDCWD, path.start.c_str(), kFolderFlags, 0));
     if (!resolved.existing) return shown_ + ": " + failureOf(errno, target_).text;
-    for (const std::string& part : partsOf(target_)) {
+    for (const std::string& part : path.names) {
       if (part == ".") continue;
       if (!resolved.toMake.empty()) {
         if (part == "..") {
@@ -91,7 +78,7 @@ class TargetClaimer {
         continue;
       }
       const int err = errno;
-      struct stat st {};
+      FileStatus st{};
       if (err == ENOENT &&
           fs_.fstatat(resolved.existing.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         return shown_ + ": the target is a link to nothing (" + quotedName(part) + " -> " +

@@ -14,7 +14,7 @@ namespace mcuclean::tree {
 
 struct Claim {
   UniqueFd source;  // the source folder, open
-  struct stat sourceStat {};
+  FileStatus sourceStat{};
   UniqueFd target;  // the target folder, open and locked (flock) for the run
   FileIdentity targetIdentity;
 };

@@ -1,7 +1,6 @@
 #include "tree_survey.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <limits>
@@ -12,6 +11,7 @@
 #include "quoted_name.h"
 #include "strip/convert.h"
 #include "strip/io_error.h"
+#include "tree_host.h"
 #include "tree_walk.h"
 #include "unique_fd.h"
 
@@ -21,11 +21,6 @@ namespace {
 
 FileSystem& fileSystemOf(const Request& request) {
   return request.fileSystem ? *request.fileSystem : hostFileSystem();
-}
-
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
 }
 
 std::string shownPath(const std::string& root, const std::string& relative) {
@@ -52,7 +47,7 @@ std::variant<UniqueFd, FileFailure> openFileAt(FileSystem& fs, int folder, const
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ELOOP ? failureSaying(kReplacedText) : failureAt(errno);
   UniqueFd file(fs, fd);
-  struct stat st {};
+  FileStatus st{};
   if (fs.fstat(fd, &st) != 0) return failureAt(errno);
   if (!S_ISREG(st.st_mode)) return failureSaying(kReplacedText);
   return file;
@@ -116,14 +111,14 @@ class MemoryTarget final : public FileSystem {
     return static_cast<ssize_t>(count);
   }
   int close(int fd) override { return fd == kFd ? 0 : inner_.close(fd); }
-  int fstat(int fd, struct stat* st) override {
+  int fstat(int fd, FileStatus* st) override {
     if (fd != kFd) return inner_.fstat(fd, st);
     *st = {};
     st->st_mode = S_IFREG | 0600;
     st->st_size = static_cast<off_t>(bytes_.size());
     return 0;
   }
-  int stat(const char* path, struct stat* st) override { return inner_.stat(path, st); }
+  int stat(const char* path, FileStatus* st) override { return inner_.stat(path, st); }
   int ftruncate(int fd, off_t length) override {
     if (fd != kFd) return inner_.ftruncate(fd, length);
     bytes_.resize(static_cast<size_t>(length));
@@ -189,7 +184,7 @@ Survey surveyTree(const Request& request) {
   Survey survey;
   UniqueFd root(fs,
                 fs.openat(AT_FDCWD, request.source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  struct stat rootStat {};
+  FileStatus rootStat{};
   if (!root || fs.fstat(root.get(), &rootStat) != 0) {
     survey.refusal = quotedName(request.source) + ": the source is not a folder";
     return survey;
@@ -197,7 +192,7 @@ Survey surveyTree(const Request& request) {
   const WalkOptions options{&request.map, request.includeVcs};
   Listing listing = walkTree(fs, root.get(), rootStat, options);
   auto tree = std::make_shared<SurveyedTree>();
-  tree->root = withoutTrailingSlashes(request.source);
+  tree->root = withoutTrailingSeparators(request.source);
   tree->entries = std::move(listing.entries);
   tree->folders = std::make_unique<FolderTree>(fs, root.get(), tree->root, tree->entries,
                                                FolderTree::Side::Listed);

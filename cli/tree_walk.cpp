@@ -17,7 +17,7 @@ bool isVcsFolder(std::string_view name) {
   return name == ".git" || name == ".svn" || name == ".hg";
 }
 
-Entry entryOf(const struct stat& st, std::string name, size_t parent, size_t depth) {
+Entry entryOf(const FileStatus& st, std::string name, size_t parent, size_t depth) {
   Entry entry;
   entry.kind = Kind::Special;
   entry.name = std::move(name);
@@ -43,7 +43,7 @@ class Walker {
  public:
   Walker(FileSystem& fs, const WalkOptions& options) : fs_(fs), options_(options) {}
 
-  Listing walk(int root, const struct stat& rootStat) {
+  Listing walk(int root, const FileStatus& rootStat) {
     listing_.entries.push_back(entryOf(rootStat, "", 0, 0));
     std::vector<Level> levels;
     levels.push_back(Level{root, UniqueFd(), listFolder(root, 0), 0});
@@ -83,7 +83,7 @@ class Walker {
     std::sort(names.begin(), names.end());
     std::vector<size_t> subfolders;
     for (std::string& name : names) {
-      struct stat st {};
+      FileStatus st{};
       if (fs_.fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         fail(index, std::move(name), Kind::File, failureAt(errno));
         continue;
@@ -105,7 +105,7 @@ class Walker {
   std::optional<UniqueFd> enter(int parent, size_t index) {
     const Entry& entry = listing_.entries[index];
     UniqueFd folder(fs_, openFolderAt(fs_, parent, entry.name.c_str()));
-    struct stat st {};
+    FileStatus st{};
     if (!folder) {
       fail(index, "", Kind::Folder,
            isReplacedError(errno) ? failureSaying(kReplacedText) : failureAt(errno));
@@ -146,8 +146,7 @@ class Walker {
 
 }  // namespace
 
-Listing walkTree(FileSystem& fs, int root, const struct stat& rootStat,
-                 const WalkOptions& options) {
+Listing walkTree(FileSystem& fs, int root, const FileStatus& rootStat, const WalkOptions& options) {
   return Walker(fs, options).walk(root, rootStat);
 }
 

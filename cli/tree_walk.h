@@ -17,6 +17,6 @@ struct WalkOptions {
 // `rootStat`): each folder's names in byte order, then its folders, one by
 // one. Folders are opened from their parent with O_NOFOLLOW and must be what
 // the parent listed. Links are listed with their text and never followed.
-Listing walkTree(FileSystem& fs, int root, const struct stat& rootStat, const WalkOptions& options);
+Listing walkTree(FileSystem& fs, int root, const FileStatus& rootStat, const WalkOptions& options);
 
 }  // namespace mcuclean::tree

@@ -26,6 +26,12 @@ bool onlyBytesOf(std::string_view output, std::string_view line) {
   return true;
 }
 
+// A line of a directive that ends inside a block comment ends in a splice,
+// its own or one the reading writes.
+std::string_view withoutDirectiveSplice(std::string_view output) {
+  return !output.empty() && output.back() == '\\' ? output.substr(0, output.size() - 1) : output;
+}
+
 // A '/' that a splice cut off from what follows it is written at the start
 // of the next line, behind the splice, which the line before still ends in
 // (blanks aside).
@@ -45,7 +51,7 @@ void checkLiteralFilter(Remover remover, const std::vector<RawLine>& lines, Inpu
     std::string output = filterOneLine(*filter, line, Nul::Kept);
     if (remover == Remover::Cpp) {
       const std::string* before = outputs.empty() ? nullptr : &outputs.back();
-      require(onlyBytesOf(withoutCarriedSlash(output, before), line.line),
+      require(onlyBytesOf(withoutDirectiveSplice(withoutCarriedSlash(output, before)), line.line),
               "output byte that is not in the line", line.raw);
     } else {
       // A line-comment filter keeps a beginning of the extended line.

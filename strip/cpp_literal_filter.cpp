@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "strip/byte_search.h"
+#include "strip/cpp_directives.h"
 #include "strip/cpp_header_names.h"
 #include "strip/cpp_quick_lines.h"
 #include "strip/cpp_tokens.h"
@@ -40,6 +41,8 @@ class CppLiteralFilter final : public ScanningFilter {
     pendingSlash_ = pendingStar_ = escapePending_ = slashMoved_ = false;
     lines_ = 0;
     asm_ = AsmBlock::None;
+    directive_ = false;
+    continuesInto_ = kNoLine;
   }
 
   char* filterLines(std::string_view raw, char* out) override {
@@ -76,7 +79,7 @@ class CppLiteralFilter final : public ScanningFilter {
 
   // What cppQuickLines asks of the filter.
   bool quickAt() const {
-    return !pendingSlash_ && !pendingStar_ && !escapePending_ &&
+    return !pendingSlash_ && !pendingStar_ && !escapePending_ && !directiveGoesOn() &&
            (state_ == State::Code || state_ == State::Block);
   }
   bool inBlock() const { return state_ == State::Block; }
@@ -156,7 +159,7 @@ class CppLiteralFilter final : public ScanningFilter {
   // byte event. Block comments are left to that scan while causes are noted.
   const char* quickLine(const char* p, const char* end, char*& out) {
     if (!quickLines_ || readingComments() || pendingSlash_ || pendingStar_ || mayHoldTrigraph_ ||
-        (state_ != State::Code && state_ != State::Block))
+        directiveGoesOn() || (state_ != State::Code && state_ != State::Block))
       return nullptr;
     UsualLine line;
     if (!findUsualLine(p, line)) return nullptr;
@@ -165,6 +168,9 @@ class CppLiteralFilter final : public ScanningFilter {
     LineOutput output = LineOutput::ofLine(out, p, end, shape_);
     State state = state_;
     if (!scanUsualLine(line, output, state)) return nullptr;
+    // A block comment that a directive's line leaves open goes on in it.
+    if (state == State::Block && state_ == State::Code && startsDirective(p, end, trigraphs_))
+      return nullptr;
     if (state == State::Code) output.keepToEnd(line.textEnd, shape_);
     std::memcpy(output.out, "\r\n", 2);
     out = output.out + 2;
@@ -310,10 +316,14 @@ class CppLiteralFilter final : public ScanningFilter {
     if (readingComments() && (state_ == State::Block || state_ == State::LineComment))
       commentGoesOn(line.output.cut, state_ == State::Block, state_ == State::LineComment);
     if (mayHoldAsm_) startAssemblerLine(p, end);
+    if (continuesInto_ != lines_)
+      directive_ = state_ == State::Code && startsDirective(p, end, trigraphs_);
     p = continueFromPreviousLine(line, p, end);
     const char* q = nullptr;
     while (!(q = step(line, p, end))) {
     }
+    if ((state_ != State::Raw && spliceOf(line.start, q)) || (directive_ && state_ == State::Block))
+      continuesInto_ = lines_ + 1;
     if (pragmaOpensBlock_) asm_ = AsmBlock::Pragma;
     if (noting_ && startsWithNul(line.start, end)) noteNulFirst(line, end);
     std::memcpy(line.output.out, "\r\n", 2);
@@ -573,6 +583,9 @@ class CppLiteralFilter final : public ScanningFilter {
 
   // The line ends in `marker` (the '/' of an opener, the '*' of a closer)
   // followed by a splice, with the marker at or behind `from`.
+  // The line to come goes on in a directive that the lines before began.
+  bool directiveGoesOn() const { return directive_ && continuesInto_ == lines_; }
+
   // Where the text [from, end) of a line ends in a splice: its backslash, or
   // the first byte of the trigraph that stands for one where trigraphs are
   // replaced; null when it ends otherwise.
@@ -716,6 +729,7 @@ class CppLiteralFilter final : public ScanningFilter {
       const char* q = index_->find<'\n', '*'>(p);
       if (q == end || *q == '\n') {
         pendingStar_ = line.carrySplit || endsWithSplitMarker(line.bodyStart, q, '*');
+        keepSpliceInBlock(line, q);
         return q;
       }
       p = q + 1;
@@ -742,6 +756,37 @@ class CppLiteralFilter final : public ScanningFilter {
       state_ = State::Code;
       return nullptr;
     }
+  }
+
+  // A line that ends inside a block comment in a splice keeps the splice:
+  // it joins the lines around the comment. In a directive, which a comment
+  // over lines does not end, one without a splice gets one, so that the
+  // directive goes on as it does in the source. A comment opened on the line
+  // stands for one space before the splice; where columns are kept, blanks
+  // put a splice of the source's in its column.
+  void keepSpliceInBlock(Line& line, const char* lineEnd) {
+    const char* splice = spliceOf(line.bodyStart, lineEnd);
+    if (!splice && !directive_) return;
+    if (noting_) {
+      if (splice) {
+        note(lines_, line.start, splice,
+             "block comment ends its line in a backslash: the default remover drops the splice, "
+             "so the lines it joins come apart");
+      } else {
+        note(lines_, line.start, line.blockOpener ? line.blockOpener : line.start,
+             "block comment over lines inside a directive: the default remover ends the "
+             "directive here");
+      }
+    }
+    if (keepColumns_ && splice) {
+      putBlanksFor(line.output, line.blockOpener ? line.blockOpener : line.start, splice);
+    } else if (line.blockOpener && !(noting_ && idleSpacesOut_)) {
+      line.output.put(' ');
+    }
+    if (!splice) line.output.put('\\');
+    for (const char* q = splice; q && q < lineEnd; ++q)
+      if (*q != '\r') line.output.put(*q);
+    if (readingComments()) commentHeldUpTo(outAt(line));
   }
 
   // A line's assembler stops, when the reading removes assembler comments.
@@ -891,11 +936,17 @@ class CppLiteralFilter final : public ScanningFilter {
   enum class AsmBlock : unsigned char { None, Keyword, Pragma };
 
   State state_ = State::Code;
-  bool pendingSlash_ = false;    // the last line ended in '/' and a splice, in code
-  bool pendingStar_ = false;     // the last line ended in '*' and a splice, in a block comment
-  bool slashMoved_ = false;      // the pending '/' is not written yet
-  size_t slashAt_ = 0;           // where in the last line's output the moved '/' belongs
-  bool slashBlankLeft_ = false;  // a blank stands there in its place
+  bool pendingSlash_ = false;  // the last line ended in '/' and a splice, in code
+  bool pendingStar_ = false;
+  // The logical line in hand is a directive.
+  bool directive_ = false;
+  // The number of the line that the last line read byte event by byte event
+  // goes on into (a splice, or a block comment in a directive), or kNoLine.
+  static constexpr size_t kNoLine = static_cast<size_t>(-1);
+  size_t continuesInto_ = kNoLine;  // the last line ended in '*' and a splice, in a block comment
+  bool slashMoved_ = false;         // the pending '/' is not written yet
+  size_t slashAt_ = 0;              // where in the last line's output the moved '/' belongs
+  bool slashBlankLeft_ = false;     // a blank stands there in its place
   bool escapePending_ =
       false;  // a backslash ending the last line's literal escapes this line's first byte
   std::string rawCloser_;      // ")delimiter\"" of the raw string in hand

@@ -23,7 +23,12 @@ namespace mcuclean {
 // - A block comment that closes on the line it opened on becomes one space.
 //   One that spans lines ends its first line's output before the opener, the
 //   lines inside come out empty, and the last one continues right after the
-//   closer (the line end stands for the space).
+//   closer (the line end stands for the space). A line that ends inside it in
+//   a splice keeps the splice, behind one space on the opener's line (with
+//   keepColumns, in its column), so that the lines stay joined as in a
+//   macro's definition. In a directive (a line that starts with '#' or "%:",
+//   and the lines it goes on into), which such a comment does not end, every
+//   line that ends inside it ends in a splice: "\" where it has none.
 // - A marker split by splices is a marker, and a comment starts at its first
 //   '/'. A '/' that ends its line before a splice goes behind the splice,
 //   where the next line's output starts with it, unless that line's first

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "strip/cpp_directives.h"
 #include "strip/cpp_header_names.h"
 #include "strip/cpp_tokens.h"
 #include "strip/line_shape.h"
@@ -258,6 +259,8 @@ class Scan {
     if (noting_ && closers && joinsNonBlanks(lineOut_, out_, block_ + behind, end_))
       return Span::NeedsFilter;
     if (!closers) {
+      // A directive goes on through a comment over lines: the filter's own.
+      if (startsDirective(lineStart_, end_, false)) return Span::NeedsFilter;
       at_ = At::Block;
       openedHere_ = true;
       pos_ = open + 2;

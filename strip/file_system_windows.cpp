@@ -8,6 +8,7 @@
 
 #include "strip/file_system.h"
 #include "strip/wide_text.h"
+#include "strip/windows_files.h"
 
 // Descriptors are the C library's, each owning one Win32 handle, so that the
 // core and the standard streams (descriptor 1) share one kind of number;
@@ -16,17 +17,110 @@
 
 namespace mcuclean {
 
-namespace {
-
-constexpr DWORD kLargestTransfer = 1u << 30;
+namespace windows {
 
 int failWith(DWORD code) {
   errno = kWindowsErrorBase + static_cast<int>(code);
   return -1;
 }
 int failWithLastError() { return failWith(GetLastError()); }
+int failWithErrno(int err) {
+  errno = err;
+  return -1;
+}
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+int descriptorOf(HANDLE handle) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return failWith(ERROR_TOO_MANY_OPEN_FILES);
+  }
+  return fd;
+}
+
+namespace {
+
+// 100 ns ticks since 1601 as seconds and nanoseconds since 1970.
+struct timespec timeOf(FILETIME time) {
+  const int64_t ticks =
+      static_cast<int64_t>((uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime) -
+      116444736000000000;
+  int64_t seconds = ticks / 10000000;
+  int64_t rest = ticks % 10000000;
+  if (rest < 0) {
+    rest += 10000000;
+    --seconds;
+  }
+  struct timespec spec {};
+  spec.tv_sec = static_cast<time_t>(seconds);
+  spec.tv_nsec = static_cast<long>(rest * 100);
+  return spec;
+}
+
+unsigned modeBitsOf(DWORD attributes) {
+  unsigned bits = kModeReadable;
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) bits |= kModeWritable;
+  if (attributes & FILE_ATTRIBUTE_HIDDEN) bits |= kModeHidden;
+  if (attributes & FILE_ATTRIBUTE_SYSTEM) bits |= kModeSystem;
+  return bits;
+}
+
+// A reparse point that stands for another name: a symbolic link or a
+// junction. Others (a deduplicated or cloud file) are the file itself.
+bool isLinkHandle(HANDLE handle, DWORD attributes) {
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+         IsReparseTagNameSurrogate(tag.ReparseTag);
+}
+
+}  // namespace
+
+int statusOfHandle(HANDLE handle, FileStatus* st) {
+  *st = FileStatus{};
+  SetLastError(NO_ERROR);
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!GetFileInformationByHandle(handle, &info)) return failWithLastError();
+      const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+      const unsigned type = isLinkHandle(handle, info.dwFileAttributes) ? S_IFLNK
+                            : folder                                    ? S_IFDIR
+                                                                        : S_IFREG;
+      st->st_mode = type | modeBitsOf(info.dwFileAttributes);
+      st->st_size = (int64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+      st->st_dev = info.dwVolumeSerialNumber;
+      st->st_ino = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+      st->attributes = info.dwFileAttributes;
+      st->st_atim = timeOf(info.ftLastAccessTime);
+      st->st_mtim = timeOf(info.ftLastWriteTime);
+      return 0;
+    }
+    case FILE_TYPE_CHAR:
+      st->st_mode = S_IFCHR;
+      return 0;
+    case FILE_TYPE_PIPE:
+      st->st_mode = S_IFIFO;
+      return 0;
+    default:
+      // FILE_TYPE_UNKNOWN: a failure when GetLastError says so, else a kind
+      // the reader and the writer refuse.
+      return GetLastError() == NO_ERROR ? 0 : failWithLastError();
+  }
+}
+
+}  // namespace windows
+
+namespace {
+
+using windows::failWith;
+using windows::failWithLastError;
+using windows::handleOf;
+using windows::statusOfHandle;
+
+constexpr DWORD kLargestTransfer = 1u << 30;
 
 // Others may read a file while it is open here, and nothing else: a source
 // cannot be written meanwhile, and a file open for writing anywhere cannot
@@ -52,34 +146,6 @@ DWORD dispositionOf(int flags) {
   return truncate ? TRUNCATE_EXISTING : OPEN_EXISTING;
 }
 
-int statusOfHandle(HANDLE handle, FileStatus* st) {
-  *st = FileStatus{};
-  SetLastError(NO_ERROR);
-  switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK: {
-      BY_HANDLE_FILE_INFORMATION info;
-      if (!GetFileInformationByHandle(handle, &info)) return failWithLastError();
-      const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-      st->st_mode = folder ? S_IFDIR : S_IFREG;
-      st->st_size = (int64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-      st->st_dev = info.dwVolumeSerialNumber;
-      st->st_ino = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-      st->attributes = info.dwFileAttributes;
-      return 0;
-    }
-    case FILE_TYPE_CHAR:
-      st->st_mode = S_IFCHR;
-      return 0;
-    case FILE_TYPE_PIPE:
-      st->st_mode = S_IFIFO;
-      return 0;
-    default:
-      // FILE_TYPE_UNKNOWN: a failure when GetLastError says so, else a kind
-      // the reader and the writer refuse.
-      return GetLastError() == NO_ERROR ? 0 : failWithLastError();
-  }
-}
-
 std::optional<std::wstring> widePathOf(const char* path) { return wideOf(path); }
 
 }  // namespace
@@ -101,12 +167,7 @@ int FileSystem::open(const char* path, int flags, mode_t) {
       return failWith(ERROR_ACCESS_DENIED);
     }
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return failWith(ERROR_TOO_MANY_OPEN_FILES);
-  }
-  return fd;
+  return windows::descriptorOf(handle);
 }
 
 ssize_t FileSystem::read(int fd, void* buf, size_t count) {
@@ -135,6 +196,7 @@ ssize_t FileSystem::write(int fd, const void* buf, size_t count) {
 int FileSystem::close(int fd) {
   const HANDLE handle = handleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  windows::releaseLockOf(fd);
   // _close closes the handle too; asked first, so that its code is Win32's.
   SetLastError(NO_ERROR);
   if (_close(fd) != 0)
@@ -182,6 +244,7 @@ int FileSystem::lockWholeFile(int, short) { return 0; }
 off_t FileSystem::lseek(int fd, off_t offset, int whence) {
   const HANDLE handle = handleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  if (whence == SEEK_DATA || whence == SEEK_HOLE) return windows::failWithErrno(EINVAL);
   LARGE_INTEGER by{};
   by.QuadPart = offset;
   LARGE_INTEGER at{};
@@ -191,29 +254,6 @@ off_t FileSystem::lseek(int fd, off_t offset, int whence) {
   if (!SetFilePointerEx(handle, by, &at, method)) return failWithLastError();
   return static_cast<off_t>(at.QuadPart);
 }
-
-// The calls that walk and write a tree relative to open folders: the tree form
-// is not built on Windows, and they fail as unsupported.
-int FileSystem::openat(int, const char*, int, mode_t) { return failWith(ERROR_NOT_SUPPORTED); }
-int FileSystem::fstatat(int, const char*, FileStatus*, int) {
-  return failWith(ERROR_NOT_SUPPORTED);
-}
-int FileSystem::mkdirat(int, const char*, mode_t) { return failWith(ERROR_NOT_SUPPORTED); }
-int FileSystem::symlinkat(const char*, int, const char*) { return failWith(ERROR_NOT_SUPPORTED); }
-ssize_t FileSystem::readlinkat(int, const char*, char*, size_t) {
-  return failWith(ERROR_NOT_SUPPORTED);
-}
-int FileSystem::renameat(int, const char*, int, const char*) {
-  return failWith(ERROR_NOT_SUPPORTED);
-}
-int FileSystem::unlinkat(int, const char*, int) { return failWith(ERROR_NOT_SUPPORTED); }
-int FileSystem::readFolder(int, std::vector<std::string>&) { return failWith(ERROR_NOT_SUPPORTED); }
-int FileSystem::fchmod(int, mode_t) { return failWith(ERROR_NOT_SUPPORTED); }
-int FileSystem::futimens(int, const struct timespec[2]) { return failWith(ERROR_NOT_SUPPORTED); }
-ssize_t FileSystem::copyFileRange(int, off_t*, int, off_t*, size_t) {
-  return failWith(ERROR_NOT_SUPPORTED);
-}
-int FileSystem::flock(int, int) { return failWith(ERROR_NOT_SUPPORTED); }
 
 FileSystem& hostFileSystem() {
   static FileSystem host;

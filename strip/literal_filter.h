@@ -140,6 +140,12 @@ class LiteralFilter : public LineFilter, public CommentReader {
   void commentAfterHeldSlash() { pieces_->back().slashBefore = true; }
   // The last comment noted goes on in the next line after all (a splice).
   void commentContinues() { pieces_->back().closes = false; }
+  // The last comment noted runs to the line's end, where the output holds
+  // bytes for it up to `outEnd` (the splice that ends the line inside it).
+  void commentHeldUpTo(size_t outEnd) {
+    CommentPiece& piece = pieces_->back();
+    piece.outSize = outEnd > piece.outAt ? outEnd - piece.outAt : 0;
+  }
   // The last comment noted lies inside the one before, which goes on to the
   // line's end as a line comment.
   void commentMergesBack() {

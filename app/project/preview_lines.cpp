@@ -11,38 +11,48 @@ namespace {
 // Beyond this many cells the middle of a line is matched greedily.
 constexpr size_t kMostCells = size_t{1} << 20;
 
-std::vector<std::string> sourceLines(std::string_view source) {
+// The lines [first, first + most) of a source, as the removers read it;
+// `total` counts them all.
+std::vector<std::string> sourceLines(std::string_view source, size_t first, size_t most,
+                                     size_t& total) {
   if (const size_t ctrlZ = source.find('\x1a'); ctrlZ != std::string_view::npos) {
     source = source.substr(0, ctrlZ);
   }
   std::vector<std::string> lines;
+  total = 0;
   size_t start = 0;
   while (start < source.size()) {
     size_t end = source.find('\n', start);
     const bool last = end == std::string_view::npos;
     if (last) end = source.size();
-    std::string line;
-    line.reserve(end - start);
-    for (size_t i = start; i < end; ++i) {
-      if (source[i] != '\r') line.push_back(source[i]);
+    if (total >= first && total - first < most) {
+      std::string line;
+      line.reserve(end - start);
+      for (size_t i = start; i < end; ++i) {
+        if (source[i] != '\r') line.push_back(source[i]);
+      }
+      lines.push_back(std::move(line));
     }
-    lines.push_back(std::move(line));
+    ++total;
     start = last ? end : end + 1;
   }
   return lines;
 }
 
-std::vector<std::string> outputLines(std::string_view output) {
+// The same for a target, cut at CR LF.
+std::vector<std::string> outputLines(std::string_view output, size_t first, size_t most,
+                                     size_t& total) {
   std::vector<std::string> lines;
+  total = 0;
   size_t start = 0;
   while (start < output.size()) {
     size_t end = output.find("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(output.substr(start));
-      break;
-    }
-    lines.emplace_back(output.substr(start, end - start));
-    start = end + 2;
+    const bool last = end == std::string_view::npos;
+    if (last) end = output.size();
+    if (total >= first && total - first < most)
+      lines.emplace_back(output.substr(start, end - start));
+    ++total;
+    start = last ? end : end + 2;
   }
   return lines;
 }
@@ -143,13 +153,18 @@ void alignMiddle(std::string_view from, std::string_view to, size_t fromAt, size
 }
 
 // First come, first served: each target byte takes the next source byte
-// that equals it, if there is one before the end.
+// that equals it, if there is one before the end. A byte not found from one
+// place on is not looked for again, as the place only moves forward: each
+// search either moves it or rules a byte value out, so the cost stays linear.
 void alignGreedily(std::string_view from, std::string_view to, size_t fromAt, size_t toAt,
                    std::vector<ByteRange>& removed, std::vector<ByteRange>& added) {
+  bool gone[256] = {};
   size_t i = 0;
   for (size_t j = 0; j < to.size(); ++j) {
-    const size_t found = from.find(to[j], i);
+    const auto byte = static_cast<unsigned char>(to[j]);
+    const size_t found = gone[byte] ? std::string_view::npos : from.find(to[j], i);
     if (found == std::string_view::npos) {
+      gone[byte] = true;
       addRange(added, toAt + j, toAt + j + 1);
       continue;
     }
@@ -157,6 +172,27 @@ void alignGreedily(std::string_view from, std::string_view to, size_t fromAt, si
     i = found + 1;
   }
   addRange(removed, fromAt + i, fromAt + from.size());
+}
+
+// `bytes` cut to at most `most` bytes, not inside a UTF-8 character.
+size_t cutPlace(const std::string& bytes, size_t most) {
+  if (bytes.size() <= most) return bytes.size();
+  size_t at = most;
+  for (int back = 0; back < 3 && at > 0 && (static_cast<unsigned char>(bytes[at]) & 0xc0) == 0x80;
+       ++back) {
+    --at;
+  }
+  return at;
+}
+
+void cutSide(std::string& bytes, std::vector<ByteRange>& ranges, size_t at) {
+  bytes.resize(at);
+  std::vector<ByteRange> kept;
+  for (ByteRange range : ranges) {
+    range.end = std::min(range.end, at);
+    if (range.begin < range.end) kept.push_back(range);
+  }
+  ranges = std::move(kept);
 }
 
 }  // namespace
@@ -199,12 +235,23 @@ void alignLine(std::string_view extended, std::string_view output, std::vector<B
 
 std::vector<PreviewLine> pairLines(std::string_view source, std::string_view output,
                                    const std::vector<Warning>& warnings) {
-  std::vector<std::string> sources = sourceLines(source);
-  std::vector<std::string> outputs = outputLines(output);
-  std::vector<PreviewLine> lines(std::max(sources.size(), outputs.size()));
+  return pairLines(source, output, warnings, 0, std::numeric_limits<size_t>::max()).lines;
+}
+
+PairedLines pairLines(std::string_view source, std::string_view output,
+                      const std::vector<Warning>& warnings, size_t first, size_t most) {
+  size_t sourceTotal = 0;
+  size_t outputTotal = 0;
+  std::vector<std::string> sources = sourceLines(source, first, most, sourceTotal);
+  std::vector<std::string> outputs = outputLines(output, first, most, outputTotal);
+  PairedLines paired;
+  paired.total = std::max(sourceTotal, outputTotal);
+  paired.first = std::min(first, paired.total);
+  std::vector<PreviewLine>& lines = paired.lines;
+  lines.resize(std::max(sources.size(), outputs.size()));
   for (size_t i = 0; i < lines.size(); ++i) {
     PreviewLine& line = lines[i];
-    line.number = i + 1;
+    line.number = first + i + 1;
     if (i < sources.size()) line.source = std::move(sources[i]);
     if (i < outputs.size()) line.output = std::move(outputs[i]);
     std::vector<ByteRange> removed;
@@ -216,11 +263,20 @@ std::vector<PreviewLine> pairLines(std::string_view source, std::string_view out
     }
   }
   for (const Warning& warning : warnings) {
-    if (warning.line >= 1 && warning.line <= lines.size()) {
-      lines[warning.line - 1].warnings.push_back(warning);
+    if (warning.line > first && warning.line - first <= lines.size()) {
+      lines[warning.line - first - 1].warnings.push_back(warning);
     }
   }
-  return lines;
+  return paired;
+}
+
+void cutLine(PreviewLine& line, size_t most) {
+  const size_t sourceAt = cutPlace(line.source, most);
+  const size_t outputAt = cutPlace(line.output, most);
+  if (sourceAt == line.source.size() && outputAt == line.output.size()) return;
+  cutSide(line.source, line.removed, sourceAt);
+  cutSide(line.output, line.added, outputAt);
+  line.cut = true;
 }
 
 }  // namespace mcuclean::project

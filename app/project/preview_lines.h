@@ -25,6 +25,14 @@ struct PreviewLine {
   std::vector<ByteRange> removed;  // bytes of `source` that `output` does not hold
   std::vector<ByteRange> added;    // bytes of `output` that stand for removed ones (a blank)
   std::vector<Warning> warnings;   // the findings on this line
+  bool cut = false;                // longer than shown: see cutLine
+};
+
+// A stretch of a file's paired lines: lines[0] is line first + 1.
+struct PairedLines {
+  std::vector<PreviewLine> lines;
+  size_t first = 0;
+  size_t total = 0;  // the lines of the whole file, the more of its two sides'
 };
 
 // Pairs the lines of `source` (cut at LF, CRs dropped, ended by its first
@@ -37,6 +45,15 @@ struct PreviewLine {
 // up to a bound beyond which bytes are matched first come first served.
 std::vector<PreviewLine> pairLines(std::string_view source, std::string_view output,
                                    const std::vector<Warning>& warnings);
+// The same for the lines [first, first + most) (from 0) alone: those before
+// and after are counted, not copied, so that a stretch of a large file costs
+// memory for its own lines only.
+PairedLines pairLines(std::string_view source, std::string_view output,
+                      const std::vector<Warning>& warnings, size_t first, size_t most);
+
+// Cuts each side of `line` to at most `most` bytes (never inside a UTF-8
+// character) with its ranges, and marks it cut when anything was.
+void cutLine(PreviewLine& line, size_t most);
 
 // The same for one line: the stretches of `extended` (a source line with
 // its appended space) that `output` lacks, and those of `output` that are new.

@@ -11,11 +11,12 @@ PreviewLoader::~PreviewLoader() {
   pool_.waitForDone();
 }
 
-void PreviewLoader::load(const tree::Request& request, const tree::SurveyedFile& file) {
+void PreviewLoader::load(const tree::Request& request, const tree::SurveyedFile& file,
+                         size_t first) {
   const uint64_t asked = ++newest_;
   tree::Request own = request;
   own.observer = nullptr;
-  pool_.start([this, asked, request = std::move(own), file] {
+  pool_.start([this, asked, request = std::move(own), file, first] {
     if (newest_ != asked) return;
     tree::FolderCursor cursor;
     std::variant<tree::FilePreview, tree::FileFailure> got =
@@ -30,12 +31,11 @@ void PreviewLoader::load(const tree::Request& request, const tree::SurveyedFile&
           Qt::QueuedConnection);
       return;
     }
-    tree::FilePreview preview = std::move(std::get<tree::FilePreview>(got));
-    std::vector<PreviewLine> lines = pairLines(preview.source, preview.output, preview.warnings);
+    ShownPreview shown = shownPreviewOf(std::get<tree::FilePreview>(got), first);
     QMetaObject::invokeMethod(
         this,
-        [this, asked, preview = std::move(preview), lines = std::move(lines)] {
-          if (newest_ == asked) emit loaded(preview, lines);
+        [this, asked, shown = std::move(shown)] {
+          if (newest_ == asked) emit loaded(shown);
         },
         Qt::QueuedConnection);
   });

@@ -1,6 +1,6 @@
 // One file's preview made off the GUI thread: its conversion in memory and
-// the pairing of its lines, so that a large file does not hold the window.
-// Only the newest request is answered.
+// the pairing of the lines shown, so that a large file does not hold the
+// window. Only the newest request is answered.
 #pragma once
 
 #include <QObject>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "preview_lines.h"
+#include "shown_preview.h"
 #include "tree.h"
 #include "tree_survey.h"
 
@@ -22,13 +22,14 @@ class PreviewLoader : public QObject {
   explicit PreviewLoader(QObject* parent = nullptr);
   ~PreviewLoader() override;  // waits for the preview in hand
 
-  // Makes the preview of `file` with the options of `request`; an earlier
-  // request not yet answered never is.
-  void load(const tree::Request& request, const tree::SurveyedFile& file);
+  // Makes the preview of `file` with the options of `request`, the stretch
+  // from line first + 1 (see shownPreviewOf); an earlier request not yet
+  // answered never is.
+  void load(const tree::Request& request, const tree::SurveyedFile& file, size_t first = 0);
 
  signals:
   // On the GUI thread, for the newest request only.
-  void loaded(const tree::FilePreview& preview, const std::vector<PreviewLine>& lines);
+  void loaded(const ShownPreview& preview);
   void failed(const QString& failure);
 
  private:

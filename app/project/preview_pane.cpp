@@ -5,7 +5,9 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace mcuclean::project {
 
@@ -21,25 +23,37 @@ QPlainTextEdit* makeSide(QWidget* parent, const QString& name) {
   side->setReadOnly(true);
   side->setLineWrapMode(QPlainTextEdit::NoWrap);
   side->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  side->document()->setUndoRedoEnabled(false);
   return side;
 }
 
-QTextEdit::ExtraSelection selectionOf(QPlainTextEdit* side, const QTextBlock& block, int begin,
-                                      int end, const QColor& colour) {
-  QTextEdit::ExtraSelection selection;
-  selection.cursor = QTextCursor(side->document());
-  selection.cursor.setPosition(block.position() + begin);
-  selection.cursor.setPosition(block.position() + end, QTextCursor::KeepAnchor);
-  selection.format.setBackground(colour);
-  return selection;
+// The lines in each step of a fill, and the bytes, whichever comes first:
+// a step takes a few milliseconds.
+constexpr size_t kFillLines = 1000;
+constexpr size_t kFillBytes = 128 * 1024;
+
+void appendLines(QPlainTextEdit* side, const QStringList& lines, bool afterOthers) {
+  QTextCursor cursor(side->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText((afterOthers ? QStringLiteral("\n") : QString()) +
+                    lines.join(QLatin1Char('\n')));
 }
 
-QTextEdit::ExtraSelection wholeLine(const QTextBlock& block) {
-  QTextEdit::ExtraSelection selection;
-  selection.cursor = QTextCursor(block);
-  selection.format.setBackground(kWarned);
-  selection.format.setProperty(QTextFormat::FullWidthSelection, true);
-  return selection;
+// The marks go into each line's layout, as a highlighter's do: unlike a
+// view's extra selections, they cost nothing on the lines not drawn.
+void markLine(const QTextBlock& block, const std::vector<CharRange>& ranges, const QColor& colour) {
+  QTextCharFormat format;
+  format.setBackground(colour);
+  QList<QTextLayout::FormatRange> marks;
+  for (const CharRange& range : ranges)
+    marks.push_back({range.begin, range.end - range.begin, format});
+  block.layout()->setFormats(marks);
+}
+
+void markWarned(const QTextBlock& block) {
+  QTextBlockFormat format = block.blockFormat();
+  format.setBackground(kWarned);
+  QTextCursor(block).setBlockFormat(format);
 }
 
 }  // namespace
@@ -70,6 +84,8 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
   layout->addWidget(sides, 1);
   layout->addWidget(findings_);
 
+  fillTimer_.setInterval(0);
+  connect(&fillTimer_, &QTimer::timeout, this, &PreviewPane::fillSome);
   connect(encoding_, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
   followScroll(source_, output_);
   followScroll(output_, source_);
@@ -84,15 +100,10 @@ void PreviewPane::followScroll(QPlainTextEdit* from, QPlainTextEdit* to) {
           &QScrollBar::setValue);
 }
 
-void PreviewPane::showPreview(const QString& title, const tree::FilePreview& preview) {
-  showPreview(title, preview, pairLines(preview.source, preview.output, preview.warnings));
-}
-
-void PreviewPane::showPreview(const QString& title, const tree::FilePreview& preview,
-                              std::vector<PreviewLine> lines) {
-  title_->setText(title);
-  preview_ = preview;
-  lines_ = std::move(lines);
+void PreviewPane::showPreview(const QString& title, ShownPreview preview) {
+  heading_ = title;
+  preview_ = std::move(preview);
+  announce_ = true;
   redraw();
 }
 
@@ -102,39 +113,76 @@ void PreviewPane::showFailure(const QString& title, const QString& failure) {
 }
 
 void PreviewPane::clear() {
-  title_->clear();
+  heading_.clear();
   preview_ = {};
-  lines_.clear();
+  announce_ = false;
   redraw();
 }
 
+bool PreviewPane::showsLine(size_t line) const {
+  return line > preview_.paired.first &&
+         line - preview_.paired.first <= preview_.paired.lines.size();
+}
+
+QString PreviewPane::headingText() const {
+  const PairedLines& paired = preview_.paired;
+  if (paired.lines.size() == paired.total) return heading_;
+  return heading_ + tr("（第 %1–%2 行，共 %3 行）")
+                        .arg(paired.first + 1)
+                        .arg(paired.first + paired.lines.size())
+                        .arg(paired.total);
+}
+
 void PreviewPane::redraw() {
+  fillTimer_.stop();
   const auto chosen = static_cast<TextEncoding>(encoding_->currentData().toInt());
-  shownEncoding_ = encodingFor(preview_.source, chosen);
+  shownEncoding_ = chosen != TextEncoding::Automatic ? chosen
+                   : preview_.utf8                   ? TextEncoding::Utf8
+                                                     : TextEncoding::Gbk;
+  title_->setText(headingText());
+  source_->clear();
+  output_->clear();
+  findings_->clear();
+  filledLines_ = 0;
+  fillSome();
+}
+
+void PreviewPane::fillSome() {
+  const std::vector<PreviewLine>& lines = preview_.paired.lines;
+  const size_t begin = filledLines_;
+  size_t end = begin;
   QStringList left;
   QStringList right;
   std::vector<std::vector<CharRange>> removed;
   std::vector<std::vector<CharRange>> added;
-  for (const PreviewLine& line : lines_) {
+  for (size_t bytes = 0; end < lines.size() && end - begin < kFillLines && bytes < kFillBytes;
+       ++end) {
+    const PreviewLine& line = lines[end];
     ShownLine shownSource = shownLine(line.source, line.removed, shownEncoding_);
     ShownLine shownOutput = shownLine(line.output, line.added, shownEncoding_);
+    if (line.cut) {
+      shownSource.text += QChar(0x2026);
+      shownOutput.text += QChar(0x2026);
+    }
     left << shownSource.text;
     right << shownOutput.text;
     removed.push_back(std::move(shownSource.marked));
     added.push_back(std::move(shownOutput.marked));
+    bytes += line.source.size() + line.output.size() + 2;
   }
-  source_->setPlainText(left.join(QLatin1Char('\n')));
-  output_->setPlainText(right.join(QLatin1Char('\n')));
-  QList<QTextEdit::ExtraSelection> leftMarks;
-  QList<QTextEdit::ExtraSelection> rightMarks;
-  findings_->clear();
-  QTextBlock leftBlock = source_->document()->firstBlock();
-  QTextBlock rightBlock = output_->document()->firstBlock();
-  for (size_t i = 0; i < lines_.size() && leftBlock.isValid() && rightBlock.isValid(); ++i) {
-    if (!lines_[i].warnings.empty()) {
-      leftMarks << wholeLine(leftBlock);
-      rightMarks << wholeLine(rightBlock);
-      for (const Warning& warning : lines_[i].warnings) {
+  if (end > begin) {
+    appendLines(source_, left, begin > 0);
+    appendLines(output_, right, begin > 0);
+  }
+  QTextBlock leftBlock = source_->document()->findBlockByNumber(static_cast<int>(begin));
+  QTextBlock rightBlock = output_->document()->findBlockByNumber(static_cast<int>(begin));
+  const int leftFrom = leftBlock.position();
+  const int rightFrom = rightBlock.position();
+  for (size_t i = begin; i < end && leftBlock.isValid() && rightBlock.isValid(); ++i) {
+    if (!lines[i].warnings.empty()) {
+      markWarned(leftBlock);
+      markWarned(rightBlock);
+      for (const Warning& warning : lines[i].warnings) {
         auto* item = new QListWidgetItem(tr("第 %1 行第 %2 列：%3")
                                              .arg(warning.line)
                                              .arg(warning.column)
@@ -143,22 +191,36 @@ void PreviewPane::redraw() {
         item->setData(Qt::UserRole, static_cast<qulonglong>(warning.line));
       }
     }
-    for (const CharRange& range : removed[i]) {
-      leftMarks << selectionOf(source_, leftBlock, range.begin, range.end, kRemoved);
-    }
-    for (const CharRange& range : added[i]) {
-      rightMarks << selectionOf(output_, rightBlock, range.begin, range.end, kAdded);
-    }
+    markLine(leftBlock, removed[i - begin], kRemoved);
+    markLine(rightBlock, added[i - begin], kAdded);
     leftBlock = leftBlock.next();
     rightBlock = rightBlock.next();
   }
-  source_->setExtraSelections(leftMarks);
-  output_->setExtraSelections(rightMarks);
+  // Laid out again with their marks: the lines just added, no others.
+  source_->document()->markContentsDirty(leftFrom,
+                                         source_->document()->characterCount() - leftFrom);
+  output_->document()->markContentsDirty(rightFrom,
+                                         output_->document()->characterCount() - rightFrom);
+  filledLines_ = end;
+  if (pendingJump_ > 0 && pendingJump_ - preview_.paired.first <= filledLines_) {
+    jumpToLine(std::exchange(pendingJump_, 0));
+  }
+  if (filledLines_ < lines.size()) {
+    fillTimer_.start();
+    return;
+  }
+  if (std::exchange(announce_, false)) emit filled();
 }
 
 void PreviewPane::jumpToLine(size_t line) {
+  if (!showsLine(line)) return;
+  const size_t index = line - 1 - preview_.paired.first;
+  if (index >= filledLines_) {
+    pendingJump_ = line;
+    return;
+  }
   for (QPlainTextEdit* side : {source_, output_}) {
-    const QTextBlock block = side->document()->findBlockByNumber(static_cast<int>(line) - 1);
+    const QTextBlock block = side->document()->findBlockByNumber(static_cast<int>(index));
     if (!block.isValid()) continue;
     QTextCursor cursor(block);
     side->setTextCursor(cursor);

@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QThread>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "project_settings.h"
 
@@ -113,7 +114,7 @@ ProjectWindow::ProjectWindow(ProjectPrompts& prompts, QSettings& settings, unsig
   resize(1000, 680);
 
   connect(fileTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& index) { showFile(index); });
+          [this](const QModelIndex& index) { showFile(index, std::exchange(showLineOnLoad_, 0)); });
   connect(fileTree, &QTreeView::activated, this, [this](const QModelIndex& index) {
     if (files_.fileAt(index)) tabs->setCurrentWidget(preview);
   });
@@ -127,12 +128,11 @@ ProjectWindow::ProjectWindow(ProjectPrompts& prompts, QSettings& settings, unsig
   connect(&run_, &RunTask::failed, this,
           [this](const QString& line) { failuresList->addItem(line); });
   connect(&run_, &RunTask::finished, this, &ProjectWindow::onRunFinished);
-  connect(&previewLoader_, &PreviewLoader::loaded, this,
-          [this](const tree::FilePreview& shown, const std::vector<PreviewLine>& lines) {
-            preview->showPreview(previewTitle_, shown, lines);
-            if (previewJump_ > 0) preview->jumpToLine(previewJump_);
-            emit previewShown();
-          });
+  connect(&previewLoader_, &PreviewLoader::loaded, this, [this](const ShownPreview& shown) {
+    preview->showPreview(previewTitle_, shown);
+    if (previewJump_ > 0) preview->jumpToLine(std::exchange(previewJump_, 0));
+  });
+  connect(preview, &PreviewPane::filled, this, &ProjectWindow::previewShown);
   connect(&previewLoader_, &PreviewLoader::failed, this, [this](const QString& failure) {
     preview->showFailure(previewTitle_, failure);
     emit previewShown();
@@ -426,7 +426,7 @@ void ProjectWindow::onScanFinished(bool cancelled) {
   emit scanFinished();
 }
 
-void ProjectWindow::showFile(const QModelIndex& index) {
+void ProjectWindow::showFile(const QModelIndex& index, size_t line) {
   const std::optional<size_t> file = files_.fileAt(index);
   if (!file) return;
   std::optional<tree::Request> request = requestOrSay(1);
@@ -434,8 +434,8 @@ void ProjectWindow::showFile(const QModelIndex& index) {
   const tree::SurveyedFile& shown = files_.file(*file);
   previewTitle_ = pathOfBytes(shown.shown()) + QStringLiteral("  (") +
                   removerShownName(shown.remover) + QLatin1Char(')');
-  previewJump_ = 0;
-  previewLoader_.load(*request, shown);
+  previewJump_ = line;
+  previewLoader_.load(*request, shown, line > 0 ? firstShownLineFor(line) : 0);
 }
 
 void ProjectWindow::showFinding(const QModelIndex& index) {
@@ -443,12 +443,16 @@ void ProjectWindow::showFinding(const QModelIndex& index) {
   const Finding& finding = findings_.finding(index.row());
   const QModelIndex at = files_.indexOfFile(finding.file);
   tabs->setCurrentWidget(preview);
-  if (fileTree->currentIndex() == at) {
+  if (fileTree->currentIndex() == at && preview->showsLine(finding.warning.line)) {
     preview->jumpToLine(finding.warning.line);
     return;
   }
+  if (fileTree->currentIndex() == at) {  // another stretch of the same file
+    showFile(at, finding.warning.line);
+    return;
+  }
+  showLineOnLoad_ = finding.warning.line;
   fileTree->setCurrentIndex(at);  // loads the file's preview
-  previewJump_ = finding.warning.line;
 }
 
 void ProjectWindow::startRun() {

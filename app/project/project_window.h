@@ -101,7 +101,8 @@ class ProjectWindow : public QMainWindow {
   std::optional<tree::Request> requestOrSay(unsigned jobs);
   void say(const QString& text, bool problem);
   void chooseFolder(QLineEdit* edit, const QString& title);
-  void showFile(const QModelIndex& index);
+  // Loads the file's preview; with `line`, the stretch that shows it, there.
+  void showFile(const QModelIndex& index, size_t line = 0);
   void showFinding(const QModelIndex& index);
   void onSurveyed(const tree::Survey& survey);
   void onScanned(size_t file, const ScanResult& result, const std::vector<Warning>& warnings);
@@ -121,7 +122,8 @@ class ProjectWindow : public QMainWindow {
   RunTask run_;
   PreviewLoader previewLoader_;
   QString previewTitle_;
-  size_t previewJump_ = 0;  // the line to show once the preview is in, or 0
+  size_t previewJump_ = 0;     // the line to show once the preview is in, or 0
+  size_t showLineOnLoad_ = 0;  // the line the next file selected opens at, or 0
   size_t scannedCount_ = 0;
   bool closeAfterRun_ = false;
 };

@@ -566,6 +566,28 @@ INSTANTIATE_TEST_SUITE_P(
                   EPERM, "/src/b.txt: File access denied.\n"}),
     [](const ::testing::TestParamInfo<SeamFault>& info) { return info.param.name; });
 
+// Windows lets only some users make symbolic links, and some volumes hold
+// none: such a link is left out with a warning, and the run has not failed.
+TEST_F(TreeHostileTest, LinkTheSystemCannotMakeIsSkippedWithAWarning) {
+  file("c.c", "c;\n");
+  fs::create_symlink("c.c", src() / "link");
+  fs::create_symlink("gone", src() / "other");
+  fs_.hook = [&](const Call& call) {
+    if (call.op != "symlinkat") return 0;
+    return call.name == "link" ? EOPNOTSUPP : 0;
+  };
+  const InProcess outcome = run();
+  EXPECT_EQ(mcuclean::tree::exitStatusOf(outcome.summary, false), 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("/src/link: warning: a link, which cannot be made here; skipped\n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dst() / "link")));
+  EXPECT_TRUE(fs::is_symlink(dst() / "other"));
+  EXPECT_NE(mcuclean::tree::summaryLine(outcome.summary).find(", 1 links (1 skipped);"),
+            std::string::npos)
+      << mcuclean::tree::summaryLine(outcome.summary);
+}
+
 TEST_F(TreeHostileTest, StopSignalEndsTheRunCleanly) {
   for (int i = 0; i < 6; ++i) file("ro/f" + std::to_string(i) + ".c", "x; // c\n");
   ::chmod((src() / "ro").c_str(), 0555);

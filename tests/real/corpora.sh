@@ -1,7 +1,7 @@
 # The corpora of check_real.sh: where each tree comes from, which of its files
 # are built, how, and which checks run on it. Sourced by check_real.sh.
 
-corpus_names() { echo mcu8051ide sdas8051 sdcc fpc newlib lazarus castle cxxheaders; }
+corpus_names() { echo mcu8051ide sdas8051 sdcc fpc newlib lazarus castle cxxheaders $DEBIAN_C_CORPORA; }
 
 # The checks of a corpus, one a line: MODE FLAGS FLAVOUR SUFFIXES. MODE names
 # the cleaned tree (one per distinct MODE), FLAGS its comma-separated options
@@ -39,6 +39,12 @@ corpus_rows() {
       echo "columns --literals,--keep-columns gxx_g o"
       echo "default - gxx_g0 o"
       ;;
+    zlib | lua | bzip2 | lz4 | zstd | brotli | lmdb | xxhash | libuv | mujs | tinyxml2 | pugixml | jsoncpp | yamlcpp | re2)
+      echo "literals --literals cc_g0 o"
+      echo "columns --literals,--keep-columns cc_g o"
+      echo "all --all-comments cc_g0 o"
+      echo "default - cc_g0 o"
+      ;;
   esac
 }
 # Options every cleaning run of the corpus in MODE ($2) gets besides the
@@ -72,6 +78,7 @@ corpus_tools() {
     newlib) echo gcc tar xz ;;
     lazarus | castle) echo fpc realpath ;;
     cxxheaders) echo g++ ;;
+    *) echo gcc ;;
   esac
 }
 corpus_package() {
@@ -83,6 +90,7 @@ corpus_package() {
     lazarus) echo lazarus-src ;;
     castle) echo castle-game-engine-src fp-units-gfx-3.2.2 ;;
     cxxheaders) echo nlohmann-json3-dev libfmt-dev libspdlog-dev catch2 ;;
+    *) echo "source package $(debian_source_package "$1") (tests/real/fetch_sources.sh)" ;;
   esac
 }
 
@@ -97,6 +105,25 @@ readonly LAZARUS_DIRS="lcl packager/registration components/lazutils components/
   components/lazcontrols components/synedit components/codetools"
 readonly CASTLE_SOURCES=/usr/src/castle-game-engine-7.0
 readonly CXX_HEADER_DIRS="nlohmann fmt spdlog catch2"
+# Debian source packages, unpacked by fetch_sources.sh (make check-real runs
+# it) into one cache folder.
+readonly DEBIAN_C_CORPORA="zlib lua bzip2 lz4 zstd brotli lmdb xxhash libuv mujs tinyxml2 pugixml jsoncpp yamlcpp re2"
+REAL_CACHE=${MCUCLEAN_REAL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mcuclean-real}
+debian_source_package() {
+  case "$1" in
+    lua) echo lua5.4 ;;
+    zstd) echo libzstd ;;
+    libuv) echo libuv1 ;;
+    jsoncpp) echo libjsoncpp ;;
+    yamlcpp) echo yaml-cpp ;;
+    *) echo "$1" ;;
+  esac
+}
+debian_source() { echo "$REAL_CACHE/$(debian_source_package "$1")"; }
+debian_source_packages() {
+  local corpus
+  for corpus in $DEBIAN_C_CORPORA; do debian_source_package "$corpus"; done
+}
 
 corpus_available() {
   case "$1" in
@@ -111,6 +138,7 @@ corpus_available() {
       local dir
       for dir in $CXX_HEADER_DIRS; do [ -d "/usr/include/$dir" ] || return; done
       ;;
+    *) [ -d "$(debian_source "$1")/" ] ;;
   esac
 }
 
@@ -158,6 +186,12 @@ corpus_prepare() {
       mkdir -p "$dest/include"
       for dir in $CXX_HEADER_DIRS; do cp -r "/usr/include/$dir" "$dest/include/"; done
       ;;
+    *)
+      cp -r "$(debian_source "$corpus")/." "$dest"
+      rm -rf "$dest/debian" "$dest/.pc"
+      # Debian's build writes this header; its one line names the host.
+      [ "$corpus" = lua ] && echo '#define DEB_HOST_MULTIARCH "x86_64-linux-gnu"' >"$dest/src/lua5.4-deb-multiarch.h"
+      ;;
   esac
 }
 
@@ -180,6 +214,7 @@ corpus_files() {
       ;;
     castle) printf '%s\n' scene/castlescene.pas ui/castlecontrols.pas ;;
     cxxheaders) find include -type f \( -name '*.h' -o -name '*.hpp' \) | sort ;;
+    *) debian_corpus_files "$1" | sed 's|^\./||' | sort ;;
   esac
 }
 
@@ -312,7 +347,53 @@ build_gxx_g0() { gxx_in_tree "$1" "$2" "$3" -g0; }
 build_gxx_g() {
   gxx_in_tree "$1" "$2" "$3" -g -fno-eliminate-unused-debug-types -fdebug-prefix-map="$1=/src"
 }
+# The C and C++ sources a Debian source package's corpus builds, from its
+# root, each compiled alone.
+debian_corpus_files() {
+  case "$1" in
+    zlib) find . contrib/minizip -maxdepth 1 -name '*.c' ;;
+    lua) find src -maxdepth 1 -name '*.c' ;;
+    bzip2 | mujs) find . -maxdepth 1 -name '*.c' ;;
+    lz4) find lib programs -maxdepth 1 -name '*.c' ;;
+    zstd) find lib/common lib/compress lib/decompress lib/dictBuilder programs -maxdepth 1 -name '*.c' ;;
+    brotli) find c/common c/enc c/dec c/tools -maxdepth 1 -name '*.c' ;;
+    lmdb) find libraries/liblmdb -maxdepth 1 -name '*.c' ;;
+    xxhash) find . cli -maxdepth 1 -name '*.c' ;;
+    libuv) find src src/unix -maxdepth 1 -name '*.c' ;;
+    tinyxml2) find . -maxdepth 1 -name '*.cpp' ;;
+    pugixml) find src -maxdepth 1 -name '*.cpp' ;;
+    jsoncpp) find src/lib_json -maxdepth 1 -name '*.cpp' ;;
+    yamlcpp) find src -maxdepth 1 -name '*.cpp' ;;
+    re2) find re2 util -maxdepth 1 -name '*.cc' ;;
+  esac
+}
+# The options its own build gives.
+c_corpus_options() {
+  case "$1" in
+    zlib) echo -I. -D_LARGEFILE64_SOURCE=1 -DHAVE_HIDDEN ;;
+    lua) echo -std=gnu99 -Wall -Wextra -DLUA_COMPAT_5_3 -DLUA_USE_LINUX ;;
+    bzip2) echo -D_FILE_OFFSET_BITS=64 -Wall ;;
+    lz4) echo -Ilib -std=c99 -Wall ;;
+    zstd) echo -Ilib -Ilib/common -DXXH_NAMESPACE=ZSTD_ -DZSTD_MULTITHREAD -pthread ;;
+    brotli) echo -Ic/include ;;
+    lmdb) echo -pthread -W -Wall ;;
+    xxhash) echo -I. -Wall ;;
+    libuv) echo -Iinclude -Isrc -D_GNU_SOURCE -D_FILE_OFFSET_BITS=64 -pthread ;;
+    jsoncpp | yamlcpp) echo -Iinclude ;;
+    re2) echo -I. -pthread ;;
+  esac
+}
+cc_in_tree() {
+  local tree="$1" rel="$2" out="$3"
+  shift 3
+  # shellcheck disable=SC2046
+  (cd "$tree" && gcc -c -O2 "$@" $(c_corpus_options "$(basename "$tree")") -MD -MF "$out/make.deps" "$rel" \
+    -o "$out/$(basename "$rel").o") || return
+  sed -e 's/^[^:]*://' -e 's/\\$//' "$out/make.deps" | tr ' ' '\n' | grep -v '^/' | grep . | sort -u >"$out/deps"
+}
+build_cc_g0() { cc_in_tree "$1" "$2" "$3" -g0; }
+build_cc_g() { cc_in_tree "$1" "$2" "$3" -g -fdebug-prefix-map="$1=/src"; }
 flavour_serial() { [ "$1" = mcu ] && echo yes || echo no; }
 export -f build_mcu build_sdas build_sdcc build_fpc gcc_in_newlib build_gcc_g0 build_gcc_g \
   lazarus_options lazarus_needs fpc_in_tree build_lazarus castle_paths build_castle gxx_in_tree \
-  build_gxx_g0 build_gxx_g
+  build_gxx_g0 build_gxx_g debian_corpus_files c_corpus_options cc_in_tree build_cc_g0 build_cc_g

@@ -167,7 +167,22 @@ const std::vector<Row>& cppRows() {
       Row{"BackslashBlanksSpliceAComment", Remover::Cpp, "int a; // C:\\temp\\\t\nint b;",
           "int a; \r\n\r\n"},
       Row{"BackslashBlanksSpliceTheSlash", Remover::Cpp, "a /\\ \n/ c\nb", "a \\ \r\n\r\nb\r\n"},
-      Row{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", "\r\n b\r\n"},
+      Row{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", " \\\r\n b\r\n"},
+      // A splice inside a block comment joins the lines around it, as in a
+      // macro's definition; the comment stands for one space.
+      Row{"SpliceInsideABlockKeepsTheLinesJoined", Remover::Cpp,
+          "#define A 1 /* x \\\n y \\ \r\n */ + 2\n#define B -/*\\\n*/-1",
+          "#define A 1  \\\r\n\\ \r\n + 2\r\n#define B - \\\r\n-1\r\n"},
+      // Nor does a comment over lines end a directive: a splice carries it on.
+      Row{"DirectiveGoesOnThroughABlockOverLines", Remover::Cpp,
+          "#define A 1 /* x\n y\n */ + 2\nint b; /* c\n d */ e",
+          "#define A 1  \\\r\n\\\r\n + 2\r\nint b; \r\n e\r\n"},
+      Row{"DirectiveOfADigraph", Remover::Cpp, "  %:define A /* x\n */ 1",
+          "  %:define A  \\\r\n 1\r\n"},
+      Row{"DirectiveGoesOnFromASplice", Remover::Cpp, "#define A \\\n 1 /* x\n */ + 2",
+          "#define A \\\r\n 1  \\\r\n + 2\r\n"},
+      Row{"HashAfterASpliceStartsNoDirective", Remover::Cpp, "a = \\\n # b /* c\n */ d",
+          "a = \\\r\n # b \r\n d\r\n"},
       Row{"DigitSeparators", Remover::Cpp, "n = 1'000'000; m = 0x1'ffu; // c",
           "n = 1'000'000; m = 0x1'ffu; \r\n"},
       Row{"SeparatorAfterNumbersDot", Remover::Cpp, "x = 7.'a// c'", "x = 7.'a\r\n"},
@@ -460,18 +475,18 @@ TEST_P(CppTrigraphRows, ReplacedOnlyWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CppTrigraphRows,
-    ::testing::Values(
-        TrigraphRow{"SplicesALineComment", "int a; // x ?\?/\nint b;\nint c;",
-                    "int a; \r\n\r\nint c;\r\n", "int a; \r\nint b;\r\nint c;\r\n"},
-        TrigraphRow{"EscapesAQuote", "s = \"a?\?/\"//b\"; // c",
-                    "s = \"a?\?/\"//b\"; \r\n", "s = \"a?\?/\"\r\n"},
-        TrigraphRow{"EscapedTrigraphSplices", "s = \"\\?\?/\n//\"; // c",
-                    "s = \"\\?\?/\r\n//\"; \r\n", "s = \"\\?\?/\r\n\r\n"},
-        TrigraphRow{"SplitsACloser", "/* a *?\?/\n/ b", "\r\n b\r\n", "\r\n\r\n"},
-        TrigraphRow{"SplicesASlashThroughBlanks", "a /\\\n?\?/ \n/ c\nb",
-                    "a \\\r\n?\?/ \r\n\r\nb\r\n", "a \\\r\n/?\?/ \r\n/ c\r\nb\r\n"},
-        TrigraphRow{"NoneInARawString", "s = R\"(?\?/)\"; // c", "s = R\"(?\?/)\"; \r\n",
-                    "s = R\"(?\?/)\"; \r\n"}),
+    ::testing::Values(TrigraphRow{"SplicesALineComment", "int a; // x ?\?/\nint b;\nint c;",
+                                  "int a; \r\n\r\nint c;\r\n", "int a; \r\nint b;\r\nint c;\r\n"},
+                      TrigraphRow{"EscapesAQuote", "s = \"a?\?/\"//b\"; // c",
+                                  "s = \"a?\?/\"//b\"; \r\n", "s = \"a?\?/\"\r\n"},
+                      TrigraphRow{"EscapedTrigraphSplices", "s = \"\\?\?/\n//\"; // c",
+                                  "s = \"\\?\?/\r\n//\"; \r\n", "s = \"\\?\?/\r\n\r\n"},
+                      TrigraphRow{"SplitsACloser", "/* a *?\?/\n/ b", " ?\?/\r\n b\r\n",
+                                  "\r\n\r\n"},
+                      TrigraphRow{"SplicesASlashThroughBlanks", "a /\\\n?\?/ \n/ c\nb",
+                                  "a \\\r\n?\?/ \r\n\r\nb\r\n", "a \\\r\n/?\?/ \r\n/ c\r\nb\r\n"},
+                      TrigraphRow{"NoneInARawString", "s = R\"(?\?/)\"; // c",
+                                  "s = R\"(?\?/)\"; \r\n", "s = R\"(?\?/)\"; \r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ColumnRow {
@@ -502,7 +517,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnRow{"LastLineOfALongComment", "x /* a\nb */ y", "x \r\n     y\r\n"},
                       ColumnRow{"CrsLeaveNoBlank", "a/*\r*/b\r\n", "a    b\r\n"},
                       ColumnRow{"LineCommentIsCut", "a // b", "a \r\n"},
-                      ColumnRow{"CloserSplitBySplice", "/* a *\\\n/ b", "\r\n  b\r\n"}),
+                      ColumnRow{"CloserSplitBySplice", "/* a *\\\n/ b", "      \\\r\n  b\r\n"},
+                      ColumnRow{"SpliceInsideABlock", "#define A /* x \\\n */ 1",
+                                "#define A      \\\r\n    1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every byte a line keeps stands in its source column, and the line reads as
@@ -534,8 +551,9 @@ TEST(LiteralFilters, KeepColumnsKeepsEveryByteInItsColumn) {
           << escaped(kept) << " vs " << escaped(removed);
     }
     ASSERT_EQ(
-        escaped(filterMixed(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
-                      source, random)),
+        escaped(
+            filterMixed(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
+                        source, random)),
         escaped(perLine(*makeLiteralFilter(Remover::Cpp, /*quickLines=*/true, /*keepColumns=*/true),
                         source)))
         << escaped(source);
@@ -847,6 +865,23 @@ TEST_P(WarningRows, NameTheMarkerThatMadeTheDifference) {
   }
 }
 
+// A closer split by a splice: the default cut drops the splice inside the
+// comment, and reads the line after it as comment.
+TEST(LiteralFilters, SplitCloserNamesBothLines) {
+  for (Path path : {Path::PerLine, Path::Bulk, Path::Mixed}) {
+    const std::vector<Reported> warnings = warningsThrough(path, Remover::Cpp, "/* a *\\\n/ b\n");
+    ASSERT_EQ(warnings.size(), 2u) << int(path);
+    EXPECT_EQ(warnings[0].line, 1u);
+    EXPECT_EQ(warnings[0].column, 7u);
+    EXPECT_EQ(warnings[0].text,
+              "block comment ends its line in a backslash: the default remover drops the splice, "
+              "so the lines it joins come apart");
+    EXPECT_EQ(warnings[1].line, 2u);
+    EXPECT_EQ(warnings[1].column, 1u);
+    EXPECT_EQ(warnings[1].text, "'*/' split by a backslash-newline ends a block comment here");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, WarningRows,
     ::testing::Values(
@@ -884,8 +919,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "also treats the next line as comment"},
         WarningRow{"OpenerInString", Remover::Cpp, "s = \"/*\";", 1, 6,
                    "'/*' inside a string literal opens a block comment here"},
-        WarningRow{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", 2, 1,
-                   "'*/' split by a backslash-newline ends a block comment here"},
+        WarningRow{"SpliceInsideABlock", Remover::Cpp, "#define A 1 /* x \\\n */ + 2", 1, 18,
+                   "block comment ends its line in a backslash: the default remover drops the "
+                   "splice, so the lines it joins come apart"},
+        WarningRow{"SpliceInsideABlockOverLines", Remover::Cpp, "int a; /* x\n y \\\n */ int b;", 2,
+                   4,
+                   "block comment ends its line in a backslash: the default remover drops the "
+                   "splice, so the lines it joins come apart"},
+        WarningRow{"BlockOverLinesInADirective", Remover::Cpp, "#define A 1 /* x\n */ + 2", 1, 13,
+                   "block comment over lines inside a directive: the default remover ends the "
+                   "directive here"},
         WarningRow{"LineEndInsideRawString", Remover::Cpp, "s = R\"(a\nb)\";", 1, 9,
                    "line ends inside a raw string literal: the space the default remover appends "
                    "goes into the string"},

@@ -95,6 +95,11 @@
         <source>第 %1 行第 %2 列：%3</source>
         <translation>Line %1, column %2: %3</translation>
     </message>
+    <message>
+        <location filename="../preview_pane.cpp"/>
+        <source>（第 %1–%2 行，共 %3 行）</source>
+        <translation> (lines %1–%2 of %3)</translation>
+    </message>
 </context>
 <context>
     <name>mcuclean::project::ProjectWindow</name>

@@ -18,7 +18,14 @@ namespace mcuclean {
 // here. The build picks one implementation per platform: file_system_posix.cpp
 // makes the POSIX calls; file_system_windows.cpp keeps the same promises with
 // Win32's own calls (CreateFileW with share modes, UTF-8 paths as UTF-16,
-// GetLastError's codes), and fails the calls that only walk or write a tree.
+// GetLastError's codes), and folder_calls_windows.cpp the calls relative to
+// an open folder with NtCreateFile from the folder's handle. There a symbolic
+// link or junction is S_IFLNK, its text as reparse_points.h says; the mode's
+// permission bits stand for the read-only, hidden and system attributes
+// (file_status.h), which fchmod sets; flock takes the folder from other runs;
+// SEEK_DATA, SEEK_HOLE and copyFileRange are not answered (the caller
+// copies), and symlinkat fails with EOPNOTSUPP where this user or the volume
+// may not make the link.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

@@ -190,6 +190,41 @@ void TestProjectDesktop::personCleansAProject() {
   QDirIterator left(large.path(QStringLiteral("clean")), {u".mcuclean-tmp*"_qs},
                     QDir::AllEntries | QDir::Hidden, QDirIterator::Subdirectories);
   QVERIFY(!left.hasNext());
+
+  // A large file's preview: while its views fill, the window answers
+  // clicks on its tabs at once.
+  SourceTree big;
+  QByteArray line = "int x; // " + QByteArray(1000, 'c') + "\n";
+  big.file(QStringLiteral("big.c"), line.repeated(int(kMostShownLines) + 5000));
+  window.sourceEdit->clear();
+  clickAt(window.sourceEdit);
+  typeText(big.source());
+  QTRY_COMPARE(window.sourceEdit->text(), big.source());
+  clickAt(window.scanButton);
+  QTRY_COMPARE_WITH_TIMEOUT(scanned.size(), 2, 60000);
+  QSignalSpy shown(&window, &ProjectWindow::previewShown);
+  clickAt(bar, bar->tabRect(0));
+  QTRY_COMPARE(window.tabs->currentWidget(), window.fileTree);
+  const QModelIndex bigRow = window.files().indexOfFile(0);
+  clickAt(window.fileTree->viewport(), window.fileTree->visualRect(bigRow), true);
+  QTRY_VERIFY_WITH_TIMEOUT(window.preview->filling() || !shown.isEmpty(), 30000);
+  slowest = 0;
+  answered = 0;
+  while (window.preview->filling() && answered < 5) {
+    const int next = window.tabs->currentIndex() == 2 ? 0 : 2;
+    QElapsedTimer clock;
+    clock.start();
+    clickAt(bar, bar->tabRect(next));
+    QTRY_COMPARE_WITH_TIMEOUT(window.tabs->currentIndex(), next, 5000);
+    slowest = std::max(slowest, clock.elapsed());
+    ++answered;
+  }
+  qInfo("a click during the preview's fill was answered within %lld ms (slowest of %d)", slowest,
+        answered);
+  QVERIFY2(answered >= 2, "the preview was filled before the clicks could be measured");
+  QVERIFY2(slowest < 200, qPrintable(QString::number(slowest)));
+  QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 30000);
+  QCOMPARE(size_t(window.preview->sourceView()->document()->blockCount()), kMostShownLines);
   window.close();
   QVERIFY(QDir::setCurrent(started));
 }

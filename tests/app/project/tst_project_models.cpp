@@ -23,6 +23,7 @@
 #include "project_program.h"
 #include "project_settings.h"
 #include "scanner.h"
+#include "shown_preview.h"
 
 using namespace mcuclean;
 using namespace mcuclean::project;
@@ -83,6 +84,10 @@ class TestProjectModels : public QObject {
   void previewPairsLines();
   void alignmentMarksTheFewestStretches_data();
   void alignmentMarksTheFewestStretches();
+  void shownStretchIsBounded_data();
+  void shownStretchIsBounded();
+  void shownLongLineIsCut_data();
+  void shownLongLineIsCut();
   void shownLineDecodesAndKeepsRanges_data();
   void shownLineDecodesAndKeepsRanges();
   void fileTreeModelHoldsTheSurveyAndTheScan();
@@ -296,6 +301,11 @@ void TestProjectModels::alignmentMarksTheFewestStretches_data() {
                                << QByteArray("[x]") + QByteArray(1500, 'a') + "[/*" +
                                       QByteArray(1500, 'b') + "*/]c "
                                << QByteArray("{y}") + QByteArray(1500, 'a') + "c ";
+  // A byte the source lacks, twice: the second is not looked for again.
+  QTest::newRow("long middle, a byte the source lacks")
+      << QByteArray("x") + longLine << QByteArray("y") + QByteArray(1500, 'a') + "yc "
+      << QByteArray("[x]") + QByteArray(1500, 'a') + "[/*" + QByteArray(1500, 'b') + "*/]c "
+      << QByteArray("{y}") + QByteArray(1500, 'a') + "{y}c ";
 }
 
 void TestProjectModels::alignmentMarksTheFewestStretches() {
@@ -308,6 +318,79 @@ void TestProjectModels::alignmentMarksTheFewestStretches() {
   alignLine(extended.toStdString(), output.toStdString(), gone, put);
   QCOMPARE(marked(extended.toStdString(), gone, '[', ']'), removed);
   QCOMPARE(marked(output.toStdString(), put, '{', '}'), added);
+}
+
+void TestProjectModels::shownStretchIsBounded_data() {
+  QTest::addColumn<int>("lines");
+  QTest::addColumn<int>("first");
+  QTest::addColumn<int>("shownFirst");
+  QTest::addColumn<int>("shownCount");
+  const int most = int(kMostShownLines);
+  QTest::newRow("small file, whole") << 10 << 0 << 0 << 10;
+  QTest::newRow("large file, from the top") << most * 2 + 5 << 0 << 0 << most;
+  QTest::newRow("large file, a stretch inside") << most * 2 + 5 << most << most << most;
+  QTest::newRow("large file, the rest") << most * 2 + 5 << most * 2 << most * 2 << 5;
+  QTest::newRow("past the end: the last stretch") << most * 2 + 5 << most * 3 << most + 5 << most;
+}
+
+// Line N of the file holds "N; // N" and a finding on every 1000th line:
+// each shown line is the file's own, with its own findings.
+void TestProjectModels::shownStretchIsBounded() {
+  QFETCH(int, lines);
+  QFETCH(int, first);
+  QFETCH(int, shownFirst);
+  QFETCH(int, shownCount);
+  tree::FilePreview preview;
+  for (int n = 1; n <= lines; ++n) {
+    preview.source += std::to_string(n) + "; // " + std::to_string(n) + "\n";
+    preview.output += std::to_string(n) + "; \r\n";
+    if (n % 1000 == 0) preview.warnings.push_back({size_t(n), 1, "w"});
+  }
+  const ShownPreview shown = shownPreviewOf(preview, size_t(first));
+  QCOMPARE(shown.paired.total, size_t(lines));
+  QCOMPARE(shown.paired.first, size_t(shownFirst));
+  QCOMPARE(shown.paired.lines.size(), size_t(shownCount));
+  for (size_t i = 0; i < shown.paired.lines.size(); ++i) {
+    const PreviewLine& line = shown.paired.lines[i];
+    const size_t n = size_t(shownFirst) + i + 1;
+    QCOMPARE(line.number, n);
+    QCOMPARE(line.source, std::to_string(n) + "; // " + std::to_string(n));
+    QCOMPARE(line.warnings.size(), size_t(n % 1000 == 0));
+  }
+}
+
+void TestProjectModels::shownLongLineIsCut_data() {
+  QTest::addColumn<QByteArray>("source");
+  QTest::addColumn<bool>("cut");
+  QTest::addColumn<QByteArray>("shownEnd");
+  const QByteArray filler(int(kMostShownLineBytes) - 2, 'a');
+  QTest::newRow("just fits") << filler + "/*" << false << QByteArray("aa[/*]");
+  QTest::newRow("comment past the bound")
+      << filler + "bb//" + QByteArray(5000, 'c') << true << QByteArray("abb");
+  QTest::newRow("comment over the bound")
+      << filler + "//" + QByteArray(5000, 'c') << true << QByteArray("aa[//]");
+  // "注" is three bytes: the cut goes before it, not into it.
+  QTest::newRow("character over the bound") << filler + "b注//" << true << QByteArray("aab");
+}
+
+// A line longer than the bound is shown up to it, with the marks that lie
+// before it.
+void TestProjectModels::shownLongLineIsCut() {
+  QFETCH(QByteArray, source);
+  QFETCH(bool, cut);
+  QFETCH(QByteArray, shownEnd);
+  tree::FilePreview preview;
+  preview.source = source.toStdString() + "\n";
+  const int comment = source.indexOf("/");
+  preview.output = source.left(comment).toStdString() + " \r\n";
+  const ShownPreview shown = shownPreviewOf(preview, 0);
+  QCOMPARE(shown.paired.lines.size(), size_t{1});
+  const PreviewLine& line = shown.paired.lines[0];
+  QCOMPARE(line.cut, cut);
+  QVERIFY(line.source.size() <= kMostShownLineBytes);
+  QVERIFY(line.output.size() <= kMostShownLineBytes);
+  const QByteArray marks = marked(line.source, line.removed, '[', ']');
+  QVERIFY2(marks.endsWith(shownEnd), marks.right(20).constData());
 }
 
 void TestProjectModels::shownLineDecodesAndKeepsRanges_data() {

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <deque>
 
 #include "project_fixture.h"
@@ -68,6 +69,17 @@ void writeFixture(const SourceTree& tree) {
   tree.file(QStringLiteral(".git/HEAD"), "ref: refs/heads/main\n");
 }
 
+// The text under each mark of a preview's side, in order.
+QStringList marksOf(QPlainTextEdit* side) {
+  QStringList marks;
+  for (QTextBlock block = side->document()->firstBlock(); block.isValid(); block = block.next()) {
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+      marks << block.text().mid(range.start, range.length);
+    }
+  }
+  return marks;
+}
+
 }  // namespace
 
 class TestProjectWindow : public QObject {
@@ -83,6 +95,7 @@ class TestProjectWindow : public QObject {
   void scanFillsTheTreeAndTheFindings();
   void previewShowsTheFileSideBySide();
   void findingJumpsToItsLine();
+  void largeFileShowsAStretchFilledInSteps();
   void runWritesWhatTheCommandLineWrites_data();
   void runWritesWhatTheCommandLineWrites();
   void runOverUsrIncludeWritesWhatTheCommandLineWrites();
@@ -249,11 +262,7 @@ void TestProjectWindow::previewShowsTheFileSideBySide() {
   QCOMPARE(pane->sourceView()->document()->findBlockByNumber(1).text(),
            u"two */ int b; // 注解"_qs);
   QCOMPARE(pane->outputView()->document()->findBlockByNumber(1).text(), u" int b; "_qs);
-  QStringList marks;
-  for (const QTextEdit::ExtraSelection& mark : pane->sourceView()->extraSelections()) {
-    marks << mark.cursor.selectedText();
-  }
-  QCOMPARE(marks, (QStringList{u"/* one"_qs, u"two */"_qs, u"// 注解"_qs}));
+  QCOMPARE(marksOf(pane->sourceView()), (QStringList{u"/* one"_qs, u"two */"_qs, u"// 注解"_qs}));
   pane->encodingBox()->setCurrentIndex(1);  // UTF-8 as asked: the byte pair is not
   QCOMPARE(pane->shownEncoding(), TextEncoding::Utf8);
   QVERIFY(pane->sourceView()->document()->findBlockByNumber(1).text().contains(QChar(0xfffd)));
@@ -289,6 +298,55 @@ void TestProjectWindow::findingJumpsToItsLine() {
   QCOMPARE(window->preview->outputView()->textCursor().blockNumber(), 300);
   QCOMPARE(window->preview->findingsList()->count(), 1);
   QVERIFY(window->preview->findingsList()->item(0)->text().startsWith(u"第 301 行第 12 列："));
+  window->close();
+}
+
+// Line N holds "int xN; // N"; a finding far down the file, past the first
+// stretch shown.
+void TestProjectWindow::largeFileShowsAStretchFilledInSteps() {
+  SourceTree tree;
+  const size_t total = 3 * kMostShownLines;
+  const size_t farLine = total - 100;
+  QByteArray source;
+  for (size_t n = 1; n <= total; ++n) {
+    source += n == farLine
+                  ? QByteArray("puts(\"http://x\");\n")
+                  : "int x" + QByteArray::number(n) + "; // " + QByteArray::number(n) + "\n";
+  }
+  tree.file(QStringLiteral("big.c"), source);
+  auto window = makeWindow();
+  setFolders(*window, tree.source(), tree.path(QStringLiteral("out")));
+  scan(*window);
+  PreviewPane* pane = window->preview;
+  QSignalSpy shownPreviews(window.get(), &ProjectWindow::previewShown);
+  QSignalSpy grew(pane->sourceView()->document(), &QTextDocument::blockCountChanged);
+  window->tabs->setCurrentWidget(pane);
+  window->fileTree->setCurrentIndex(window->files().indexOfFile(0));
+  QTRY_COMPARE_WITH_TIMEOUT(shownPreviews.size(), 1, 30000);
+  QVERIFY2(grew.size() > 3, qPrintable(QString::number(grew.size())));  // in steps, not at once
+  QCOMPARE(size_t(pane->sourceView()->document()->blockCount()), kMostShownLines);
+  QCOMPARE(size_t(pane->outputView()->document()->blockCount()), kMostShownLines);
+  QCOMPARE(pane->sourceView()->document()->lastBlock().text(),
+           u"int x%1; // %1"_qs.arg(kMostShownLines));
+  QCOMPARE(marksOf(pane->outputView()).size(), qsizetype{0});
+  QCOMPARE(marksOf(pane->sourceView()).size(), qsizetype(kMostShownLines));
+  QVERIFY2(window->findChild<QLabel*>(u"previewTitle"_qs)
+               ->text()
+               .endsWith(u"（第 1–%1 行，共 %2 行）"_qs.arg(kMostShownLines).arg(total)),
+           qPrintable(window->findChild<QLabel*>(u"previewTitle"_qs)->text()));
+
+  // The finding opens the stretch around its line, there.
+  QCOMPARE(window->findings().rowCount(), 1);
+  window->tabs->setCurrentWidget(window->findingsView);
+  const QModelIndex finding = window->findings().index(0, FindingsModel::Text);
+  QTest::mouseClick(window->findingsView->viewport(), Qt::LeftButton, {},
+                    window->findingsView->visualRect(finding).center());
+  QTRY_COMPARE_WITH_TIMEOUT(shownPreviews.size(), 2, 30000);
+  QVERIFY(pane->showsLine(farLine));
+  QCOMPARE(pane->sourceView()->textCursor().block().text(), u"puts(\"http://x\");"_qs);
+  QCOMPARE(pane->outputView()->textCursor().blockNumber(),
+           pane->sourceView()->textCursor().blockNumber());
+  QCOMPARE(pane->findingsList()->count(), 1);
   window->close();
 }
 
