@@ -62,9 +62,13 @@ struct KeptReport::Queues {
   WaitingOutputs literalOutputs;
   WaitingOutputs writtenOutputs;  // when writtenKeeper_ is set
   std::deque<KeptSpans> writtenSpans;
-  std::deque<KeptSpans> spans;            // of each line in `literalOutputs`
-  std::deque<std::vector<Cause>> causes;  // noted while each line was read
-  std::vector<Cause> reported;            // the causes of the line being reported
+  std::deque<KeptSpans> spans;  // of each line in `literalOutputs`
+  // The causes noted while a line was read, of the lines that have any, by
+  // the line's number: most lines have none.
+  std::deque<std::pair<size_t, std::vector<Cause>>> causes;
+  size_t linesAdded = 0;
+  size_t linesReported = 0;
+  std::vector<Cause> reported;  // the causes of the line being reported
 };
 
 namespace {
@@ -180,7 +184,9 @@ void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
   if (writtenKeeper_)
     writtenKeeper_->addLine(
         extended, [&](std::string& output, KeptSpans& spans) { takeWritten(output, spans); });
-  queues_->causes.push_back(literalReader_->takeCauses());
+  std::vector<Cause> causes = literalReader_->takeCauses();
+  if (!causes.empty()) queues_->causes.emplace_back(queues_->linesAdded, std::move(causes));
+  ++queues_->linesAdded;
   // Reported at once, the line is read where the caller holds it; a line that
   // waits for a later one is copied.
   report(write);
@@ -229,8 +235,12 @@ void KeptReport::report(const KeptLineSink& write) {
          (!writtenKeeper_ || !queues.writtenOutputs.empty())) {
     spans_ = std::move(queues.spans.front());
     queues.spans.pop_front();
-    queues.reported = std::move(queues.causes.front());
-    queues.causes.pop_front();
+    queues.reported.clear();
+    if (!queues.causes.empty() && queues.causes.front().first == queues.linesReported) {
+      queues.reported = std::move(queues.causes.front().second);
+      queues.causes.pop_front();
+    }
+    ++queues.linesReported;
     // Every line before the current one waits in the queue.
     const bool queued = !queues.lines.empty();
     if (!queued) currentWaits_ = false;
