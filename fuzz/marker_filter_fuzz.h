@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "strip/line_shape.h"
+#include "strip/marker_scan.h"
 
 namespace mcuclean::fuzz {
 
@@ -31,6 +33,19 @@ inline void checkMarkerFilter(Remover remover, std::string_view marker, const ui
   plain.resize(bulk::plainMarkerLines(marker, input.bytes, plain.data()) - plain.data());
   requirePlainAgrees(input.bytes, plain, expected);
   requireBulkAgrees(*filter, lines, input, expected);
+
+  // The scan in the quote-aware shape against its plain loop.
+  std::string quoteAware(maxBulkOutput(input.bytes.size()), '\0');
+  std::string quoteAwarePlain = quoteAware;
+  quoteAware.resize((remover == Remover::A51
+                         ? bulk::a51ScanLines(input.bytes, quoteAware.data(), kQuoteAwareShape)
+                         : bulk::delphiScanLines(input.bytes, quoteAware.data(), kQuoteAwareShape)) -
+                    quoteAware.data());
+  quoteAwarePlain.resize(
+      bulk::plainMarkerLines(marker, input.bytes, quoteAwarePlain.data(), kQuoteAwareShape) -
+      quoteAwarePlain.data());
+  require(quoteAware == quoteAwarePlain, "quote-aware scan and its plain loop disagree",
+          input.bytes);
 }
 
 }  // namespace mcuclean::fuzz

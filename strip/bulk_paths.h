@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "strip/line_shape.h"
+
 namespace mcuclean::bulk {
 
 // The plain loops follow the contract of LineFilter::filterLines: `raw` holds
@@ -17,8 +19,11 @@ namespace mcuclean::bulk {
 // plainest form; they serve where no vector target fits the processor, and as
 // the reference the tests hold every vector scan to.
 
-// A51 and Delphi: each line cut at the first `marker`.
-char* plainMarkerLines(std::string_view marker, std::string_view raw, char* out);
+// A51 and Delphi: each line cut at the first `marker`, in `shape` (in the
+// default one also at its first NUL, and the appended space where no marker
+// or NUL cut it).
+char* plainMarkerLines(std::string_view marker, std::string_view raw, char* out,
+                       LineShape shape = kDefaultShape);
 
 // C/C++: `inside` is the block state before raw, and after it on return.
 char* plainCppLines(std::string_view raw, char* out, bool& inside);

@@ -81,6 +81,7 @@ MCUCLEAN_INLINE bool endsInBlank(const char* from, const char* end) {
 struct LineShape {
   bool blankAppended;  // a line no comment cut gets one space before its line end
   bool nulEndsLine;    // the output of a line ends before its first NUL
+  friend constexpr bool operator==(LineShape, LineShape) = default;
 };
 inline constexpr LineShape kDefaultShape{true, true};
 inline constexpr LineShape kQuoteAwareShape{false, false};

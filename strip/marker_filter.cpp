@@ -15,12 +15,14 @@ namespace mcuclean {
 
 namespace {
 
-// What an extended line keeps: the bytes before its first `marker`, or all of
-// them, and of those the ones before the first NUL (the line buffer keeps a
-// text only up to its first NUL byte).
-std::string_view keptBeforeMarker(std::string_view extended, std::string_view marker) {
+// What a line keeps (extended, where the shape appends the space): the bytes
+// before its first `marker`, or all of them, and of those, in the default
+// shape, the ones before the first NUL (the line buffer keeps a text only up
+// to its first NUL byte).
+std::string_view keptBeforeMarker(std::string_view extended, std::string_view marker,
+                                  LineShape shape = kDefaultShape) {
   const std::string_view kept = extended.substr(0, extended.find(marker));
-  return kept.substr(0, kept.find('\0'));
+  return shape.nulEndsLine ? kept.substr(0, kept.find('\0')) : kept;
 }
 
 struct Semicolon : A51Marker {
@@ -80,10 +82,10 @@ std::unique_ptr<CommentReader> makeMarkerCommentReader(Remover remover) {
 
 namespace bulk {
 
-char* plainMarkerLines(std::string_view marker, std::string_view raw, char* out) {
+char* plainMarkerLines(std::string_view marker, std::string_view raw, char* out, LineShape shape) {
   forEachLine(raw, [&](std::string_view line) {
-    const std::string extended = std::string(line) + ' ';
-    const std::string_view kept = keptBeforeMarker(extended, marker);
+    const std::string extended = std::string(line) + (shape.blankAppended ? " " : "");
+    const std::string_view kept = keptBeforeMarker(extended, marker, shape);
     out = std::copy(kept.begin(), kept.end(), out);
     *out++ = '\r';
     *out++ = '\n';

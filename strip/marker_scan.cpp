@@ -26,26 +26,30 @@ namespace {
 #if MCUCLEAN_NO_VECTORS
 
 char* a51Lines(std::string_view raw, char* out) {
-  return bulk::plainMarkerLines(A51Marker::kText, raw, out);
+  return bulk::plainMarkerLines(A51Marker::kText, raw, out, kDefaultShape);
+}
+char* a51QuoteAwareLines(std::string_view raw, char* out) {
+  return bulk::plainMarkerLines(A51Marker::kText, raw, out, kQuoteAwareShape);
 }
 char* delphiLines(std::string_view raw, char* out) {
-  return bulk::plainMarkerLines(DelphiMarker::kText, raw, out);
+  return bulk::plainMarkerLines(DelphiMarker::kText, raw, out, kDefaultShape);
+}
+char* delphiQuoteAwareLines(std::string_view raw, char* out) {
+  return bulk::plainMarkerLines(DelphiMarker::kText, raw, out, kQuoteAwareShape);
 }
 
 #else
 
 // Where a line-comment marker may start in a 64-byte block.
 struct BlockMarks {
-  uint64_t cut;        // a marker or a NUL starts here: the rest of the line is dropped
+  uint64_t cut;        // a marker starts here: the rest of the line is dropped
   uint64_t uncertain;  // a marker's first byte followed by CR: whether it is a marker depends
                        // on the next byte that is not a CR
 };
 
 struct SemicolonMarker : A51Marker {
   static constexpr char kLast = kText.back();
-  static HWY_INLINE BlockMarks marks(const char* p) {
-    return {Blocks::equal(p, ';') | Blocks::equal(p, '\0'), 0};
-  }
+  static HWY_INLINE BlockMarks marks(const char* p) { return {Blocks::equal(p, ';'), 0}; }
 };
 
 struct DoubleSlashMarker : DelphiMarker {
@@ -55,13 +59,15 @@ struct DoubleSlashMarker : DelphiMarker {
     const uint64_t slash = Blocks::equal(p, '/');
     const uint64_t nextSlash = Blocks::equal(p + 1, '/');
     const uint64_t nextCr = Blocks::equal(p + 1, '\r');
-    return {(slash & nextSlash) | Blocks::equal(p, '\0'), slash & nextCr};
+    return {slash & nextSlash, slash & nextCr};
   }
 };
 
 // The bytes of a 64-byte block that the marker scan stops at.
 struct Block {
-  uint64_t valid, lf, cr, cut, uncertain;
+  uint64_t valid, lf, cr;
+  uint64_t cut;  // a marker, or a NUL where the shape ends a line there
+  uint64_t uncertain;
   uint64_t crBeforeLf;  // LFs that have a CR right before them in the block
 };
 
@@ -69,9 +75,19 @@ struct Block {
 // In the usual block (CRs only right before an LF, no marker split by a CR)
 // each step handles a whole line: its text runs from its start to its first
 // cut or its end, whichever comes first, and is copied 64 bytes at a time.
-// Other blocks go byte event by byte event.
-template <class Marker>
+// Other blocks go byte event by byte event. Each line is written in the
+// quote-aware shape or the default one (kShape).
+template <class Marker, bool kQuoteAware>
 struct MarkerScan {
+  static constexpr LineShape kShape = kQuoteAware ? kQuoteAwareShape : kDefaultShape;
+
+  // putLineEnd in kShape. Chosen at compile time rather than through the
+  // shape's flag, which costs the default scan a branch per line.
+  static HWY_INLINE char* endLine(char* out, bool whole) {
+    if constexpr (kShape.blankAppended) return putLineEnd(out, whole);
+    return putLineEnd(out, false);
+  }
+
   static char* lines(std::string_view raw, char* out) {
     const char* p = raw.data();
     const char* const end = p + raw.size();
@@ -90,7 +106,7 @@ struct MarkerScan {
       p += len;
     }
     // A last piece without LF is a line all the same.
-    if (!raw.empty() && raw.back() != '\n') out = putLineEnd(out, copying);
+    if (!raw.empty() && raw.back() != '\n') out = endLine(out, copying);
     return out;
   }
 
@@ -100,7 +116,9 @@ struct MarkerScan {
     b.lf = Blocks::equal(block, '\n') & b.valid;
     b.cr = Blocks::equal(block, '\r') & b.valid;
     const BlockMarks marks = Marker::marks(block);
-    b.cut = marks.cut & b.valid;
+    uint64_t cut = marks.cut;
+    if constexpr (kShape.nulEndsLine) cut |= Blocks::equal(block, '\0');
+    b.cut = cut & b.valid;
     b.uncertain = marks.uncertain & b.valid;
     b.crBeforeLf = (b.cr << 1) & b.lf;
     return b;
@@ -117,7 +135,7 @@ struct MarkerScan {
         const unsigned stop = cuts ? blocks::lowest(cuts) : textEnd;
         Blocks::copy64(out, block + pos);
         out += stop - pos;
-        out = putLineEnd(out, cuts == 0);
+        out = endLine(out, cuts == 0);
       } else {
         out[0] = '\r';
         out[1] = '\n';
@@ -162,7 +180,7 @@ struct MarkerScan {
       out += at - pos;
       const uint64_t bit = uint64_t{1} << at;
       if (b.lf & bit) {
-        out = putLineEnd(out, true);
+        out = endLine(out, true);
       } else if (b.cr & bit) {
         // not part of the line
       } else if ((b.uncertain & bit) && !markerAcrossCr(p + at, end)) {
@@ -184,10 +202,16 @@ struct MarkerScan {
 };
 
 char* a51Lines(std::string_view raw, char* out) {
-  return MarkerScan<SemicolonMarker>::lines(raw, out);
+  return MarkerScan<SemicolonMarker, false>::lines(raw, out);
+}
+char* a51QuoteAwareLines(std::string_view raw, char* out) {
+  return MarkerScan<SemicolonMarker, true>::lines(raw, out);
 }
 char* delphiLines(std::string_view raw, char* out) {
-  return MarkerScan<DoubleSlashMarker>::lines(raw, out);
+  return MarkerScan<DoubleSlashMarker, false>::lines(raw, out);
+}
+char* delphiQuoteAwareLines(std::string_view raw, char* out) {
+  return MarkerScan<DoubleSlashMarker, true>::lines(raw, out);
 }
 
 #endif
@@ -203,16 +227,24 @@ namespace mcuclean::bulk {
 namespace {
 
 HWY_EXPORT(a51Lines);
+HWY_EXPORT(a51QuoteAwareLines);
 HWY_EXPORT(delphiLines);
+HWY_EXPORT(delphiQuoteAwareLines);
 
 }  // namespace
 
-char* a51ScanLines(std::string_view raw, char* out) {
-  return HWY_DYNAMIC_DISPATCH(a51Lines)(raw, out);
+// The scans are compiled for the two shapes the filters write; any other
+// takes the plain loop.
+char* a51ScanLines(std::string_view raw, char* out, LineShape shape) {
+  if (shape == kDefaultShape) return HWY_DYNAMIC_DISPATCH(a51Lines)(raw, out);
+  if (shape == kQuoteAwareShape) return HWY_DYNAMIC_DISPATCH(a51QuoteAwareLines)(raw, out);
+  return plainMarkerLines(A51Marker::kText, raw, out, shape);
 }
 
-char* delphiScanLines(std::string_view raw, char* out) {
-  return HWY_DYNAMIC_DISPATCH(delphiLines)(raw, out);
+char* delphiScanLines(std::string_view raw, char* out, LineShape shape) {
+  if (shape == kDefaultShape) return HWY_DYNAMIC_DISPATCH(delphiLines)(raw, out);
+  if (shape == kQuoteAwareShape) return HWY_DYNAMIC_DISPATCH(delphiQuoteAwareLines)(raw, out);
+  return plainMarkerLines(DelphiMarker::kText, raw, out, shape);
 }
 
 }  // namespace mcuclean::bulk

@@ -27,9 +27,7 @@ const char* findLineMarker(const char* from, const char* to, const char* end) {
 
 using Comment = PascalStanding::Comment;
 
-class PascalFilter final : public ScanningFilter,
-                           public PascalPlace,
-                           private pascal::QuickLinesHost {
+class PascalFilter final : public ScanningFilter, public PascalPlace, private QuickLinesHost {
  public:
   explicit PascalFilter(const PascalReading& reading)
       : ScanningFilter(reading.quickLines), reading_(reading) {

@@ -16,6 +16,7 @@
 #include "strip/byte_blocks-inl.h"
 #include "strip/byte_blocks.h"
 #include "strip/line_shape.h"
+#include "strip/quick_scan-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace mcuclean::pascal::HWY_NAMESPACE {
@@ -111,124 +112,31 @@ QuickMarks MarksAt(const char* p, const char* end, bool removeComments) {
 
 // What the scan reads: whether comments are removed, and the markers that a
 // string or kept comment may not hold on a usual line (all of them while
-// causes are noted, else none).
+// causes are noted, else none); the marks of a block as the block loop of
+// "strip/quick_scan-inl.h" asks for them.
 struct Reading {
   bool removeComments;
   uint64_t spannedCuts;
-  bool blank;  // a line no marker cut gets the appended space
-};
 
-HWY_INLINE QuickMarks readingMarks(const char* p, const char* end, const Reading& r) {
-  QuickMarks m = blockMarks(p, end, r.removeComments);
-  m.spannedCuts = m.cut & r.spannedCuts;
-  return m;
-}
-
-// The marks of a block whose 65 bytes from p lie before end.
-HWY_INLINE void farMarks(const char* p, const char* end, const Reading& r, QuickMarks& m) {
+  HWY_INLINE QuickMarks at(const char* p, const char* end) const {
+    QuickMarks m = blockMarks(p, end, removeComments);
+    m.spannedCuts = m.cut & spannedCuts;
+    return m;
+  }
+  HWY_INLINE void far(const char* p, QuickMarks& m) const {
 #if MCUCLEAN_NO_VECTORS
-  m = marksScalar(p, end, r.removeComments);
+    m = marksScalar(p, p + 65, removeComments);
 #else
-  (void)end;
-  marksOfBlock(p, r.removeComments, m);
+    marksOfBlock(p, removeComments, m);
 #endif
-  m.spannedCuts = m.cut & r.spannedCuts;
-}
-
-// The marks of the window from a line's start, which
-// quick::usualLineFromItsStart reads as a filter's marks of an index's
-// window. Not inlined, as that function is not.
-struct LineStartWindows {
-  const char* end;
-  Reading reading;
-  HWY_NOINLINE QuickMarks windowAt(const char* p) const { return readingMarks(p, end, reading); }
-};
-struct MarksAsFound {
-  static const QuickMarks& marks(const QuickMarks& m) { return m; }
-};
-
-// quick::usualLineFromItsStart for a line whose 65 bytes from its start lie
-// before end; `out` is where its output begins, and moves to its end.
-HWY_INLINE const char* farLineFromItsStart(const char* lineStart, const char* end, const Reading& r,
-                                           char*& out) {
-  QuickMarks m;
-  farMarks(lineStart, end, r, m);
-  return quick::usualLineOfWindow<true>(m, lineStart, end, out, r.blank);
-}
-
-// The blocks from s.block on through quick::usualLinesOfBlock, each block's
-// marks found where the scan reads them. kFar: only the blocks that lie 128
-// bytes or more before end, so that every block is read and every piece
-// copied 64 bytes at once and nothing is called: the compares' needles stay in
-// registers. True when the line in hand needs more than its block, at
-// s.lineStart; false when the blocks ran out.
-template <bool kFar>
-HWY_INLINE bool usualLinesOfBlocks(quick::Scan& scan, const char* end, const Reading& r) {
-  quick::Scan s = scan;  // in registers while the blocks go by
-  bool slow = false;
-  while (kFar ? end - s.block >= 128 : s.block < end) {
-    QuickMarks m;
-    if constexpr (kFar) {
-      farMarks(s.block, end, r, m);
-    } else {
-      m = readingMarks(s.block, end, r);
-    }
-    if (quick::usualLinesOfBlock<kFar>(m, end, s)) {
-      if constexpr (kFar) {
-        // A string or comment carried over the block's end: the line seen
-        // from its start, as quick::usualLineFromItsStart sees it, without a
-        // call. The 65 bytes from the line's start lie before end.
-        if (const char* next = farLineFromItsStart(s.lineStart, end, r, s.lineOut)) {
-          s.out = s.lineOut;
-          ++s.quick;
-          const char* const begin = s.block;
-          quick::goOnAt(s, begin, next);
-          continue;
-        }
-      }
-      slow = true;
-      break;
-    }
-    s.block += 64;
-    s.pos = 0;
+    m.spannedCuts = m.cut & spannedCuts;
   }
-  scan = s;
-  return slow;
-}
-
-// What quick::runScan reads the blocks with: the far ones first, then the
-// last ones. A call each time: the loop that calls it is compiled for no
-// target, so it cannot inline the compares; the blocks go by inside.
-struct PascalBlocks {
-  const char* end;
-  Reading reading;
-  LineStartWindows windows;
-
-  bool scanBlocks(quick::Scan& s) {
-    return usualLinesOfBlocks<true>(s, end, reading) || usualLinesOfBlocks<false>(s, end, reading);
-  }
-  const char* usualLineFromItsStart(const char* lineStart, char*& out, bool blank) {
-    return quick::usualLineFromItsStart(MarksAsFound(), windows, lineStart, end, out, blank);
-  }
-};
-
-// The host as quick::runScan asks for a filter.
-struct HostLines {
-  QuickLinesHost& host;
-  size_t& lines;
-  bool quickAt() const { return host.quickAt(); }
-  const char* eventLine(const char* lineStart, char*& out) {
-    return host.eventLine(lineStart, out);
-  }
-  void quickLinesDone(size_t count) { lines += count; }
 };
 
 char* QuickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
                  bool removeComments, bool noting, bool blank, size_t& lines) {
-  const Reading r{removeComments, noting ? ~uint64_t{0} : 0, blank};
-  PascalBlocks blocks{end, r, LineStartWindows{end, r}};
-  HostLines filter{host, lines};
-  return quick::runScan(filter, blocks, begin, end, out, blank);
+  const Reading r{removeComments, noting ? ~uint64_t{0} : 0};
+  return quick::HWY_NAMESPACE::scanFoundBlocks(host, r, begin, end, out, blank, lines);
 }
 
 #if MCUCLEAN_NO_VECTORS

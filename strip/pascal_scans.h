@@ -35,18 +35,6 @@ QuickMarks marksScalar(const char* p, const char* end, bool removeComments);
 // The same on the best vector target.
 QuickMarks marksAt(const char* p, const char* end, bool removeComments);
 
-// What the scan asks of the filter, as quickLines does.
-class QuickLinesHost {
- public:
-  // Whether its state lets the next line go the usual way.
-  virtual bool quickAt() const = 0;
-  // Its own reading of one line; returns where the next line starts.
-  virtual const char* eventLine(const char* lineStart, char*& out) = 0;
-
- protected:
-  ~QuickLinesHost() = default;
-};
-
 // quickLines over [begin, end) into out with the marks of marksScalar, on the
 // best vector target; returns the output's end and adds the lines taken the
 // usual way to `lines`, each before the next line the host reads itself. With

@@ -132,7 +132,7 @@ template <bool kWide>
     out = copyPiece(out, lineStart, end, 0, firstCut, to);
   }
   out -= (cuts == 0) & ((m.cr << 1 >> to) & 1);
-  out = putLineEnd(out, !cuts && blank);
+  out = putLineEnd(out, (cuts == 0) & blank);
   return lineStart + to + 1;
 }
 
@@ -207,7 +207,7 @@ template <bool kWide>
       return false;
     }
     s.out -= (cuts == 0) & ((lfAfterCr >> to) & 1);
-    s.out = putLineEnd(s.out, !cuts && s.blank);
+    s.out = putLineEnd(s.out, (cuts == 0) & s.blank);
     ++s.quick;
     s.pos = to + 1;
     s.lineStart = s.block + s.pos;
@@ -292,7 +292,10 @@ struct IndexedBlocks {
   Index& index;
   const char* end;
 
+  // The blocks 128 bytes or more before end copy each piece 64 bytes at once.
   bool scanBlocks(Scan& s) {
+    for (; end - s.block >= 128; s.block += 64, s.pos = 0)
+      if (usualLinesOfBlock<true>(filter.marks(index.blockAt(s.block)), end, s)) return true;
     for (; s.block < end; s.block += 64, s.pos = 0)
       if (usualLinesOfBlock<false>(filter.marks(index.blockAt(s.block)), end, s)) return true;
     return false;
@@ -304,6 +307,19 @@ struct IndexedBlocks {
 };
 
 }  // namespace quick
+
+// What a scan whose marks are found from each block's bytes
+// ("strip/quick_scan-inl.h") asks of the filter, as quickLines does.
+class QuickLinesHost {
+ public:
+  // Whether its state lets the next line go the usual way.
+  virtual bool quickAt() const = 0;
+  // Its own reading of one line; returns where the next line starts.
+  virtual const char* eventLine(const char* lineStart, char*& out) = 0;
+
+ protected:
+  ~QuickLinesHost() = default;
+};
 
 // Runs the scan over [begin, end), whole lines as the bulk path gets them,
 // into `out`; returns the output's end. Filter provides:

@@ -8,9 +8,10 @@
 #include <utility>
 
 #include "strip/byte_search.h"
-#include "strip/filters.h"
 #include "strip/line_shape.h"
+#include "strip/marker_scan.h"
 #include "strip/quick_lines.h"
+#include "strip/quote_scans.h"
 #include "strip/scanning_filter.h"
 
 namespace mcuclean {
@@ -22,7 +23,14 @@ struct A51Language : A51Marker {
   // An assembler that runs the C preprocessor joins the next line to a
   // comment ending in a backslash.
   static constexpr bool kSpliceMatters = true;
-  static constexpr Remover kRemover = Remover::A51;
+  static char* scanLines(std::string_view raw, char* out, LineShape shape) {
+    return bulk::a51ScanLines(raw, out, shape);
+  }
+  static constexpr bool kOwnScan = true;
+  static char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
+                          bool blank, size_t& lines) {
+    return a51::quickLines(host, begin, end, out, blank, lines);
+  }
   using Index = search::BlockIndex<'\n', '\r', '\0', ';', '\'', '"'>;
   static const char* findQuote(const char* p, const char* end) {
     return search::findAny<'\'', '"'>(p, end);
@@ -48,7 +56,10 @@ struct A51Language : A51Marker {
 
 struct DelphiLanguage : DelphiMarker {
   static constexpr bool kSpliceMatters = false;
-  static constexpr Remover kRemover = Remover::Delphi;
+  static char* scanLines(std::string_view raw, char* out, LineShape shape) {
+    return bulk::delphiScanLines(raw, out, shape);
+  }
+  static constexpr bool kOwnScan = false;
   static const char* findQuote(const char* p, const char* end) {
     return search::findAny<'\''>(p, end);
   }
@@ -100,10 +111,9 @@ const char* markerAt(const char* at, const char* end) {
 }
 
 template <class Language>
-class QuoteFilter final : public ScanningFilter {
+class QuoteFilter final : public ScanningFilter, private QuickLinesHost {
  public:
-  explicit QuoteFilter(bool quickLines)
-      : ScanningFilter(quickLines), default_(makeLineFilter(Language::kRemover)) {}
+  explicit QuoteFilter(bool quickLines) : ScanningFilter(quickLines) {}
 
   void reset() override { lines_ = 0; }
 
@@ -111,9 +121,7 @@ class QuoteFilter final : public ScanningFilter {
     forgetColumns();
     const char* p = raw.data();
     const char* const end = p + raw.size();
-    // The default filter's scan writes the default shape only.
-    if (quickLines_ && !readingComments() && shape_.blankAppended && shape_.nulEndsLine)
-      return byStretches(p, end, out);
+    if (quickLines_ && !readingComments()) return byStretches(p, end, out);
     return read(p, end, out);
   }
 
@@ -123,11 +131,11 @@ class QuoteFilter final : public ScanningFilter {
   std::optional<bool> blockStateBetweenLines() const override { return false; }
 
   // What quickLines asks of the filter.
-  bool quickAt() const { return true; }
+  bool quickAt() const override { return true; }
   QuickMarks marks(const typename Language::Index::Window& w) const {
     return Language::quickMarks(w);
   }
-  const char* eventLine(const char* lineStart, char*& out) {
+  const char* eventLine(const char* lineStart, char*& out) override {
     return eventLine(*index_, lineStart, end_, out);
   }
   void quickLinesDone(size_t count) { lines_ += count; }
@@ -135,37 +143,45 @@ class QuoteFilter final : public ScanningFilter {
  private:
   // Shorter stretches without quotes go through the reading with the quotes
   // around them: each switch of scans costs a call and a new index.
-  static constexpr size_t kShortestStretch = 4096;
+  static constexpr size_t kProbe = 2048;
 
   // A line without a quote holds nothing but what the default filter cuts at,
   // and is cut the same way: the stretches of such lines go through the
-  // default filter's scan, which need not look for quotes, and the lines
-  // with quotes through this reading. While causes are noted, a line with a
-  // NUL, or for A51 a backslash, goes through this reading too, since a NUL
-  // and a comment ending in a backslash are noted, and the lines of the
-  // stretches are counted for the causes after them.
+  // default filter's scan in this filter's shape, which need not look for
+  // quotes, and the lines with quotes through this reading. While causes are
+  // noted, a line with a NUL, or for A51 a backslash, goes through this
+  // reading too, since a NUL and a comment ending in a backslash are noted,
+  // and the lines of the stretches are counted for the causes after them.
   char* byStretches(const char* p, const char* end, char* out) {
     while (p < end) {
       const char* quote = findStop(p, end);
       const char* const readFrom = quote == end ? end : lineStartOf(p, quote);
       if (readFrom != p) {
-        out = default_->filterLines({p, static_cast<size_t>(readFrom - p)}, out);
+        out = Language::scanLines({p, static_cast<size_t>(readFrom - p)}, out, shape_);
         // A last line without LF counts too.
         if (noting_) lines_ += countLineFeeds(p, readFrom) + (readFrom[-1] != '\n');
       }
       if (quote == end) break;
-      const char* readTo = lineAfter(quote, end);
-      while (readTo < end) {
-        const char* limit =
-            static_cast<size_t>(end - readTo) > kShortestStretch ? readTo + kShortestStretch : end;
-        const char* next = findStop(readTo, limit);
-        if (next == limit) break;
-        readTo = lineAfter(next, end);
-      }
+      const char* const readTo = readingEnd(quote, end);
       out = read(readFrom, readTo, out);
       p = readTo;
     }
     return out;
+  }
+
+  // Where the reading of the lines from the one holding the stop at `stop`
+  // ends: at the first window of kProbe bytes without a stop, so that every
+  // stretch without one of 2 * kProbe bytes or more goes to the scan. A window
+  // is searched only up to its first stop, so that lines dense with stops
+  // cost one short search per window.
+  const char* readingEnd(const char* stop, const char* end) const {
+    const char* from = lineAfter(stop, end);
+    while (from < end) {
+      const char* limit = static_cast<size_t>(end - from) > kProbe ? from + kProbe : end;
+      if (findStop(from, limit) == limit) return lineAfter(from - 1, end);
+      from = limit;
+    }
+    return end;
   }
 
   const char* findStop(const char* p, const char* end) const {
@@ -188,12 +204,29 @@ class QuoteFilter final : public ScanningFilter {
     index_ = &index;
     end_ = end;
     out = scanLines(
-        p, end, out, true, false, [&](char* o) { return quickLines(*this, index, p, end, o); },
+        p, end, out, true, false, [&](char* o) { return blockScan(index, p, end, o); },
         [&](const char* q, char*& o) { return quickLine(index, q, end, o); },
         [&](const char* q, char*& o) { return eventLine(index, q, end, o); });
     index_ = nullptr;
     return out;
   }
+
+  // The usual lines of [p, end) a block at a time. A language with a scan of
+  // its own finds each block's marks from its bytes as it goes, and the index
+  // serves only the few lines it leaves to this reading, which short runs
+  // suit; else the marks come from the index.
+  char* blockScan(typename Language::Index& index, const char* p, const char* end, char* out) {
+    if constexpr (Language::kOwnScan) {
+      typename Language::Index events(p, end, kEventRunBlocks);
+      index_ = &events;
+      out = Language::quickLines(*this, p, end, out, shape_.blankAppended, lines_);
+      index_ = &index;
+      return out;
+    } else {
+      return quickLines(*this, index, p, end, out);
+    }
+  }
+  static constexpr size_t kEventRunBlocks = 2;
 
   // The usual line in one step: its LF lies within 64 bytes, it holds no CR but the one
   // before its LF, no NUL, and no quote before its first marker, so it comes
@@ -337,7 +370,6 @@ class QuoteFilter final : public ScanningFilter {
     }
   }
 
-  const std::unique_ptr<LineFilter> default_;
   typename Language::Index* index_ = nullptr;  // the bulk call's, while quickLines runs
   const char* end_ = nullptr;
 };

@@ -59,7 +59,7 @@ void markWarned(const QTextBlock& block) {
 }  // namespace
 
 PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
-  title_ = new QLabel(this);
+  title_ = new ElidedLabel(this);
   title_->setObjectName(QStringLiteral("previewTitle"));
   encoding_ = new QComboBox(this);
   encoding_->setObjectName(QStringLiteral("encodingBox"));

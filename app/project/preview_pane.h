@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "elided_label.h"
 #include "preview_text.h"
 #include "shown_preview.h"
 
@@ -50,7 +51,7 @@ class PreviewPane : public QWidget {
   void followScroll(QPlainTextEdit* from, QPlainTextEdit* to);
   QString headingText() const;
 
-  QLabel* title_;
+  ElidedLabel* title_;
   QComboBox* encoding_;
   QPlainTextEdit* source_;
   QPlainTextEdit* output_;

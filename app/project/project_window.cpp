@@ -46,6 +46,14 @@ T* named(T* widget, const char* name) {
   return widget;
 }
 
+// Wrapped at the width it is given, never wider: a word longer than that
+// line (a path, a pattern) is cut at the edge, and the whole text is in the
+// tool tip, rather than widening the window past the screen.
+void wrapWithinWidth(QLabel* label) {
+  label->setWordWrap(true);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
 std::string bytesOfPath(const QString& typed) {
   const QByteArray bytes = QFile::encodeName(typed);
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
@@ -140,6 +148,19 @@ ProjectWindow::ProjectWindow(ProjectPrompts& prompts, QSettings& settings, unsig
 
   setOptions(loadProjectOptions(settings_));
   updateControls();
+  setKeyboardOrder();
+}
+
+// Tab goes through the controls as they are laid out: the folders, the map
+// and the options on the left, the views on the right, then the buttons.
+void ProjectWindow::setKeyboardOrder() {
+  const QList<QWidget*> order{sourceEdit,    sourceBrowse,   targetEdit,       targetBrowse,
+                              suffixTable,   addSuffix,      removeSuffix,     defaultSuffixes,
+                              literalsBox,   allCommentsBox, keepColumnsBox,   pascalModeBox,
+                              keepWizardBox, keepHeaderBox,  keepPatternsEdit, includeVcsBox,
+                              tabs,          fileTree,       findingsView,     failuresList,
+                              scanButton,    runButton,      cancelButton};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 ProjectWindow::~ProjectWindow() = default;
@@ -183,6 +204,9 @@ QWidget* ProjectWindow::makeOptions() {
   suffixTable->setHorizontalHeaderLabels({tr("后缀"), tr("处理")});
   suffixTable->horizontalHeader()->setStretchLastSection(true);
   suffixTable->verticalHeader()->hide();
+  // Tab leaves the table; the arrows go through its cells, F2 edits a
+  // suffix, Enter opens a row's remover.
+  suffixTable->setTabKeyNavigation(false);
   mapLayout->addWidget(suffixTable);
   auto* mapButtons = new QHBoxLayout;
   addSuffix = named(new QPushButton(tr("添加"), map), "addSuffix");
@@ -207,8 +231,9 @@ QWidget* ProjectWindow::makeOptions() {
   keepPatternsEdit = named(new QPlainTextEdit(reading), "keepPatternsEdit");
   keepPatternsEdit->setPlaceholderText(tr("每行一个正则表达式（RE2）"));
   keepPatternsEdit->setMaximumHeight(60);
+  keepPatternsEdit->setTabChangesFocus(true);  // a pattern never holds a typed tab
   keepPatternsState = named(new QLabel(reading), "keepPatternsState");
-  keepPatternsState->setWordWrap(true);
+  wrapWithinWidth(keepPatternsState);
   includeVcsBox = named(new QCheckBox(tr("包括 .git、.svn、.hg 文件夹"), reading), "includeVcsBox");
   form->addRow(literalsBox);
   form->addRow(allCommentsBox);
@@ -221,6 +246,12 @@ QWidget* ProjectWindow::makeOptions() {
   form->addRow(includeVcsBox);
   layout->addWidget(reading);
 
+  connect(suffixTable, &QTableWidget::activated, this, [this](const QModelIndex& index) {
+    if (auto* choice = qobject_cast<QComboBox*>(suffixTable->indexWidget(index))) {
+      choice->setFocus();
+      choice->showPopup();
+    }
+  });
   connect(addSuffix, &QPushButton::clicked, this, [this] {
     addSuffixRow({QString(), Remover::Cpp});
     suffixTable->setCurrentCell(suffixTable->rowCount() - 1, 0);
@@ -250,7 +281,7 @@ QWidget* ProjectWindow::makeButtons() {
   progressBar->setTextVisible(true);
   progressBar->setFormat(QString());
   summaryLabel = named(new QLabel(row), "summaryLabel");
-  summaryLabel->setWordWrap(true);
+  wrapWithinWidth(summaryLabel);
   summaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(scanButton, 0, 0);
   layout->addWidget(runButton, 0, 1);
@@ -275,6 +306,7 @@ void ProjectWindow::addSuffixRow(const SuffixRow& row) {
   choice->addItem(removerShownName(std::nullopt));
   static_assert(kRemoverChoices == 4);
   choice->setCurrentIndex(choiceOfRemover(row.remover));
+  choice->setFocusPolicy(Qt::ClickFocus);  // reached by the table's arrows, not by Tab
   suffixTable->setCellWidget(at, 1, choice);
 }
 
@@ -333,11 +365,13 @@ void ProjectWindow::checkKeepPatterns() {
   for (int i = 0; i < rows.size(); ++i) {
     if (std::optional<QString> problem = patternProblem(rows[i])) {
       keepPatternsState->setText(tr("第 %1 行的规则有误：%2").arg(i + 1).arg(*problem));
+      keepPatternsState->setToolTip(keepPatternsState->text());
       keepPatternsState->setStyleSheet(QStringLiteral("color: #b00000"));
       return;
     }
   }
   keepPatternsState->setText(rows.join(QString()).isEmpty() ? QString() : tr("规则可用"));
+  keepPatternsState->setToolTip(QString());
   keepPatternsState->setStyleSheet(QString());
 }
 
@@ -351,6 +385,7 @@ void ProjectWindow::updateControls() {
 
 void ProjectWindow::say(const QString& text, bool problem) {
   summaryLabel->setText(text);
+  summaryLabel->setToolTip(text);
   summaryLabel->setStyleSheet(problem ? QStringLiteral("color: #b00000") : QString());
 }
 
@@ -360,7 +395,9 @@ std::optional<tree::Request> ProjectWindow::requestOrSay(unsigned jobs) {
     say(problem->text, true);
     return std::nullopt;
   }
-  return std::get<tree::Request>(std::move(asked));
+  tree::Request request = std::get<tree::Request>(std::move(asked));
+  request.fileSystem = fileSystem_;
+  return request;
 }
 
 void ProjectWindow::chooseFolder(QLineEdit* edit, const QString& title) {
@@ -376,6 +413,7 @@ void ProjectWindow::startScan() {
   findings_.clear();
   preview->clear();
   scannedCount_ = 0;
+  unreadCount_ = 0;
   progressBar->setValue(0);
   progressBar->setFormat(tr("扫描中"));
   say(tr("扫描中……"), false);
@@ -390,7 +428,7 @@ void ProjectWindow::onSurveyed(const tree::Survey& survey) {
   }
   files_.setSurvey(survey);
   fileTree->expandToDepth(0);
-  fileTree->resizeColumnToContents(FileTreeModel::Name);
+  fitNameColumn();
   failuresList->clear();
   for (const std::string& problem : survey.problems) {
     failuresList->addItem(QString::fromStdString(problem));
@@ -402,6 +440,11 @@ void ProjectWindow::onScanned(size_t file, const ScanResult& result,
   if (file >= files_.fileCount()) return;
   files_.setScanned(file, result);
   findings_.addFindings(file, files_.file(file), warnings);
+  if (!result.failure.isEmpty()) {
+    ++unreadCount_;
+    failuresList->addItem(pathOfBytes(files_.file(file).shown()) + QStringLiteral(": ") +
+                          result.failure);
+  }
   ++scannedCount_;
   progressBar->setValue(
       static_cast<int>(1000 * scannedCount_ / std::max<size_t>(1, files_.fileCount())));
@@ -410,7 +453,7 @@ void ProjectWindow::onScanned(size_t file, const ScanResult& result,
 
 void ProjectWindow::onScanFinished(bool cancelled) {
   updateControls();
-  fileTree->resizeColumnToContents(FileTreeModel::Name);
+  fitNameColumn();
   if (summaryLabel->text() == tr("扫描中……")) {
     size_t changing = 0;
     for (size_t i = 0; i < files_.fileCount(); ++i) {
@@ -420,10 +463,21 @@ void ProjectWindow::onScanFinished(bool cancelled) {
                        .arg(scannedCount_)
                        .arg(changing)
                        .arg(findings_.rowCount());
+    if (unreadCount_ > 0) text += tr("；%1 个文件无法读取（见“失败”）").arg(unreadCount_);
     if (cancelled) text += tr("；扫描已取消");
-    say(text, false);
+    say(text, unreadCount_ > 0);
   }
   emit scanFinished();
+}
+
+// Wide enough for the names, but never so wide that one long name pushes
+// the other columns out of sight: a longer name is cut, whole in its tool tip.
+void ProjectWindow::fitNameColumn() {
+  fileTree->resizeColumnToContents(FileTreeModel::Name);
+  const int most = std::max(120, fileTree->viewport()->width() / 2);
+  if (fileTree->columnWidth(FileTreeModel::Name) > most) {
+    fileTree->setColumnWidth(FileTreeModel::Name, most);
+  }
 }
 
 void ProjectWindow::showFile(const QModelIndex& index, size_t line) {

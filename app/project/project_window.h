@@ -74,6 +74,10 @@ class ProjectWindow : public QMainWindow {
   ProjectOptions options() const;
   void setOptions(const ProjectOptions& options);
 
+  // Every file call of the scans, previews and runs started from now on
+  // goes through `fileSystem` (not owned); the host's when null.
+  void setFileSystem(FileSystem* fileSystem) { fileSystem_ = fileSystem; }
+
   void startScan();
   void startRun();
   void cancelWork();
@@ -103,6 +107,8 @@ class ProjectWindow : public QMainWindow {
   void chooseFolder(QLineEdit* edit, const QString& title);
   // Loads the file's preview; with `line`, the stretch that shows it, there.
   void showFile(const QModelIndex& index, size_t line = 0);
+  void fitNameColumn();
+  void setKeyboardOrder();
   void showFinding(const QModelIndex& index);
   void onSurveyed(const tree::Survey& survey);
   void onScanned(size_t file, const ScanResult& result, const std::vector<Warning>& warnings);
@@ -125,6 +131,8 @@ class ProjectWindow : public QMainWindow {
   size_t previewJump_ = 0;     // the line to show once the preview is in, or 0
   size_t showLineOnLoad_ = 0;  // the line the next file selected opens at, or 0
   size_t scannedCount_ = 0;
+  size_t unreadCount_ = 0;  // files of the scan that could not be read
+  FileSystem* fileSystem_ = nullptr;
   bool closeAfterRun_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include "strip/bulk_paths.h"
+#include "strip/line_shape.h"
+#include "strip/marker_scan.h"
 #include "test_support.h"
 
 namespace mcuclean {
@@ -166,18 +168,24 @@ INSTANTIATE_TEST_SUITE_P(
 // Random text over the bytes that matter, every vector target against the plain
 // loop, and the plain loop against the per-line path. The C/C++ filter gets the
 // text in several calls, so its block state crosses from call to call.
+// Text over the bytes that matter to the bulk paths, with short and long
+// lines alike, so that markers, CRs and NULs fall on every block edge.
+std::string randomRaw(std::mt19937& random) {
+  const std::string alphabet = "ab ;/\r\0\t*\xd6"s;
+  const unsigned lfOdds = 2 + random() % 200;
+  std::string raw;
+  const int length = random() % 3000;
+  for (int k = 0; k < length; ++k)
+    raw += random() % lfOdds == 0 ? '\n' : alphabet[random() % alphabet.size()];
+  return raw;
+}
+
 TEST(BulkPaths, AgreeWithThePlainLoopOnRandomText) {
   std::mt19937 random(20261216);
-  const std::string alphabet = "ab ;/\r\0\t*\xd6"s;
   for (Remover remover : {A51, Delphi, Remover::Cpp}) {
     SCOPED_TRACE(removerName(remover));
     for (int round = 0; round < 300; ++round) {
-      // Short and long lines alike, so markers and CRs fall on every block edge.
-      const unsigned lfOdds = 2 + random() % 200;
-      std::string raw;
-      const int length = random() % 3000;
-      for (int k = 0; k < length; ++k)
-        raw += random() % lfOdds == 0 ? '\n' : alphabet[random() % alphabet.size()];
+      const std::string raw = randomRaw(random);
       const size_t cut = raw.rfind('\n', random() % (raw.size() + 1));
       const size_t firstCall = cut == std::string::npos ? 0 : cut + 1;
 
@@ -194,6 +202,81 @@ TEST(BulkPaths, AgreeWithThePlainLoopOnRandomText) {
         ASSERT_EQ(escaped(bulk), escaped(plain)) << escaped(raw);
       });
       if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// The marker scan in either shape, and its plain loop.
+std::string scanInShape(Remover remover, std::string_view raw, LineShape shape) {
+  std::string out(maxBulkOutput(raw.size()), '\xee');
+  const char* end = remover == A51 ? bulk::a51ScanLines(raw, out.data(), shape)
+                                   : bulk::delphiScanLines(raw, out.data(), shape);
+  out.resize(end - out.data());
+  return out;
+}
+std::string plainInShape(Remover remover, std::string_view raw, LineShape shape) {
+  std::string out(maxBulkOutput(raw.size()), '\xee');
+  out.resize(bulk::plainMarkerLines(remover == A51 ? ";" : "//", raw, out.data(), shape) -
+             out.data());
+  return out;
+}
+
+// The quote-aware readings send their lines without quotes through the
+// marker scan in their own shape: no space appended, and a NUL is a byte like
+// any other.
+struct ShapedCase {
+  const char* name;
+  Remover remover;
+  std::string raw;
+  std::string output;
+};
+
+std::ostream& operator<<(std::ostream& os, const ShapedCase& c) {
+  return os << c.name << ": " << escaped(c.raw);
+}
+
+class QuoteAwareMarkerScan : public ::testing::TestWithParam<ShapedCase> {};
+
+TEST_P(QuoteAwareMarkerScan, AppendsNoSpaceAndKeepsNuls) {
+  const ShapedCase& c = GetParam();
+  EXPECT_EQ(escaped(plainInShape(c.remover, c.raw, kQuoteAwareShape)), escaped(c.output))
+      << "plain loop over " << escaped(c.raw);
+  testing::forEachBulkTarget([&] {
+    EXPECT_EQ(escaped(scanInShape(c.remover, c.raw, kQuoteAwareShape)), escaped(c.output))
+        << escaped(c.raw);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, QuoteAwareMarkerScan,
+    ::testing::Values(
+        ShapedCase{"a51_whole_and_cut_lines", A51, "a;b\r\nc\n;\n\n", "a\r\nc\r\n\r\n\r\n"},
+        ShapedCase{"a51_nul_kept", A51, "a\0b;c\n\0\n\0"s, "a\0b\r\n\0\r\n\0\r\n"s},
+        ShapedCase{"a51_cr_inside_line", A51, "a\rb\0\r;\r\n\r"s, "ab\0\r\n\r\n"s},
+        ShapedCase{"a51_last_piece_without_lf", A51, "x\nyz", "x\r\nyz\r\n"},
+        ShapedCase{"a51_nul_across_block_edge", A51, kLong + "\0"s + kLong + ";x\n" + kLong,
+                   kLong + "\0"s + kLong + "\r\n" + kLong + "\r\n"},
+        ShapedCase{"delphi_marker_split_by_cr", Delphi, "a/\r/b\r\na/\r\rb/\r\n", "a\r\na/b/\r\n"},
+        ShapedCase{"delphi_nul_before_marker", Delphi, "a\0//b\n\0/\0/\n"s, "a\0\r\n\0/\0/\r\n"s},
+        ShapedCase{"delphi_slash_ends_the_input", Delphi, "a/", "a/\r\n"},
+        ShapedCase{"delphi_marker_across_block_edge", Delphi, std::string(63, 'x') + "//y\n",
+                   std::string(63, 'x') + "\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every vector target against the plain loop in both shapes.
+TEST(BulkPaths, MarkerScanAgreesWithThePlainLoopInEachShape) {
+  std::mt19937 random(20270103);
+  for (Remover remover : {A51, Delphi}) {
+    for (const LineShape shape : {kDefaultShape, kQuoteAwareShape}) {
+      SCOPED_TRACE(removerName(remover) + (shape.blankAppended ? " default" : " quote-aware"));
+      for (int round = 0; round < 200; ++round) {
+        const std::string raw = randomRaw(random);
+        const std::string plain = plainInShape(remover, raw, shape);
+        testing::forEachBulkTarget([&] {
+          ASSERT_EQ(escaped(scanInShape(remover, raw, shape)), escaped(plain)) << escaped(raw);
+        });
+        if (HasFatalFailure()) return;
+      }
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "strip/filter_choice.h"
 #include "strip/line_comparer.h"
 #include "strip/line_shape.h"
+#include "strip/quote_scans.h"
 #include "strip/warning_report.h"
 #include "test_support.h"
 
@@ -63,9 +64,12 @@ std::string inBulk(LineFilter& filter, std::string_view source) {
 }
 
 // The source through the bulk path of a fresh filter, with the block scan or
-// byte event by byte event: its output and the causes it noted, as one text.
-std::string readInBulk(Remover remover, bool quickLines, bool noting, std::string_view source) {
+// byte event by byte event, in `shape`: its output and the causes it noted,
+// as one text.
+std::string readInBulk(Remover remover, bool quickLines, bool noting, std::string_view source,
+                       LineShape shape = kQuoteAwareShape) {
   auto filter = makeLiteralFilter(remover, quickLines);
+  filter->shapeLinesAs(shape);
   filter->noteCauses(noting);
   std::string text = escaped(inBulk(*filter, source));
   for (const Cause& cause : filter->takeCauses()) {
@@ -309,9 +313,10 @@ TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanOnEveryTarget) {
 }
 
 // Long stretches without quotes, where the A51 reading leaves the lines to the
-// default filter's scan, between lines with quotes, which it reads itself: the
+// marker scan, between lines with quotes, which it reads itself: the
 // stretches hold every other byte that matters (CRs alone and before LFs,
-// NULs, markers, backslashes), and end at every kind of line.
+// NULs, markers, backslashes), and end at every kind of line; in the shape it
+// writes and in the default one, with and without causes noted.
 TEST(LiteralFilters, StretchesWithoutQuotesAgreeWithTheByteEventScanOnEveryTarget) {
   testing::forEachBulkTarget([] {
     std::mt19937 random(4244);
@@ -334,10 +339,37 @@ TEST(LiteralFilters, StretchesWithoutQuotesAgreeWithTheByteEventScanOnEveryTarge
       }
       if (random() % 2) source += withoutQuotes(100);
       if (random() % 2) source.pop_back();  // a last line without LF
-      auto quick = makeLiteralFilter(Remover::A51);
-      auto plain = makeLiteralFilter(Remover::A51, /*quickLines=*/false);
-      ASSERT_EQ(escaped(inBulk(*quick, source)), escaped(inBulk(*plain, source)))
-          << escaped(source);
+      for (const LineShape shape : {kQuoteAwareShape, kDefaultShape}) {
+        for (const bool noting : {false, true}) {
+          ASSERT_EQ(readInBulk(Remover::A51, true, noting, source, shape),
+                    readInBulk(Remover::A51, false, noting, source, shape))
+              << (shape.blankAppended ? "default shape" : "quote-aware shape")
+              << (noting ? ", noting: " : ": ") << escaped(source);
+        }
+      }
+    }
+  });
+}
+
+// Every window position of the bytes the A51 scan's marks look at, a CR
+// right before an LF among them, up to and over the 64 bytes and the input's
+// end, on every target.
+TEST(A51QuickLines, MarksAgreeWithTheirPlainRule) {
+  testing::forEachBulkTarget([] {
+    std::mt19937 random(1612);
+    std::vector<std::string> texts = {"a;'b\"c\r\nd\re\0f\r\r\n;\n''\"\"\r"s};
+    for (int round = 0; round < 20; ++round) texts.push_back(randomSource(random, 150));
+    for (const std::string& text : texts) {
+      const char* const begin = text.data();
+      for (size_t from = 0; from < text.size(); ++from) {
+        for (size_t size : {size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, size_t{66},
+                            text.size() - from}) {
+          const char* end = begin + (from + size < text.size() ? from + size : text.size());
+          ASSERT_EQ(testing::marksText(a51::marksAt(begin + from, end)),
+                    testing::marksText(a51::marksScalar(begin + from, end)))
+              << escaped(std::string(begin + from, end));
+        }
+      }
     }
   });
 }

@@ -24,6 +24,7 @@ using testing::escaped;
 using testing::filterBulk;
 using testing::filterMixed;
 using testing::filterPerLine;
+using testing::marksText;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
@@ -313,24 +314,6 @@ TEST(PascalReading, OneStepLinesAgreeWithTheByteEventScanOnCommentsWithinALine) 
       }
     }
   });
-}
-
-std::string marksText(const QuickMarks& m) {
-  std::string text;
-  const auto field = [&](const char* name, uint64_t bits) {
-    text += std::string(name) + '=' + std::to_string(bits) + ' ';
-  };
-  field("lf", m.lf);
-  field("cr", m.cr);
-  field("cut", m.cut);
-  field("needsFilter", m.needsFilter);
-  field("quotes", m.quotes);
-  field("otherQuotes", m.otherQuotes);
-  field("braces", m.braces);
-  field("braceEnds", m.braceEnds);
-  field("parens", m.parens);
-  field("parenEnds", m.parenEnds);
-  return text;
 }
 
 // Every window position of the openers, closers and CRs that the marks look

@@ -189,4 +189,22 @@ int FaultyFileSystem::close(int fd) {
   return result;
 }
 
+std::string marksText(const QuickMarks& m) {
+  std::string text;
+  const auto field = [&](const char* name, uint64_t bits) {
+    text += std::string(name) + '=' + std::to_string(bits) + ' ';
+  };
+  field("lf", m.lf);
+  field("cr", m.cr);
+  field("cut", m.cut);
+  field("needsFilter", m.needsFilter);
+  field("quotes", m.quotes);
+  field("otherQuotes", m.otherQuotes);
+  field("braces", m.braces);
+  field("braceEnds", m.braceEnds);
+  field("parens", m.parens);
+  field("parenEnds", m.parenEnds);
+  return text;
+}
+
 }  // namespace mcuclean::testing

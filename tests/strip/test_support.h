@@ -14,6 +14,7 @@
 #include "strip/file_system.h"
 #include "strip/filters.h"
 #include "strip/io_error.h"
+#include "strip/quick_lines.h"
 
 namespace mcuclean::testing {
 
@@ -130,5 +131,9 @@ class FaultyFileSystem : public FileSystem {
   int writeErr_ = 0;
   int closeErr_ = 0;
 };
+
+// The bits of a block's marks as text, one field after another, so that a
+// failing comparison of two shows which mark differs.
+std::string marksText(const QuickMarks& m);
 
 }  // namespace mcuclean::testing

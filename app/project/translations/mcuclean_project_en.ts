@@ -287,6 +287,11 @@
         <translation>; the scan was cancelled</translation>
     </message>
     <message>
+        <location filename="../project_window.cpp"/>
+        <source>；%1 个文件无法读取（见“失败”）</source>
+        <translation>; %1 files could not be read (see Failures)</translation>
+    </message>
+    <message>
         <location filename="../project_window.cpp" line="449"/>
         <source>清除中</source>
         <translation>Cleaning</translation>

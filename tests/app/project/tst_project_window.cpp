@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <cerrno>
 #include <deque>
+#include <string_view>
 
 #include "project_fixture.h"
 #include "project_window.h"
@@ -96,6 +98,10 @@ class TestProjectWindow : public QObject {
   void previewShowsTheFileSideBySide();
   void findingJumpsToItsLine();
   void largeFileShowsAStretchFilledInSteps();
+  void tabGoesThroughTheControlsAsLaidOut();
+  void longPathNeverWidensTheWindow();
+  void scanSaysWhichFilesItCouldNotRead_data();
+  void scanSaysWhichFilesItCouldNotRead();
   void runWritesWhatTheCommandLineWrites_data();
   void runWritesWhatTheCommandLineWrites();
   void runOverUsrIncludeWritesWhatTheCommandLineWrites();
@@ -347,6 +353,124 @@ void TestProjectWindow::largeFileShowsAStretchFilledInSteps() {
   QCOMPARE(pane->outputView()->textCursor().blockNumber(),
            pane->sourceView()->textCursor().blockNumber());
   QCOMPARE(pane->findingsList()->count(), 1);
+  window->close();
+}
+
+// From the source folder's box, by Tab alone; the keep patterns' box takes
+// no tab character, and the suffix table is left by Tab, not trapped in.
+void TestProjectWindow::tabGoesThroughTheControlsAsLaidOut() {
+  auto window = makeWindow();
+  QApplication::setActiveWindow(window.get());
+  QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  window->sourceEdit->setFocus();
+  QStringList visited{QApplication::focusWidget()->objectName()};
+  // Round to the start again (取消 is off while nothing runs).
+  for (int i = 0; i < 40; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const QString name = QApplication::focusWidget()->objectName();
+    if (name == u"sourceEdit") break;
+    visited << name;
+  }
+  QCOMPARE(visited,
+           (QStringList{u"sourceEdit"_qs, u"sourceBrowse"_qs, u"targetEdit"_qs, u"targetBrowse"_qs,
+                        u"suffixTable"_qs, u"addSuffix"_qs, u"removeSuffix"_qs,
+                        u"defaultSuffixes"_qs, u"literalsBox"_qs, u"allCommentsBox"_qs,
+                        u"pascalModeBox"_qs, u"keepWizardBox"_qs, u"keepHeaderBox"_qs,
+                        u"keepPatternsEdit"_qs, u"includeVcsBox"_qs, u"qt_tabwidget_tabbar"_qs,
+                        u"fileTree"_qs, u"scanButton"_qs, u"runButton"_qs}));
+  QVERIFY(window->keepPatternsEdit->toPlainText().isEmpty());
+
+  // A row's remover by the keyboard: the arrows to it, Enter, a choice.
+  window->suffixTable->setFocus();
+  window->suffixTable->setCurrentCell(0, 0);
+  QTest::keyClick(window->suffixTable, Qt::Key_Right);
+  QTest::keyClick(window->suffixTable, Qt::Key_Return);
+  auto* choice = qobject_cast<QComboBox*>(window->suffixTable->cellWidget(0, 1));
+  QTRY_VERIFY(choice->view()->isVisible());
+  QTest::keyClick(choice->view(), Qt::Key_Down);
+  QTest::keyClick(choice->view(), Qt::Key_Return);
+  QCOMPARE(choice->currentIndex(), 1);
+  QCOMPARE(window->options().suffixes.first().remover, std::optional<Remover>(Remover::Delphi));
+  window->close();
+}
+
+// A file whose path is far wider than the screen: the preview's heading is
+// cut to fit, and the window keeps its width.
+void TestProjectWindow::longPathNeverWidensTheWindow() {
+  SourceTree tree;
+  const QString longName = QString(200, u'n') + u".c"_qs;
+  tree.file(QString(200, u'd') + u'/' + longName, "x; // y\n");
+  auto window = makeWindow();
+  window->resize(900, 600);
+  const int width = window->width();
+  setFolders(*window, tree.source(), tree.path(QStringLiteral("out")));
+  scan(*window);
+  QSignalSpy shownPreviews(window.get(), &ProjectWindow::previewShown);
+  window->tabs->setCurrentWidget(window->preview);
+  window->fileTree->setCurrentIndex(window->files().indexOfFile(0));
+  QTRY_COMPARE(shownPreviews.size(), 1);
+  QTest::qWait(50);
+  QCOMPARE(window->width(), width);
+  QVERIFY(window->minimumSizeHint().width() <= width);
+  const auto* title = window->findChild<QLabel*>(u"previewTitle"_qs);
+  QVERIFY(title->text().contains(longName));
+  QCOMPARE(title->toolTip(), title->text());
+  // The name column leaves room for the others.
+  window->tabs->setCurrentWidget(window->fileTree);
+  QVERIFY(window->fileTree->columnWidth(FileTreeModel::Name) <=
+          window->fileTree->viewport()->width() / 2);
+  // Nor does a long pattern's error, or a long path in the summary.
+  // Not empty: refused, with its path.
+  window->targetEdit->setText(tree.source() + u'/' + QString(200, u'd'));
+  QTest::mouseClick(window->runButton, Qt::LeftButton);
+  QTRY_VERIFY(window->summaryLabel->text().contains(QString(200, u'd')));
+  window->keepPatternsEdit->setPlainText(u"("_qs + QString(300, u'x'));
+  QVERIFY(window->keepPatternsState->text().contains(QString(300, u'x')));
+  QTest::qWait(50);
+  QCOMPARE(window->width(), width);
+  QVERIFY(window->minimumSizeHint().width() <= width);
+  QCOMPARE(window->summaryLabel->toolTip(), window->summaryLabel->text());
+  window->close();
+}
+
+void TestProjectWindow::scanSaysWhichFilesItCouldNotRead_data() {
+  QTest::addColumn<int>("error");
+  QTest::newRow("gone after the listing") << ENOENT;
+  QTest::newRow("refused") << EACCES;
+}
+
+// A file the listing found but the scan could not open is counted in the
+// summary, which turns red, and named in the failures with its reason; the
+// others are scanned.
+void TestProjectWindow::scanSaysWhichFilesItCouldNotRead() {
+  QFETCH(int, error);
+  class RefusesOneFile : public FileSystem {
+   public:
+    int error = 0;
+    int openat(int folder, const char* name, int flags, mode_t mode) override {
+      if (std::string_view(name) == "b.c" && !(flags & O_DIRECTORY)) {
+        errno = error;
+        return -1;
+      }
+      return FileSystem::openat(folder, name, flags, mode);
+    }
+  } refusing;
+  refusing.error = error;
+  SourceTree tree;
+  tree.file(QStringLiteral("a.c"), "x; // y\n");
+  tree.file(QStringLiteral("sub/b.c"), "x; // y\n");
+  auto window = makeWindow();
+  window->setFileSystem(&refusing);
+  setFolders(*window, tree.source(), tree.path(QStringLiteral("out")));
+  scan(*window);
+  const QString summary = window->summaryLabel->text();
+  QVERIFY2(summary.contains(u"；1 个文件无法读取"), qPrintable(summary));
+  QVERIFY(!window->summaryLabel->styleSheet().isEmpty());
+  QCOMPARE(window->failuresList->count(), 1);
+  const QString text = QString::fromStdString(tree::failureAt(error).text);
+  QCOMPARE(window->failuresList->item(0)->text(), tree.source() + u"/sub/b.c: "_qs + text);
+  QCOMPARE(window->files().indexOfFile(1, FileTreeModel::Findings).data().toString(), text);
+  QCOMPARE(window->files().indexOfFile(0, FileTreeModel::Comments).data().toInt(), 1);
   window->close();
 }
 
