@@ -360,16 +360,12 @@ TEST(A51QuickLines, MarksAgreeWithTheirPlainRule) {
     std::vector<std::string> texts = {"a;'b\"c\r\nd\re\0f\r\r\n;\n''\"\"\r"s};
     for (int round = 0; round < 20; ++round) texts.push_back(randomSource(random, 150));
     for (const std::string& text : texts) {
-      const char* const begin = text.data();
-      for (size_t from = 0; from < text.size(); ++from) {
-        for (size_t size : {size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, size_t{66},
-                            text.size() - from}) {
-          const char* end = begin + (from + size < text.size() ? from + size : text.size());
-          ASSERT_EQ(testing::marksText(a51::marksAt(begin + from, end)),
-                    testing::marksText(a51::marksScalar(begin + from, end)))
-              << escaped(std::string(begin + from, end));
-        }
-      }
+      testing::forEachWindow(text, [](const char* from, const char* end) {
+        ASSERT_EQ(testing::marksText(a51::marksAt(from, end)),
+                  testing::marksText(a51::marksScalar(from, end)))
+            << escaped(std::string(from, end));
+      });
+      if (HasFatalFailure()) return;
     }
   });
 }
@@ -769,6 +765,29 @@ TEST(LineComparer, BulkFindsTheLinesOneAtATimeFinds) {
     inBulk.compareLines(textual, literal, {});
     ASSERT_EQ(reported[1], reported[0]) << escaped(textual) << " vs " << escaped(literal);
   }
+}
+
+// A cause noted in one call is what a line that differs in a later call
+// follows from, though the causes of the first call are gone by then.
+TEST(LineComparer, LaterCallsNameTheCauseAnEarlierCallNoted) {
+  std::vector<std::string> reported;
+  LineComparer comparer(
+      [&](const Warning& w) {
+        reported.push_back(std::to_string(w.line) + ":" + std::to_string(w.column) + " " + w.text);
+      },
+      "differs");
+  {
+    const std::vector<Cause> causes = {{0, 3, "'/*' opens here", false}};
+    comparer.compareLines("a\r\n", "a\r\n", causes);
+  }
+  comparer.compareLines("b\r\n", "c\r\n", {});
+  comparer.compareLine("d", "e", {});
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"2:1 follows from line 1, column 3: '/*' opens here",
+                                      "3:1 follows from line 1, column 3: '/*' opens here"}));
+  comparer.reset();
+  comparer.compareLine("d", "e", {});
+  EXPECT_EQ(reported.back(), "1:1 differs");
 }
 
 // Warnings as a run would report them.
