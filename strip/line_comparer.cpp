@@ -167,12 +167,16 @@ size_t LineComparer::passOverLines(size_t count, const std::vector<Cause>& cause
   return next;
 }
 
-void LineComparer::report(size_t line, size_t column, std::string text) {
-  Warning warning;
-  warning.line = line + 1;
-  warning.column = column;
-  warning.text = std::move(text);
-  onWarning_(warning);
+// One warning's room serves every report: a file may warn a million times.
+void LineComparer::report(size_t line, size_t column, std::string_view text) {
+  warning_.text.assign(text);
+  reportHeld(line, column);
+}
+
+void LineComparer::reportHeld(size_t line, size_t column) {
+  warning_.line = line + 1;
+  warning_.column = column;
+  onWarning_(warning_);
 }
 
 // Compares the line numbered lines_ (from 0), reports it when it differs,
@@ -199,9 +203,13 @@ size_t LineComparer::compareLine(std::string_view textual, std::string_view lite
   if (own) {
     report(line, own->column, own->text);
   } else if (earlier_) {
-    report(line, 1,
-           "follows from line " + std::to_string(earlier_->line + 1) + ", column " +
-               std::to_string(earlier_->column) + ": " + earlier_->text);
+    warning_.text.assign("follows from line ")
+        .append(std::to_string(earlier_->line + 1))
+        .append(", column ")
+        .append(std::to_string(earlier_->column))
+        .append(": ")
+        .append(earlier_->text);
+    reportHeld(line, 1);
   } else {
     report(line, 1, unexplained_);
   }

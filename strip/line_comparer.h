@@ -53,12 +53,15 @@ class LineComparer {
   size_t compareLine(std::string_view textual, std::string_view literal,
                      const std::vector<Cause>& causes, size_t next);
   size_t passOverLines(size_t count, const std::vector<Cause>& causes, size_t next);
-  void report(size_t line, size_t column, std::string text);
+  void report(size_t line, size_t column, std::string_view text);
+  // Reports the text warning_ holds.
+  void reportHeld(size_t line, size_t column);
 
   const std::function<void(const Warning&)> onWarning_;
   const std::string unexplained_;
   size_t lines_ = 0;  // lines compared since the start
   std::optional<Cause> earlier_;
+  Warning warning_;
 };
 
 // `raw`, whole lines as a bulk piece holds them, cut into sections of whole

@@ -74,7 +74,7 @@ std::string readInBulk(Remover remover, bool quickLines, bool noting, std::strin
   std::string text = escaped(inBulk(*filter, source));
   for (const Cause& cause : filter->takeCauses()) {
     text += "\n" + std::to_string(cause.line) + ":" + std::to_string(cause.column) +
-            (cause.standsAlone ? " alone: " : ": ") + cause.text;
+            (cause.standsAlone ? " alone: " : ": ") + std::string(cause.text);
   }
   return text;
 }
@@ -433,7 +433,7 @@ ReportReading readForReport(bool quickLines, bool idleSpacesOut, std::string_vie
   }
   for (const Cause& cause : filter->takeCauses())
     reading.causes +=
-        std::to_string(cause.line) + ":" + std::to_string(cause.column) + ": " + cause.text + "\n";
+        std::to_string(cause.line) + ":" + std::to_string(cause.column) + ": " + std::string(cause.text) + "\n";
   return reading;
 }
 
