@@ -46,6 +46,14 @@ T* named(T* widget, const char* name) {
   return widget;
 }
 
+// Wrapped at the width it is given, never wider: a word longer than that
+// line (a path, a pattern) is cut at the edge, and the whole text is in the
+// tool tip, rather than widening the window past the screen.
+void wrapWithinWidth(QLabel* label) {
+  label->setWordWrap(true);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
 std::string bytesOfPath(const QString& typed) {
   const QByteArray bytes = QFile::encodeName(typed);
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
@@ -225,7 +233,7 @@ QWidget* ProjectWindow::makeOptions() {
   keepPatternsEdit->setMaximumHeight(60);
   keepPatternsEdit->setTabChangesFocus(true);  // a pattern never holds a typed tab
   keepPatternsState = named(new QLabel(reading), "keepPatternsState");
-  keepPatternsState->setWordWrap(true);
+  wrapWithinWidth(keepPatternsState);
   includeVcsBox = named(new QCheckBox(tr("包括 .git、.svn、.hg 文件夹"), reading), "includeVcsBox");
   form->addRow(literalsBox);
   form->addRow(allCommentsBox);
@@ -273,7 +281,7 @@ QWidget* ProjectWindow::makeButtons() {
   progressBar->setTextVisible(true);
   progressBar->setFormat(QString());
   summaryLabel = named(new QLabel(row), "summaryLabel");
-  summaryLabel->setWordWrap(true);
+  wrapWithinWidth(summaryLabel);
   summaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(scanButton, 0, 0);
   layout->addWidget(runButton, 0, 1);
@@ -357,11 +365,13 @@ void ProjectWindow::checkKeepPatterns() {
   for (int i = 0; i < rows.size(); ++i) {
     if (std::optional<QString> problem = patternProblem(rows[i])) {
       keepPatternsState->setText(tr("第 %1 行的规则有误：%2").arg(i + 1).arg(*problem));
+      keepPatternsState->setToolTip(keepPatternsState->text());
       keepPatternsState->setStyleSheet(QStringLiteral("color: #b00000"));
       return;
     }
   }
   keepPatternsState->setText(rows.join(QString()).isEmpty() ? QString() : tr("规则可用"));
+  keepPatternsState->setToolTip(QString());
   keepPatternsState->setStyleSheet(QString());
 }
 
@@ -375,6 +385,7 @@ void ProjectWindow::updateControls() {
 
 void ProjectWindow::say(const QString& text, bool problem) {
   summaryLabel->setText(text);
+  summaryLabel->setToolTip(text);
   summaryLabel->setStyleSheet(problem ? QStringLiteral("color: #b00000") : QString());
 }
 

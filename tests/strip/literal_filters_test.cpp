@@ -360,16 +360,12 @@ TEST(A51QuickLines, MarksAgreeWithTheirPlainRule) {
     std::vector<std::string> texts = {"a;'b\"c\r\nd\re\0f\r\r\n;\n''\"\"\r"s};
     for (int round = 0; round < 20; ++round) texts.push_back(randomSource(random, 150));
     for (const std::string& text : texts) {
-      const char* const begin = text.data();
-      for (size_t from = 0; from < text.size(); ++from) {
-        for (size_t size : {size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, size_t{66},
-                            text.size() - from}) {
-          const char* end = begin + (from + size < text.size() ? from + size : text.size());
-          ASSERT_EQ(testing::marksText(a51::marksAt(begin + from, end)),
-                    testing::marksText(a51::marksScalar(begin + from, end)))
-              << escaped(std::string(begin + from, end));
-        }
-      }
+      testing::forEachWindow(text, [](const char* from, const char* end) {
+        ASSERT_EQ(testing::marksText(a51::marksAt(from, end)),
+                  testing::marksText(a51::marksScalar(from, end)))
+            << escaped(std::string(from, end));
+      });
+      if (HasFatalFailure()) return;
     }
   });
 }

@@ -328,18 +328,14 @@ TEST(PascalQuickLines, MarksAgreeWithTheirPlainRule) {
     for (std::string_view text : kTexts) texts.emplace_back(std::string(text) + std::string(text));
     for (int round = 0; round < 20; ++round) texts.push_back(randomPascal(random, 40));
     for (const std::string& text : texts) {
-      const char* const begin = text.data();
-      for (size_t from = 0; from < text.size(); ++from) {
-        for (size_t size : {size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, size_t{66},
-                            text.size() - from}) {
-          const char* end = begin + (from + size < text.size() ? from + size : text.size());
-          for (bool removeComments : {false, true}) {
-            ASSERT_EQ(marksText(pascal::marksAt(begin + from, end, removeComments)),
-                      marksText(pascal::marksScalar(begin + from, end, removeComments)))
-                << escaped(std::string(begin + from, end)) << " removeComments " << removeComments;
-          }
+      testing::forEachWindow(text, [](const char* from, const char* end) {
+        for (bool removeComments : {false, true}) {
+          ASSERT_EQ(marksText(pascal::marksAt(from, end, removeComments)),
+                    marksText(pascal::marksScalar(from, end, removeComments)))
+              << escaped(std::string(from, end)) << " removeComments " << removeComments;
         }
-      }
+      });
+      if (HasFatalFailure()) return;
     }
   });
 }

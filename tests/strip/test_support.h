@@ -132,6 +132,22 @@ class FaultyFileSystem : public FileSystem {
   int closeErr_ = 0;
 };
 
+// Calls check(from, end) for every start `from` in text and, from each, the
+// ends 1, 2, 63, 64, 65 and 66 bytes behind it and the text's own end (none
+// behind the text's): the windows a block's marks are found in, up to and
+// over the 64 bytes and the input's end. Stops at the first fatal failure.
+template <class Check>
+void forEachWindow(const std::string& text, Check check) {
+  const char* const begin = text.data();
+  for (size_t from = 0; from < text.size(); ++from) {
+    for (size_t size : {size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, size_t{66},
+                        text.size() - from}) {
+      check(begin + from, begin + (from + size < text.size() ? from + size : text.size()));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // The bits of a block's marks as text, one field after another, so that a
 // failing comparison of two shows which mark differs.
 std::string marksText(const QuickMarks& m);

@@ -419,6 +419,17 @@ void TestProjectWindow::longPathNeverWidensTheWindow() {
   window->tabs->setCurrentWidget(window->fileTree);
   QVERIFY(window->fileTree->columnWidth(FileTreeModel::Name) <=
           window->fileTree->viewport()->width() / 2);
+  // Nor does a long pattern's error, or a long path in the summary.
+  // Not empty: refused, with its path.
+  window->targetEdit->setText(tree.source() + u'/' + QString(200, u'd'));
+  QTest::mouseClick(window->runButton, Qt::LeftButton);
+  QTRY_VERIFY(window->summaryLabel->text().contains(QString(200, u'd')));
+  window->keepPatternsEdit->setPlainText(u"("_qs + QString(300, u'x'));
+  QVERIFY(window->keepPatternsState->text().contains(QString(300, u'x')));
+  QTest::qWait(50);
+  QCOMPARE(window->width(), width);
+  QVERIFY(window->minimumSizeHint().width() <= width);
+  QCOMPARE(window->summaryLabel->toolTip(), window->summaryLabel->text());
   window->close();
 }
 
