@@ -1,33 +1,15 @@
 #include "messages.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 namespace mcuclean::tree {
 
 namespace {
 
-// An unnamed file in the temporary folder, gone when closed; -1 if none can
-// be had.
-int openUnnamedTemporaryFile() {
-  const char* folder = std::getenv("TMPDIR");
-  if (!folder || !*folder) folder = "/tmp";
-  int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-  // A file system without O_TMPFILE: a name nobody can guess, removed at once.
-  std::string name = std::string(folder) + "/.mcuclean-messages-XXXXXX";
-  fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) unlink(name.c_str());
-  return fd;
-}
-
-bool writeAllAt(int fd, const char* bytes, size_t size, off_t offset) {
+bool writeAllAt(FileSystem& fs, int fd, const char* bytes, size_t size, off_t offset) {
   while (size > 0) {
-    const ssize_t wrote = pwrite(fd, bytes, size, offset);
+    const ssize_t wrote = fs.pwrite(fd, bytes, size, offset);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     bytes += wrote;
@@ -40,12 +22,16 @@ bool writeAllAt(int fd, const char* bytes, size_t size, off_t offset) {
 }  // namespace
 
 Messages::~Messages() {
-  if (spill_ >= 0) close(spill_);
+  writeOutLocked();
+  if (spill_ >= 0) fs_.close(spill_);
 }
 
+// A line of the run's own comes rarely and may say why it stops: it goes out
+// at once, behind every line before it.
 void Messages::line(std::string_view text) {
   std::lock_guard lock(mutex_);
   writeLineLocked(text);
+  writeOutLocked();
 }
 
 void Messages::expectFiles(size_t count) {
@@ -73,13 +59,13 @@ void Messages::fileLine(size_t file, std::string_view text) {
 // file. Where no temporary file can be had or written, they stay in memory:
 // a message is never dropped.
 void Messages::spillLocked() {
-  if (spill_ < 0) spill_ = openUnnamedTemporaryFile();
+  if (spill_ < 0) spill_ = fs_.openUnnamedTemporary();
   if (spill_ < 0) return;
   std::vector<size_t> kept;
   for (const size_t file : holders_) {
     Pending& pending = pending_[file];
     if (pending.lines.empty()) continue;
-    if (!writeAllAt(spill_, pending.lines.data(), pending.lines.size(), spillEnd_)) {
+    if (!writeAllAt(fs_, spill_, pending.lines.data(), pending.lines.size(), spillEnd_)) {
       kept.push_back(file);
       continue;
     }
@@ -94,11 +80,14 @@ void Messages::spillLocked() {
 void Messages::fileDone(size_t file) {
   std::lock_guard lock(mutex_);
   pending_[file].done = true;
+  const size_t head = head_;
   while (head_ < pending_.size() && pending_[head_].done) {
     ++head_;
     // The new head's lines so far go out now; its next ones go straight on.
     if (head_ < pending_.size()) sendWaitingLocked(pending_[head_]);
   }
+  // A file's lines are shown once it is done, in one write however many.
+  if (head_ != head) writeOutLocked();
 }
 
 void Messages::sendWaitingLocked(Pending& pending) {
@@ -108,49 +97,67 @@ void Messages::sendWaitingLocked(Pending& pending) {
   for (const Stretch& stretch : pending.spilled) {
     for (size_t done = 0; done < stretch.size;) {
       const size_t want = std::min(sizeof buffer, stretch.size - done);
-      const ssize_t got = pread(spill_, buffer, want, stretch.offset + static_cast<off_t>(done));
+      const ssize_t got =
+          fs_.pread(spill_, buffer, want, stretch.offset + static_cast<off_t>(done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
-        const std::string problem =
+        emitLocked(
             "mcuclean-cli: messages could not be read back from a "
-            "temporary file; some are missing here\n";
-        std::fwrite(problem.data(), 1, problem.size(), stream_);
+            "temporary file; some are missing here\n");
         break;
       }
-      std::fwrite(buffer, 1, got, stream_);
+      emitLocked(std::string_view(buffer, got));
       done += got;
     }
   }
   pending.spilled = std::vector<Stretch>();
   held_ -= pending.lines.size();
-  std::fwrite(pending.lines.data(), 1, pending.lines.size(), stream_);
+  emitLocked(pending.lines);
   pending.lines = std::string();
 }
 
 void Messages::drawBar(std::string_view bar) {
   std::lock_guard lock(mutex_);
   if (!progress_) return;
-  std::fputs("\r\033[K", stream_);
-  std::fwrite(bar.data(), 1, bar.size(), stream_);
+  // The lines so far are shown with it, above it.
+  emitLocked("\r\033[K");
+  emitLocked(bar);
   barShown_ = true;
+  writeOutLocked();
   std::fflush(stream_);
 }
 
 void Messages::clearBar() {
   std::lock_guard lock(mutex_);
   clearBarLocked();
+  writeOutLocked();
 }
 
 void Messages::writeLineLocked(std::string_view text) {
   clearBarLocked();
-  std::fwrite(text.data(), 1, text.size(), stream_);
-  std::fputc('\n', stream_);
+  emitLocked(text);
+  emitLocked("\n");
 }
 
 void Messages::clearBarLocked() {
   if (!barShown_) return;
-  std::fputs("\r\033[K", stream_);
+  emitLocked("\r\033[K");
   barShown_ = false;
+}
+
+void Messages::emitLocked(std::string_view bytes) {
+  if (out_.size() + bytes.size() > kOutBytes) writeOutLocked();
+  if (bytes.size() > kOutBytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+    return;
+  }
+  out_.append(bytes);
+}
+
+void Messages::writeOutLocked() {
+  if (out_.empty()) return;
+  std::fwrite(out_.data(), 1, out_.size(), stream_);
+  out_.clear();
 }
 
 }  // namespace mcuclean::tree

@@ -1,6 +1,9 @@
 // The tree form's message stream: whole lines, one writer at a time, a
 // progress bar kept below them, and each file's lines in the walk's order
-// whatever order the files are finished in.
+// whatever order the files are finished in. A file may warn a million times:
+// lines gather in a buffer and go out in large writes, every one of them, in
+// order, by the time the object goes (a stop signal only ends the run early,
+// so they are written then too).
 #pragma once
 
 #include <sys/types.h>
@@ -12,26 +15,31 @@
 #include <string_view>
 #include <vector>
 
+#include "strip/file_system.h"
+
 namespace mcuclean::tree {
 
 class Messages {
  public:
   // Lines that wait for an earlier file are held in memory up to about
-  // `heldBytes` in all; beyond that they wait in an unnamed temporary file.
-  Messages(std::FILE* stream, bool progress, size_t heldBytes = kHeldBytes)
-      : stream_(stream), progress_(progress), heldLimit_(heldBytes) {}
+  // `heldBytes` in all; beyond that they wait in an unnamed temporary file
+  // that `fs` makes.
+  Messages(std::FILE* stream, bool progress, size_t heldBytes = kHeldBytes,
+           FileSystem& fs = hostFileSystem())
+      : stream_(stream), progress_(progress), fs_(fs), heldLimit_(heldBytes) {}
   ~Messages();
   Messages(const Messages&) = delete;
   Messages& operator=(const Messages&) = delete;
 
   static constexpr size_t kHeldBytes = size_t{4} << 20;
 
-  // A line not tied to one file (the walk's, the folders', the run's own).
+  // A line not tied to one file (the walk's, the folders', the run's own),
+  // written at once behind every line before it.
   void line(std::string_view text);
 
   // Files are numbered 0..count-1 in the walk's order. The lines of the
-  // lowest unfinished file go out at once; a later file's wait until every
-  // file before it is finished.
+  // lowest unfinished file are written when it is done (or the buffer is
+  // full); a later file's wait until every file before it is finished.
   void expectFiles(size_t count);
   void fileLine(size_t file, std::string_view text);
   void fileDone(size_t file);
@@ -55,11 +63,18 @@ class Messages {
   void clearBarLocked();
   void spillLocked();
   void sendWaitingLocked(Pending& pending);
+  // Into the buffer, which is written first when they would not fit.
+  void emitLocked(std::string_view bytes);
+  void writeOutLocked();
+
+  static constexpr size_t kOutBytes = 64 * 1024;
 
   std::FILE* stream_;
   bool progress_;
+  FileSystem& fs_;
   bool barShown_ = false;
   std::mutex mutex_;
+  std::string out_;  // bytes not yet handed to stream_
   std::vector<Pending> pending_;
   size_t head_ = 0;  // the lowest unfinished file
   const size_t heldLimit_;

@@ -42,7 +42,7 @@ class TreeRun {
   TreeRun(const Request& request, std::FILE* stream, Claim& claim, Listing& listing)
       : request_(request),
         fs_(request.fileSystem ? *request.fileSystem : hostFileSystem()),
-        messages_(stream, request.progress),
+        messages_(stream, request.progress, Messages::kHeldBytes, fs_),
         entries_(listing.entries),
         sources_(fs_, claim.source.get(), withoutTrailingSeparators(request.source), entries_,
                  FolderTree::Side::Listed),

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "strip/file_system.h"
 
@@ -55,6 +57,25 @@ ssize_t FileSystem::copyFileRange(int in, off_t* inOffset, int out, off_t* outOf
   return ::copy_file_range(in, inOffset, out, outOffset, count, 0);
 }
 int FileSystem::flock(int fd, int operation) { return ::flock(fd, operation); }
+
+ssize_t FileSystem::pread(int fd, void* buf, size_t count, off_t offset) {
+  return ::pread(fd, buf, count, offset);
+}
+ssize_t FileSystem::pwrite(int fd, const void* buf, size_t count, off_t offset) {
+  return ::pwrite(fd, buf, count, offset);
+}
+
+int FileSystem::openUnnamedTemporary() {
+  const char* folder = std::getenv("TMPDIR");
+  if (!folder || !*folder) folder = "/tmp";
+  const int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  // A file system without O_TMPFILE.
+  std::string name = std::string(folder) + "/.mcuclean-messages-XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
+}
 
 int FileSystem::readFolder(int folder, std::vector<std::string>& names) {
   // A folder stream owns its descriptor; it gets a copy of its own, opened

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "strip/file_system.h"
@@ -148,6 +149,33 @@ DWORD dispositionOf(int flags) {
 
 std::optional<std::wstring> widePathOf(const char* path) { return wideOf(path); }
 
+// A positioned read or write on a synchronous handle moves its file pointer
+// too: it is put back where it was, as pread and pwrite leave it.
+class PositionKept {
+ public:
+  explicit PositionKept(HANDLE handle)
+      : handle_(handle), known_(SetFilePointerEx(handle, LARGE_INTEGER{}, &at_, FILE_CURRENT)) {}
+  ~PositionKept() {
+    if (known_) SetFilePointerEx(handle_, at_, nullptr, FILE_BEGIN);
+  }
+  PositionKept(const PositionKept&) = delete;
+  PositionKept& operator=(const PositionKept&) = delete;
+
+ private:
+  HANDLE handle_;
+  LARGE_INTEGER at_{};
+  bool known_;
+};
+
+// Where a positioned read or write starts.
+OVERLAPPED overlappedAt(off_t offset) {
+  OVERLAPPED at{};
+  const uint64_t from = static_cast<uint64_t>(offset);
+  at.Offset = static_cast<DWORD>(from);
+  at.OffsetHigh = static_cast<DWORD>(from >> 32);
+  return at;
+}
+
 }  // namespace
 
 int FileSystem::open(const char* path, int flags, mode_t) {
@@ -253,6 +281,61 @@ off_t FileSystem::lseek(int fd, off_t offset, int whence) {
                                             : FILE_BEGIN;
   if (!SetFilePointerEx(handle, by, &at, method)) return failWithLastError();
   return static_cast<off_t>(at.QuadPart);
+}
+
+ssize_t FileSystem::pread(int fd, void* buf, size_t count, off_t offset) {
+  const HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  const PositionKept kept(handle);
+  OVERLAPPED at = overlappedAt(offset);
+  DWORD got = 0;
+  const DWORD asked = count < kLargestTransfer ? static_cast<DWORD>(count) : kLargestTransfer;
+  if (!ReadFile(handle, buf, asked, &got, &at)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF) return 0;
+    return failWith(code);
+  }
+  return got;
+}
+
+ssize_t FileSystem::pwrite(int fd, const void* buf, size_t count, off_t offset) {
+  const HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  const PositionKept kept(handle);
+  OVERLAPPED at = overlappedAt(offset);
+  DWORD done = 0;
+  const DWORD asked = count < kLargestTransfer ? static_cast<DWORD>(count) : kLargestTransfer;
+  if (!WriteFile(handle, buf, asked, &done, &at)) return failWithLastError();
+  return done;
+}
+
+int FileSystem::openUnnamedTemporary() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0) return failWithLastError();
+  if (length > MAX_PATH) return failWith(ERROR_BUFFER_OVERFLOW);
+  // Shared with nobody and deleted on close: a file planted under the name
+  // first only makes the next name be tried.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring name = std::wstring(folder, length) + L".mcuclean-messages-" +
+                              std::to_wstring(random()) + L"-" + std::to_wstring(random());
+    const HANDLE handle =
+        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+      return failWith(code);
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (fd < 0) {
+      CloseHandle(handle);
+      return failWith(ERROR_TOO_MANY_OPEN_FILES);
+    }
+    return fd;
+  }
+  return failWith(ERROR_FILE_EXISTS);
 }
 
 FileSystem& hostFileSystem() {

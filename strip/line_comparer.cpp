@@ -37,10 +37,15 @@ class CollapsedBytes {
 };
 
 // The length of the longest common prefix of `a` and `b`. Most of two bulk
-// outputs is the same: eight bytes are held against eight at a time.
+// outputs is the same: the C library's compare passes over equal stretches,
+// and the first difference is found eight bytes at a time in the stretch
+// that holds it.
 size_t commonPrefix(std::string_view a, std::string_view b) {
+  constexpr size_t kStretch = 128;
   const size_t size = std::min(a.size(), b.size());
   size_t i = 0;
+  while (i + kStretch <= size && std::memcmp(a.data() + i, b.data() + i, kStretch) == 0)
+    i += kStretch;
   for (; i + 8 <= size; i += 8) {
     uint64_t x, y;
     std::memcpy(&x, a.data() + i, 8);
@@ -106,16 +111,45 @@ LineComparer::LineComparer(std::function<void(const Warning&)> onWarning, std::s
 
 void LineComparer::reset() {
   lines_ = 0;
+  earlierHere_ = nullptr;
   earlier_.reset();
+}
+
+template <class Compare>
+void LineComparer::withCauses(Compare compare) {
+  try {
+    compare();
+  } catch (...) {
+    earlierHere_ = nullptr;  // its vector goes with the failed call
+    throw;
+  }
+  keepEarlier();
 }
 
 void LineComparer::compareLine(std::string_view textual, std::string_view literal,
                                const std::vector<Cause>& causes) {
-  compareLine(textual, literal, causes, 0);
+  withCauses([&] { compareLine(textual, literal, causes, 0); });
+}
+
+// The last earlier cause is held by pointer while its vector lives, and
+// copied once when the call ends: a file of many warnings has as many causes.
+void LineComparer::keepEarlier() {
+  if (!earlierHere_) return;
+  earlier_ = *earlierHere_;
+  earlierHere_ = nullptr;
+}
+
+const Cause* LineComparer::earlier() const {
+  return earlierHere_ ? earlierHere_ : earlier_ ? &*earlier_ : nullptr;
 }
 
 void LineComparer::compareLines(std::string_view textual, std::string_view literal,
                                 const std::vector<Cause>& causes) {
+  withCauses([&] { walkLines(textual, literal, causes); });
+}
+
+void LineComparer::walkLines(std::string_view textual, std::string_view literal,
+                             const std::vector<Cause>& causes) {
   // Both texts are walked at once: equal bytes, and blank runs that collapse
   // alike, are passed over without a look at their lines; a line is taken
   // apart only where the walk finds it may differ.
@@ -158,7 +192,7 @@ size_t LineComparer::passOverLines(size_t count, const std::vector<Cause>& cause
   for (; next < causes.size() && causes[next].line < lines_; ++next) {
     const Cause& cause = causes[next];
     if (!cause.standsAlone) {
-      earlier_ = cause;
+      earlierHere_ = &cause;
     } else if (cause.line != reported) {
       reported = cause.line;
       report(cause.line, cause.column, cause.text);
@@ -167,15 +201,10 @@ size_t LineComparer::passOverLines(size_t count, const std::vector<Cause>& cause
   return next;
 }
 
-// One warning's room serves every report: a file may warn a million times.
 void LineComparer::report(size_t line, size_t column, std::string_view text) {
-  warning_.text.assign(text);
-  reportHeld(line, column);
-}
-
-void LineComparer::reportHeld(size_t line, size_t column) {
   warning_.line = line + 1;
   warning_.column = column;
+  warning_.text.assign(text);
   onWarning_(warning_);
 }
 
@@ -193,7 +222,7 @@ size_t LineComparer::compareLine(std::string_view textual, std::string_view lite
       continue;
     }
     if (cause.line == line && !own) own = &cause;
-    earlier_ = cause;
+    earlierHere_ = &cause;
   }
   if (sameOnceBlanksCollapsed(textual, literal)) {
     if (alone) report(line, alone->column, alone->text);
@@ -202,14 +231,15 @@ size_t LineComparer::compareLine(std::string_view textual, std::string_view lite
   if (!own) own = alone;
   if (own) {
     report(line, own->column, own->text);
-  } else if (earlier_) {
-    warning_.text.assign("follows from line ")
-        .append(std::to_string(earlier_->line + 1))
+  } else if (const Cause* earlier = this->earlier()) {
+    std::string& text = followsText_;
+    text.assign("follows from line ")
+        .append(std::to_string(earlier->line + 1))
         .append(", column ")
-        .append(std::to_string(earlier_->column))
+        .append(std::to_string(earlier->column))
         .append(": ")
-        .append(earlier_->text);
-    reportHeld(line, 1);
+        .append(earlier->text);
+    report(line, 1, text);
   } else {
     report(line, 1, unexplained_);
   }

@@ -54,14 +54,24 @@ class LineComparer {
                      const std::vector<Cause>& causes, size_t next);
   size_t passOverLines(size_t count, const std::vector<Cause>& causes, size_t next);
   void report(size_t line, size_t column, std::string_view text);
-  // Reports the text warning_ holds.
-  void reportHeld(size_t line, size_t column);
+  void walkLines(std::string_view textual, std::string_view literal,
+                 const std::vector<Cause>& causes);
+  // Runs `compare` over causes that live only as long as the call.
+  template <class Compare>
+  void withCauses(Compare compare);
+  void keepEarlier();
+  const Cause* earlier() const;
 
   const std::function<void(const Warning&)> onWarning_;
   const std::string unexplained_;
   size_t lines_ = 0;  // lines compared since the start
+  // The last cause that does not stand alone: in the causes of the call in
+  // hand, else kept from an earlier call.
+  const Cause* earlierHere_ = nullptr;
   std::optional<Cause> earlier_;
+  // Room used again for each warning and each "follows from" text.
   Warning warning_;
+  std::string followsText_;
 };
 
 // `raw`, whole lines as a bulk piece holds them, cut into sections of whole

@@ -22,43 +22,43 @@ class ReportingFilter final : public LineFilter {
   ReportingFilter(std::unique_ptr<LineFilter> textual, std::unique_ptr<LiteralFilter> literal,
                   bool writeLiterals, std::function<void(const Warning&)> onWarning,
                   bool twoThreads, size_t sectionBytes)
-      : textual_(std::move(textual)),
-        literal_(std::move(literal)),
+      : defaultReading_(std::move(textual)),
+        literalReading_(std::move(literal)),
         writeLiterals_(writeLiterals),
-        textualState_(dynamic_cast<BlockState*>(textual_.get())),
-        quiet_(!writeLiterals && textualState_ && literal_->readsAsDefaultWhereQuiet()),
+        defaultState_(dynamic_cast<BlockState*>(defaultReading_.get())),
+        quiet_(!writeLiterals && defaultState_ && literalReading_->readsAsDefaultWhereQuiet()),
         sectionBytes_(sectionBytes),
         comparer_(std::move(onWarning),
                   "the line reads differently when quotes are taken into account"),
         side_(twoThreads, [this] { sideTask(); }) {
-    literal_->noteCauses(true);
-    literal_->leaveOutIdleSpaces(!writeLiterals);
+    literalReading_->noteCauses(true);
+    literalReading_->leaveOutIdleSpaces(!writeLiterals);
     // Where the default output is not written beside it, the literal-aware
     // one stands in for it.
-    if (!writeLiterals) literal_->shapeLinesAs(kDefaultShape);
+    if (!writeLiterals) literalReading_->shapeLinesAs(kDefaultShape);
   }
 
   void reset() override {
-    textual_->reset();
-    literal_->reset();
-    literal_->takeCauses();
+    defaultReading_->reset();
+    literalReading_->reset();
+    literalReading_->takeCauses();
     comparer_.reset();
   }
 
   void filterLine(std::string_view extended, std::string& output) override {
-    textual_->filterLine(extended, textualLine_);
-    literal_->filterLine(extended, literalLine_);
-    comparer_.compareLine(textualLine_, literalLine_, literal_->takeCauses());
-    output.swap(writeLiterals_ ? literalLine_ : textualLine_);
-    releaseIfLarge(textualLine_);
+    defaultReading_->filterLine(extended, defaultLine_);
+    literalReading_->filterLine(extended, literalLine_);
+    comparer_.compareLine(defaultLine_, literalLine_, literalReading_->takeCauses());
+    output.swap(writeLiterals_ ? literalLine_ : defaultLine_);
+    releaseIfLarge(defaultLine_);
     releaseIfLarge(literalLine_);
   }
 
   bool holdsByteForNextLine() const override {
-    return writeLiterals_ && literal_->holdsByteForNextLine();
+    return writeLiterals_ && literalReading_->holdsByteForNextLine();
   }
   void putBackHeldByte(std::string& output) const override {
-    if (writeLiterals_) literal_->putBackHeldByte(output);
+    if (writeLiterals_) literalReading_->putBackHeldByte(output);
   }
 
   char* filterLines(std::string_view raw, char* out) override {
@@ -87,13 +87,13 @@ class ReportingFilter final : public LineFilter {
     // file of many warnings do.
     const bool aside = !alike || lastHadCauses_;
     char* literal = aside ? other_.data() : out;
-    char* literalEnd = literal_->filterLines(section, literal);
+    char* literalEnd = literalReading_->filterLines(section, literal);
     std::vector<Cause>& causes = sectionCauses_;
-    literal_->takeCauses(causes);
+    literalReading_->takeCauses(causes);
     lastHadCauses_ = !causes.empty();
     if (alike && causes.empty()) {
-      if (const std::optional<bool> block = literal_->blockStateBetweenLines()) {
-        textualState_->setInBlock(*block);
+      if (const std::optional<bool> block = literalReading_->blockStateBetweenLines()) {
+        defaultState_->setInBlock(*block);
         if (aside) {
           std::memcpy(out, literal, literalEnd - literal);
           literalEnd = out + (literalEnd - literal);
@@ -108,21 +108,21 @@ class ReportingFilter final : public LineFilter {
       literalEnd = other_.data() + (literalEnd - out);
       literal = other_.data();
     }
-    char* const textualEnd = textual_->filterLines(section, out);
+    char* const textualEnd = defaultReading_->filterLines(section, out);
     comparer_.compareLines(std::string_view(out, textualEnd - out),
                            std::string_view(literal, literalEnd - literal), causes);
     return textualEnd;
   }
 
   bool readingsStandAlike() const {
-    const std::optional<bool> block = literal_->blockStateBetweenLines();
-    return block && *block == textualState_->inBlock();
+    const std::optional<bool> block = literalReading_->blockStateBetweenLines();
+    return block && *block == defaultState_->inBlock();
   }
 
   char* filterSideBySide(std::string_view raw, char* out) {
     char* const textual = writeLiterals_ ? other_.data() : out;
     char* const literal = writeLiterals_ ? out : other_.data();
-    sideTextual_ = textual;
+    sideDefault_ = textual;
     sideLiteral_ = literal;
     comparedBeside_ = side_.runsBeside(raw.size() >= kWorthASideThread);
     const char* literalEnd = nullptr;
@@ -131,7 +131,7 @@ class ReportingFilter final : public LineFilter {
     if (!comparedBeside_) {
       comparer_.compareLines(std::string_view(textual, textualEnd - textual),
                              std::string_view(literal, literalEnd - literal),
-                             literal_->takeCauses());
+                             literalReading_->takeCauses());
     }
     return writeLiterals_ ? out + (literalEnd - literal) : out + (textualEnd - textual);
   }
@@ -143,13 +143,13 @@ class ReportingFilter final : public LineFilter {
   // compares after.
   void sideTask() {
     if (!comparedBeside_) {
-      sideEnd_ = textual_->filterLines(sideRaw_, sideTextual_);
+      sideEnd_ = defaultReading_->filterLines(sideRaw_, sideDefault_);
       return;
     }
-    char* textual = sideTextual_;
+    char* textual = sideDefault_;
     const char* literal = sideLiteral_;
     for (size_t k = 0; k < sections_.size(); ++k) {
-      char* const textualEnd = textual_->filterLines(sections_[k], textual);
+      char* const textualEnd = defaultReading_->filterLines(sections_[k], textual);
       if (!waitForLiteralSection(k)) return;
       comparer_.compareLines(std::string_view(textual, textualEnd - textual),
                              std::string_view(literal, literalEnds_[k] - literal), causes_[k]);
@@ -171,13 +171,13 @@ class ReportingFilter final : public LineFilter {
   // On the caller's thread: the literal-aware reading, a section at a time
   // when the side thread compares, each section handed over once read.
   const char* readLiteralSections(std::string_view raw) {
-    if (!comparedBeside_) return literal_->filterLines(raw, sideLiteral_);
+    if (!comparedBeside_) return literalReading_->filterLines(raw, sideLiteral_);
     char* literal = sideLiteral_;
     try {
       for (size_t k = 0; k < sections_.size(); ++k) {
-        literal = literal_->filterLines(sections_[k], literal);
+        literal = literalReading_->filterLines(sections_[k], literal);
         literalEnds_[k] = literal;
-        causes_[k] = literal_->takeCauses();
+        causes_[k] = literalReading_->takeCauses();
         literalDone_.store(k + 1, std::memory_order_release);
         literalDone_.notify_one();
       }
@@ -215,21 +215,21 @@ class ReportingFilter final : public LineFilter {
   static constexpr int kSpins = 64;
   static constexpr size_t kAbandoned = ~size_t{0};
 
-  std::unique_ptr<LineFilter> textual_;
-  std::unique_ptr<LiteralFilter> literal_;
+  std::unique_ptr<LineFilter> defaultReading_;
+  std::unique_ptr<LiteralFilter> literalReading_;
   const bool writeLiterals_;
-  BlockState* const textualState_;  // the default reading, when it can be handed a state
+  BlockState* const defaultState_;  // the default reading, when it can be handed a state
   const bool quiet_;  // the default reading runs only where the literal-aware one notes causes
   bool lastHadCauses_ = false;  // the last section read quietly
   const size_t sectionBytes_;
   LineComparer comparer_;
   std::vector<Cause> sectionCauses_;  // the causes of the section read quietly
-  std::string textualLine_, literalLine_;
+  std::string defaultLine_, literalLine_;
   std::vector<char> other_;
   // A bulk call's piece, its sections and where the two readings write it.
   std::string_view sideRaw_;
   std::vector<std::string_view> sections_;
-  char* sideTextual_ = nullptr;
+  char* sideDefault_ = nullptr;
   char* sideLiteral_ = nullptr;
   const char* sideEnd_ = nullptr;  // the end of the default reading's output
   bool comparedBeside_ = false;    // the side thread compared the sections as they came
@@ -265,11 +265,11 @@ namespace {
 class ReportBeside final : public LineFilter {
  public:
   ReportBeside(std::unique_ptr<LineFilter> report, std::unique_ptr<LineFilter> written)
-      : report_(std::move(report)), written_(std::move(written)) {}
+      : report_(std::move(report)), writtenFilter_(std::move(written)) {}
 
   void reset() override {
     report_->reset();
-    written_->reset();
+    writtenFilter_->reset();
   }
 
   // What the report writes is let go before the output is made, so that a
@@ -277,7 +277,7 @@ class ReportBeside final : public LineFilter {
   void filterLine(std::string_view extended, std::string& output) override {
     report_->filterLine(extended, reported_);
     releaseIfLarge(reported_);
-    written_->filterLine(extended, output);
+    writtenFilter_->filterLine(extended, output);
   }
 
   char* filterLines(std::string_view raw, char* out) override {
@@ -285,15 +285,17 @@ class ReportBeside final : public LineFilter {
     if (reportedLines_.size() < room) reportedLines_.resize(room);
     report_->filterLines(raw, reportedLines_.data());
     releaseIfLarge(reportedLines_);
-    return written_->filterLines(raw, out);
+    return writtenFilter_->filterLines(raw, out);
   }
 
-  bool holdsByteForNextLine() const override { return written_->holdsByteForNextLine(); }
-  void putBackHeldByte(std::string& output) const override { written_->putBackHeldByte(output); }
+  bool holdsByteForNextLine() const override { return writtenFilter_->holdsByteForNextLine(); }
+  void putBackHeldByte(std::string& output) const override {
+    writtenFilter_->putBackHeldByte(output);
+  }
 
  private:
   std::unique_ptr<LineFilter> report_;
-  std::unique_ptr<LineFilter> written_;
+  std::unique_ptr<LineFilter> writtenFilter_;
   std::string reported_;
   std::vector<char> reportedLines_;
 };

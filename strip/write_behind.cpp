@@ -40,7 +40,7 @@ void WriteBehind::run() {
     lock.lock();
     queue_.erase(queue_.begin());
     spare_.push_back(block);
-    written_.notify_all();
+    blockWritten_.notify_all();
   }
 }
 
@@ -69,7 +69,7 @@ WriteBehind::Block WriteBehind::swap(Block full) {
   Block empty;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    written_.wait(lock, [&] { return failed_ || queue_.size() < kBlocks - 1; });
+    blockWritten_.wait(lock, [&] { return failed_ || queue_.size() < kBlocks - 1; });
     throwIfFailed();
     queue_.push_back(full);
     if (!spare_.empty()) {
@@ -84,7 +84,7 @@ WriteBehind::Block WriteBehind::swap(Block full) {
 
 void WriteBehind::wait() {
   std::unique_lock<std::mutex> lock(mutex_);
-  written_.wait(lock, [&] { return queue_.empty(); });
+  blockWritten_.wait(lock, [&] { return queue_.empty(); });
   throwIfFailed();
 }
 

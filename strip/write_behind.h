@@ -59,7 +59,7 @@ class WriteBehind {
   const std::string path_;
   std::mutex mutex_;
   std::condition_variable handed_;
-  std::condition_variable written_;
+  std::condition_variable blockWritten_;
   std::vector<Block> queue_;  // oldest first; the front one is being written
   std::vector<Block> spare_;  // written, their memory ready again
   bool stopping_ = false;

@@ -22,6 +22,18 @@ inline std::string slurp(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+// The parts one after the other, numbers in decimal: a name such as "d3/f12.c".
+// Built by appending, because GCC 12 at -O3 warns of an overlapping copy,
+// wrongly, where a literal is added to a std::string in front of it.
+inline void appendPart(std::string& text, std::string_view part) { text.append(part); }
+inline void appendPart(std::string& text, long long number) { text.append(std::to_string(number)); }
+template <class... Parts>
+std::string joined(const Parts&... parts) {
+  std::string text;
+  (appendPart(text, parts), ...);
+  return text;
+}
+
 // The permission bits of `path` itself (a link is not followed).
 inline mode_t modeOf(const std::filesystem::path& path) {
   struct stat st {};

@@ -444,7 +444,7 @@ TEST_F(TreeHostileTest, FolderLookupsGrowWithTheFoldersNotWithTheFiles) {
   constexpr size_t kFilesAtTheBottom = 40;
   std::string deep;
   for (size_t level = 0; level < kDepth; ++level) {
-    deep += "d" + std::to_string(level) + "/";
+    deep += mcuclean::test::joined("d", level, "/");
     file(deep + "f.c", "f;\n");
   }
   for (size_t n = 0; n < kFilesAtTheBottom; ++n)

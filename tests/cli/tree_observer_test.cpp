@@ -203,7 +203,7 @@ TEST_F(TreeObserverTest, FolderThatCannotBeMadeIsToldAsAFailedEntry) {
 // The window's cancel button: no file is started after it, the file in hand
 // is finished, nothing temporary stays, and the summary says so as for Ctrl-C.
 TEST_F(TreeObserverTest, StopAskedByTheObserverEndsTheRunAsSigintDoes) {
-  for (int i = 0; i < 6; ++i) file("f" + std::to_string(i) + ".c", "int x; // c\n");
+  for (int i = 0; i < 6; ++i) file(mcuclean::test::joined("f", i, ".c"), "int x; // c\n");
   RecordingObserver observer;
   observer.stopAfter = 2;
   mcuclean::tree::Request asked = request();

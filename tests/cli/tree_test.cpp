@@ -334,8 +334,8 @@ TEST_F(TreeTest, OneJobAndFourJobsWriteTheSameTree) {
     std::string bytes;
     const size_t count = random() % 400;
     for (size_t k = 0; k < count; ++k) bytes += pieces[random() % pieces.size()];
-    file("d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3) + "/f" + std::to_string(i) +
-             "." + suffixes[random() % suffixes.size()],
+    file(mcuclean::test::joined("d", i % 7, "/e", i % 3, "/f", i, ".",
+                                suffixes[random() % suffixes.size()]),
          bytes);
   }
   const Outcome one = tree({"--jobs", "1"}, src(), dir_ / "one");
@@ -452,7 +452,7 @@ TEST_F(TreeTest, PerFileMessagesComeInTheWalksOrderForEveryJobCount) {
     std::string bytes;
     for (int k = 0; k <= i % 5; ++k) bytes += "CJNE A,#';',NEXT\n";
     if (i % 3 == 0) bytes += std::string(300000, 'x') + "\n";  // slower to finish
-    file("d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".asm", bytes);
+    file(mcuclean::test::joined("d", i % 4, "/f", i, ".asm"), bytes);
   }
   const Outcome one = tree({"--warn", "--jobs", "1"}, src(), dir_ / "one");
   ASSERT_EQ(one.exitCode, 0) << one.err;
@@ -486,8 +486,8 @@ TEST_P(WaitingLines, ComeOutInTheWalksOrder) {
     mcuclean::tree::Messages messages(stream, false, c.heldBytes);
     messages.expectFiles(3);
     for (int i = 0; i < 200; ++i) {
-      messages.fileLine(2, "c" + std::to_string(i));
-      fileTwo += "c" + std::to_string(i) + "\n";
+      messages.fileLine(2, mcuclean::test::joined("c", i));
+      fileTwo += mcuclean::test::joined("c", i, "\n");
       if (i == 50) messages.fileLine(1, "b1");
     }
     messages.fileLine(0, "a1");
@@ -518,13 +518,128 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitingLinesCase{"NoTemporaryFolder", 0, "/nonexistent-mcuclean-folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The bytes `stream` holds so far, whatever it still buffers.
+std::string writtenTo(std::FILE* stream) {
+  std::fflush(stream);
+  std::string bytes(4096, '\0');
+  bytes.resize(std::max<ssize_t>(0, ::pread(fileno(stream), bytes.data(), bytes.size(), 0)));
+  return bytes;
+}
+
+// Lines wait in a buffer, but never past the point where they must show: the
+// progress bar is drawn below every line before it, a finished file's lines
+// are out before the next file is done, and a line of the run's own goes out
+// at once behind them.
+TEST(GatheredMessages, AreWrittenWhenTheyMustShow) {
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  {
+    mcuclean::tree::Messages messages(stream, true);
+    messages.expectFiles(3);
+    messages.fileLine(0, "a1");
+    messages.drawBar("[bar]");
+    EXPECT_EQ(writtenTo(stream), "a1\n\r\033[K[bar]");
+    messages.fileLine(0, "a2");
+    messages.fileLine(1, "b1");
+    messages.fileDone(0);
+    EXPECT_EQ(writtenTo(stream), "a1\n\r\033[K[bar]\r\033[Ka2\nb1\n");
+    messages.fileLine(1, "b2");
+    messages.line("stopped");
+    EXPECT_EQ(writtenTo(stream), "a1\n\r\033[K[bar]\r\033[Ka2\nb1\nb2\nstopped\n");
+    messages.fileLine(1, "b3");
+    messages.fileDone(1);
+    messages.fileLine(2, "c1");
+  }
+  EXPECT_EQ(writtenTo(stream), "a1\n\r\033[K[bar]\r\033[Ka2\nb1\nb2\nstopped\nb3\nc1\n");
+  std::fclose(stream);
+}
+
+struct StopCase {
+  const char* name;
+  int signal;
+  const char* jobs;
+};
+
+class StoppedWarnRun : public TreeTest, public ::testing::WithParamInterface<StopCase> {};
+
+// A signal in the middle of a run with many warnings: every file written has
+// all its warnings shown, whole, in the walk's order, no file that was not
+// written has any, and the summary comes last.
+TEST_P(StoppedWarnRun, ShowsEveryWarningOfTheFilesWrittenInOrder) {
+  constexpr int kFiles = 100;
+  constexpr int kLines = 200;
+  std::string bytes;
+  for (int k = 0; k < kLines; ++k) bytes += "CJNE A,#';',NEXT\n";
+  char name[16];
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "f%03d.asm", i);
+    file(name, bytes);
+  }
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t pid = mcuclean::test::startCli(
+      {"--tree", "--warn", "--jobs", GetParam().jobs, src(), dst()},
+      [&](posix_spawn_file_actions_t* actions) {
+        posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(actions, pipeFds[1], 2);
+        posix_spawn_file_actions_addclose(actions, pipeFds[0]);
+      });
+  ::close(pipeFds[1]);
+  // The messages of 100 files cannot fit in the pipe: the run is still going.
+  char first;
+  ASSERT_EQ(::read(pipeFds[0], &first, 1), 1);
+  ::kill(pid, GetParam().signal);
+  std::string err(1, first);
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, got);
+  ::close(pipeFds[0]);
+  EXPECT_EQ(mcuclean::test::exitStatusOf(pid), 128 + GetParam().signal);
+
+  std::vector<std::string> lines;
+  for (size_t at = 0, lf; (lf = err.find('\n', at)) != std::string::npos; at = lf + 1)
+    lines.push_back(err.substr(at, lf - at));
+  ASSERT_FALSE(lines.empty());
+  ASSERT_EQ(err.back(), '\n');
+  EXPECT_NE(lines.back().find(std::string("; interrupted by ") +
+                              (GetParam().signal == SIGINT ? "SIGINT" : "SIGTERM")),
+            std::string::npos)
+      << lines.back();
+  lines.pop_back();
+  // The warnings, file by file, each file's lines 1 to kLines.
+  std::vector<int> shown;
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const int file = static_cast<int>(n / kLines);
+    const int line = static_cast<int>(n % kLines) + 1;
+    std::snprintf(name, sizeof name, "f%03d.asm", file);
+    const std::string expected =
+        mcuclean::test::joined((src() / name).string(), ":", line, ":10: warning: ");
+    ASSERT_EQ(lines[n].substr(0, expected.size()), expected) << n;
+    if (line == 1) shown.push_back(file);
+  }
+  EXPECT_EQ(lines.size() % kLines, 0u) << "a file's warnings cut off";
+  std::vector<int> written;
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "f%03d.asm", i);
+    if (fs::exists(dst() / name)) written.push_back(i);
+  }
+  EXPECT_EQ(shown, written);
+  EXPECT_LT(written.size(), static_cast<size_t>(kFiles));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedWarnRun,
+                         ::testing::Values(StopCase{"SigintOneJob", SIGINT, "1"},
+                                           StopCase{"SigtermFourJobs", SIGTERM, "4"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TreeTest, ControlBytesInNamesAreQuotedInMessages) {
   const std::string name = "a\033]0;TITLE\007.asm";
   file(name, "CJNE A,#';',NEXT\n");
   const Outcome outcome = tree({"--warn"});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.err.find('\033'), std::string::npos) << outcome.err;
-  EXPECT_NE(outcome.err.find("'" + src().string() + "/a'$'\\033'']0;TITLE'$'\\007''.asm':1:10: "),
+  EXPECT_NE(outcome.err.find(mcuclean::test::joined("'", src().string(),
+                                                    "/a'$'\\033'']0;TITLE'$'\\007''.asm':1:10: ")),
             std::string::npos)
       << outcome.err;
   EXPECT_TRUE(fs::exists(dst() / name));
@@ -533,7 +648,7 @@ TEST_F(TreeTest, ControlBytesInNamesAreQuotedInMessages) {
 // Descriptors 1 and 2 closed by the caller: the first files the run opens
 // would get them, and its messages would land inside targets.
 TEST_F(TreeTest, ClosedStandardStreamsDoNotReachTheTargets) {
-  for (int i = 0; i < 20; ++i) file("f" + std::to_string(i) + ".asm", "CJNE A,#';',NEXT\n");
+  for (int i = 0; i < 20; ++i) file(mcuclean::test::joined("f", i, ".asm"), "CJNE A,#';',NEXT\n");
   const pid_t pid = mcuclean::test::startCli({"--tree", "--warn", "--jobs", "1", src(), dst()},
                                              [](posix_spawn_file_actions_t* actions) {
                                                posix_spawn_file_actions_addclose(actions, 1);
@@ -541,7 +656,7 @@ TEST_F(TreeTest, ClosedStandardStreamsDoNotReachTheTargets) {
                                              });
   EXPECT_EQ(mcuclean::test::exitStatusOf(pid), 0);
   for (int i = 0; i < 20; ++i) {
-    const std::string name = "f" + std::to_string(i) + ".asm";
+    const std::string name = mcuclean::test::joined("f", i, ".asm");
     EXPECT_EQ(slurp(dst() / name), "CJNE A,#'\r\n") << name;
   }
 }

@@ -797,6 +797,29 @@ TEST(LineComparer, EachWarningNamesItsOwnCauseWhole) {
                 "1:1 unexplained"}));
 }
 
+// A cause noted in one call is what a line that differs in a later call
+// follows from, though the causes of the first call are gone by then.
+TEST(LineComparer, LaterCallsNameTheCauseAnEarlierCallNoted) {
+  std::vector<std::string> reported;
+  LineComparer comparer(
+      [&](const Warning& w) {
+        reported.push_back(std::to_string(w.line) + ":" + std::to_string(w.column) + " " + w.text);
+      },
+      "differs");
+  {
+    const std::vector<Cause> causes = {{0, 3, "'/*' opens here", false}};
+    comparer.compareLines("a\r\n", "a\r\n", causes);
+  }
+  comparer.compareLines("b\r\n", "c\r\n", {});
+  comparer.compareLine("d", "e", {});
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"2:1 follows from line 1, column 3: '/*' opens here",
+                                      "3:1 follows from line 1, column 3: '/*' opens here"}));
+  comparer.reset();
+  comparer.compareLine("d", "e", {});
+  EXPECT_EQ(reported.back(), "1:1 differs");
+}
+
 // Warnings as a run would report them.
 struct Reported {
   size_t line;

@@ -60,6 +60,18 @@ class FileSystem {
   // copy_file_range(2) from and to the given offsets, which it advances.
   virtual ssize_t copyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t count);
   virtual int flock(int fd, int operation);
+
+  // At `offset`, leaving the file's position alone; a short count as read()
+  // and write() give.
+  virtual ssize_t pread(int fd, void* buf, size_t count, off_t offset);
+  virtual ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset);
+  // A new file for reading and writing in the user's temporary folder (TMPDIR
+  // or /tmp; Windows' own), that no name reaches once it is open and that is
+  // gone when closed. Nobody else can have opened it first: it is made
+  // exclusively, unnamed where the file system allows, else under a name
+  // nobody can guess that is removed at once (POSIX) or that only this
+  // handle may use and that goes with it (Windows).
+  virtual int openUnnamedTemporary();
 };
 
 // The host's real file system; the default for readers, writers and runs.
