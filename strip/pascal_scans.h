@@ -2,8 +2,8 @@
 // vector form compiled once per target ("strip/pascal_scans.cpp") and chosen
 // at run time; tests hold each target's form to the plain rule, and the scans
 // to the filter's own reading. Internal to the core.
-//   - The usual lines: quickLines ("strip/quick_lines.h") with each block's
-//     marks found from its bytes as the scan comes to it.
+//   - The usual lines: the usual-lines scan ("strip/quick_lines.h") with
+//     each block's marks found from its bytes as the scan comes to it.
 //   - The plain lines, which a reading in code can pass over without looking
 //     at them one by one: lines that open no comment before their first "//",
 //     if they hold one, and open no string before it either, unless they hold
@@ -35,11 +35,12 @@ QuickMarks marksScalar(const char* p, const char* end, bool removeComments);
 // The same on the best vector target.
 QuickMarks marksAt(const char* p, const char* end, bool removeComments);
 
-// quickLines over [begin, end) into out with the marks of marksScalar, on the
-// best vector target; returns the output's end and adds the lines taken the
-// usual way to `lines`, each before the next line the host reads itself. With
-// `noting`, a line whose strings or kept comments hold a "//" is the host's
-// too, so that every line where a cause may lie goes through its reading.
+// The usual-lines scan over [begin, end) into out with the marks of
+// marksScalar, on the best vector target; returns the output's end and adds
+// the lines taken the usual way to `lines`, each before the next line the
+// host reads itself. With `noting`, a line whose strings or kept comments
+// hold a "//" is the host's too, so that every line where a cause may lie
+// goes through its reading.
 // `blank`: a line no marker cut gets the appended space.
 char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
                  bool removeComments, bool noting, bool blank, size_t& lines);

@@ -241,8 +241,9 @@ namespace quick {
 
 // The loop that drives every block scan over [begin, end), whole lines as the
 // bulk path gets them, into `out`; returns the output's end. Filter provides
-// quickAt(), eventLine() and quickLinesDone() as for quickLines; Blocks reads
-// the blocks:
+// quickAt() and eventLine() as QuickLinesHost (below) has them, and
+// quickLinesDone(size_t count), told the usual lines taken; Blocks reads the
+// blocks:
 //   bool scanBlocks(Scan& s): the blocks from s.block on through
 //     usualLinesOfBlock; true when the line in hand needs more than its block
 //     tells, false once the blocks ran out;
@@ -285,34 +286,19 @@ char* runScan(Filter& filter, Blocks& blocks, const char* begin, const char* end
   return s.out;
 }
 
-// The blocks of the bulk call's index, whose marks the filter reads.
-template <class Filter, class Index>
-struct IndexedBlocks {
-  const Filter& filter;
-  Index& index;
-  const char* end;
-
-  // The blocks 128 bytes or more before end copy each piece 64 bytes at once.
-  bool scanBlocks(Scan& s) {
-    for (; end - s.block >= 128; s.block += 64, s.pos = 0)
-      if (usualLinesOfBlock<true>(filter.marks(index.blockAt(s.block)), end, s)) return true;
-    for (; s.block < end; s.block += 64, s.pos = 0)
-      if (usualLinesOfBlock<false>(filter.marks(index.blockAt(s.block)), end, s)) return true;
-    return false;
-  }
-
-  const char* usualLineFromItsStart(const char* lineStart, char*& out, bool blank) {
-    return quick::usualLineFromItsStart(filter, index, lineStart, end, out, blank);
-  }
-};
-
 }  // namespace quick
 
-// What a scan whose marks are found from each block's bytes
-// ("strip/quick_scan-inl.h") asks of the filter, as quickLines does.
+// What a usual-lines scan asks of the filter whose lines it reads
+// ("strip/quick_scan-inl.h" runs it with the marks each reading finds from a
+// block's bytes). A line goes the usual way when its bytes before its first
+// marker outside strings hold no byte that needs the filter and no string
+// that does not close in its block. Its output is copied 64 bytes at once as
+// the scan goes; a line that turns out not to be usual is read again from its
+// start, over what was copied of it.
 class QuickLinesHost {
  public:
-  // Whether its state lets the next line go the usual way.
+  // Whether its state lets the next line go the usual way (a usual line
+  // leaves the state as it is).
   virtual bool quickAt() const = 0;
   // Its own reading of one line; returns where the next line starts.
   virtual const char* eventLine(const char* lineStart, char*& out) = 0;
@@ -320,23 +306,5 @@ class QuickLinesHost {
  protected:
   ~QuickLinesHost() = default;
 };
-
-// Runs the scan over [begin, end), whole lines as the bulk path gets them,
-// into `out`; returns the output's end. Filter provides:
-//   bool quickAt() const: whether its state lets the next line go the usual
-//     way (a usual line leaves the state as it is);
-//   QuickMarks marks(Index::Window) for the block the window starts;
-//   const char* eventLine(const char* lineStart, char*& out): its own reading
-//     of one line, which returns where the next line starts;
-//   void quickLinesDone(size_t count): the usual lines taken, for line counts.
-// A line goes the usual way when its bytes before its first marker outside
-// strings hold no byte that needs the filter and no string that does not close in its block.
-// Its output is copied 64 bytes at once as the scan goes; a line that turns
-// out not to be usual is read again from its start, over what was copied of it.
-template <class Filter, class Index>
-char* quickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
-  quick::IndexedBlocks<Filter, Index> blocks{filter, index, end};
-  return quick::runScan(filter, blocks, begin, end, out, filter.lineShape().blankAppended);
-}
 
 }  // namespace mcuclean

@@ -18,7 +18,7 @@ namespace mcuclean {
 
 namespace {
 
-// A51 and Delphi: a line comment marker that counts only outside quotes.
+// A51: a line comment marker that counts only outside quotes.
 struct A51Language : A51Marker {
   // An assembler that runs the C preprocessor joins the next line to a
   // comment ending in a backslash.
@@ -26,7 +26,6 @@ struct A51Language : A51Marker {
   static char* scanLines(std::string_view raw, char* out, LineShape shape) {
     return bulk::a51ScanLines(raw, out, shape);
   }
-  static constexpr bool kOwnScan = true;
   static char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out,
                           bool blank, size_t& lines) {
     return a51::quickLines(host, begin, end, out, blank, lines);
@@ -47,49 +46,6 @@ struct A51Language : A51Marker {
   static bool isQuote(char c) { return c == '\'' || c == '"'; }
   static uint64_t quoteBits(const Index::Window& w) { return w.bits<'\'', '"'>(); }
   static uint64_t markerBits(const Index::Window& w) { return w.bits<';'>(); }
-  static QuickMarks quickMarks(const Index::Window& w) {
-    const uint64_t lfs = w.bits<'\n'>();
-    const uint64_t crs = w.bits<'\r'>();
-    return {lfs, crs, w.bits<';'>(), layoutBytesToRead(w, crs), w.bits<'\''>(), w.bits<'"'>()};
-  }
-};
-
-struct DelphiLanguage : DelphiMarker {
-  static constexpr bool kSpliceMatters = false;
-  static char* scanLines(std::string_view raw, char* out, LineShape shape) {
-    return bulk::delphiScanLines(raw, out, shape);
-  }
-  static constexpr bool kOwnScan = false;
-  static const char* findQuote(const char* p, const char* end) {
-    return search::findAny<'\''>(p, end);
-  }
-  static const char* findStopWhileNoting(const char* p, const char* end) {
-    return search::findAny<'\'', '\0'>(p, end);
-  }
-  using Index =
-      search::BlockIndex<'\n', '\r', '\0', '/', '\'', '"'>;  // '"' only for the shared quote search
-  static const char* findInCode(Index& index, const char* p) {
-    return index.find<'\n', '\r', '\0', '/', '\''>(p);
-  }
-  static bool isQuote(char c) { return c == '\''; }
-  static uint64_t quoteBits(const Index::Window& w) { return w.bits<'\''>(); }
-  // A pair's second slash lies in the same line, so in the same window.
-  static uint64_t markerBits(const Index::Window& w) {
-    const uint64_t slashes = w.bits<'/'>();
-    return slashes & slashes >> 1;
-  }
-  // A slash followed by a CR may still start a marker: the reading decides.
-  static QuickMarks quickMarks(const Index::Window& w) {
-    const uint64_t lfs = w.bits<'\n'>();
-    const uint64_t slashes = w.bits<'/'>();
-    const uint64_t crs = w.bits<'\r'>();
-    return {lfs,
-            crs,
-            slashes & beforeAny<'/'>(w),
-            layoutBytesToRead(w, crs) | (slashes & beforeAny<'\r'>(w)),
-            w.bits<'\''>(),
-            0};
-  }
 };
 
 template <class Index>
@@ -130,15 +86,11 @@ class QuoteFilter final : public ScanningFilter, private QuickLinesHost {
   bool readsAsDefaultWhereQuiet() const override { return true; }
   std::optional<bool> blockStateBetweenLines() const override { return false; }
 
-  // What quickLines asks of the filter.
+  // What the block scan asks of the filter.
   bool quickAt() const override { return true; }
-  QuickMarks marks(const typename Language::Index::Window& w) const {
-    return Language::quickMarks(w);
-  }
   const char* eventLine(const char* lineStart, char*& out) override {
     return eventLine(*index_, lineStart, end_, out);
   }
-  void quickLinesDone(size_t count) { lines_ += count; }
 
  private:
   // Shorter stretches without quotes go through the reading with the quotes
@@ -211,20 +163,15 @@ class QuoteFilter final : public ScanningFilter, private QuickLinesHost {
     return out;
   }
 
-  // The usual lines of [p, end) a block at a time. A language with a scan of
-  // its own finds each block's marks from its bytes as it goes, and the index
-  // serves only the few lines it leaves to this reading, which short runs
-  // suit; else the marks come from the index.
+  // The usual lines of [p, end) a block at a time: the scan finds each
+  // block's marks from its bytes as it goes, and the index serves only the
+  // few lines it leaves to this reading, which short runs suit.
   char* blockScan(typename Language::Index& index, const char* p, const char* end, char* out) {
-    if constexpr (Language::kOwnScan) {
-      typename Language::Index events(p, end, kEventRunBlocks);
-      index_ = &events;
-      out = Language::quickLines(*this, p, end, out, shape_.blankAppended, lines_);
-      index_ = &index;
-      return out;
-    } else {
-      return quickLines(*this, index, p, end, out);
-    }
+    typename Language::Index events(p, end, kEventRunBlocks);
+    index_ = &events;
+    out = Language::quickLines(*this, p, end, out, shape_.blankAppended, lines_);
+    index_ = &index;
+    return out;
   }
   static constexpr size_t kEventRunBlocks = 2;
 
@@ -378,10 +325,6 @@ class QuoteFilter final : public ScanningFilter, private QuickLinesHost {
 
 std::unique_ptr<LiteralFilter> makeA51LiteralFilter(bool quickLines) {
   return std::make_unique<QuoteFilter<A51Language>>(quickLines);
-}
-
-std::unique_ptr<LiteralFilter> makeDelphiLiteralFilter(bool quickLines) {
-  return std::make_unique<QuoteFilter<DelphiLanguage>>(quickLines);
 }
 
 }  // namespace mcuclean

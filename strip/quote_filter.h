@@ -1,5 +1,5 @@
-// The literal-aware reading of A51 and Delphi: a line comment marker that
-// counts only outside quotes. Internal to the core.
+// The literal-aware reading of A51: a line comment marker that counts only
+// outside quotes. Internal to the core.
 #pragma once
 
 #include <memory>
@@ -8,13 +8,10 @@
 
 namespace mcuclean {
 
-// A51: ';' starts the comment unless it stands inside '...' or "..." (the
-// other quote inside is ordinary text; a doubled quote stays inside).
-// Delphi: "//" starts the comment unless it stands inside '...' ('' is a quote
-// inside). A quote not closed on its line ends with the line. Nothing is
-// carried from line to line. A cause names the first marker inside quotes on
-// a line.
+// ';' starts the comment unless it stands inside '...' or "..." (the other
+// quote inside is ordinary text; a doubled quote stays inside). A quote not
+// closed on its line ends with the line. Nothing is carried from line to
+// line. A cause names the first marker inside quotes on a line.
 std::unique_ptr<LiteralFilter> makeA51LiteralFilter(bool quickLines = true);
-std::unique_ptr<LiteralFilter> makeDelphiLiteralFilter(bool quickLines = true);
 
 }  // namespace mcuclean

@@ -21,9 +21,10 @@ QuickMarks marksScalar(const char* p, const char* end);
 // The same on the best vector target.
 QuickMarks marksAt(const char* p, const char* end);
 
-// quickLines over [begin, end) into out with the marks of marksScalar, on the
-// best vector target; returns the output's end and adds the lines taken the
-// usual way to `lines`, each before the next line the host reads itself.
+// The usual-lines scan over [begin, end) into out with the marks of
+// marksScalar, on the best vector target; returns the output's end and adds
+// the lines taken the usual way to `lines`, each before the next line the
+// host reads itself.
 // `blank`: a line no marker cut gets the appended space.
 char* quickLines(QuickLinesHost& host, const char* begin, const char* end, char* out, bool blank,
                  size_t& lines);

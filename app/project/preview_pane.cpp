@@ -104,6 +104,7 @@ void PreviewPane::showPreview(const QString& title, ShownPreview preview) {
   heading_ = title;
   preview_ = std::move(preview);
   announce_ = true;
+  pendingJump_ = 0;  // one asked for in another file's preview
   redraw();
 }
 
@@ -116,6 +117,7 @@ void PreviewPane::clear() {
   heading_.clear();
   preview_ = {};
   announce_ = false;
+  pendingJump_ = 0;
   redraw();
 }
 
@@ -173,6 +175,12 @@ void PreviewPane::fillSome() {
   if (end > begin) {
     appendLines(source_, left, begin > 0);
     appendLines(output_, right, begin > 0);
+  }
+  // The views' own cursors went along with the first lines; at the start,
+  // the lines added after them leave them there.
+  if (begin == 0) {
+    for (QPlainTextEdit* side : {source_, output_})
+      side->setTextCursor(QTextCursor(side->document()));
   }
   QTextBlock leftBlock = source_->document()->findBlockByNumber(static_cast<int>(begin));
   QTextBlock rightBlock = output_->document()->findBlockByNumber(static_cast<int>(begin));

@@ -98,6 +98,7 @@ class TestProjectWindow : public QObject {
   void previewShowsTheFileSideBySide();
   void findingJumpsToItsLine();
   void largeFileShowsAStretchFilledInSteps();
+  void jumpPendingInOneFileIsNotMadeInTheNext();
   void tabGoesThroughTheControlsAsLaidOut();
   void longPathNeverWidensTheWindow();
   void scanSaysWhichFilesItCouldNotRead_data();
@@ -354,6 +355,28 @@ void TestProjectWindow::largeFileShowsAStretchFilledInSteps() {
            pane->sourceView()->textCursor().blockNumber());
   QCOMPARE(pane->findingsList()->count(), 1);
   window->close();
+}
+
+// A jump to a line not filled in yet waits for it, in that file only.
+void TestProjectWindow::jumpPendingInOneFileIsNotMadeInTheNext() {
+  tree::FilePreview lines;
+  for (int i = 0; i < 15000; ++i) {
+    lines.source += "x;\n";
+    lines.output += "x;\r\n";
+  }
+  PreviewPane pane;
+  pane.show();
+  QSignalSpy filled(&pane, &PreviewPane::filled);
+  pane.showPreview(u"a.c"_qs, shownPreviewOf(lines, 0));
+  QVERIFY(pane.filling());
+  pane.jumpToLine(12000);
+  QTRY_COMPARE(filled.size(), 1);
+  QCOMPARE(pane.sourceView()->textCursor().blockNumber(), 11999);
+  pane.showPreview(u"a.c"_qs, shownPreviewOf(lines, 0));
+  pane.jumpToLine(12000);
+  pane.showPreview(u"b.c"_qs, shownPreviewOf(lines, 0));
+  QTRY_COMPARE(filled.size(), 2);
+  QCOMPARE(pane.sourceView()->textCursor().blockNumber(), 0);
 }
 
 // From the source folder's box, by Tab alone; the keep patterns' box takes
