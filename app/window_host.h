@@ -18,6 +18,11 @@ std::string pathBytesOf(const QString& path);
 // The text the window shows for those bytes.
 QString pathTextOf(std::string_view bytes);
 
+// `bytes` read as GBK (code page 936): through Qt's codec where Qt has one
+// (ICU), through Windows' own code page on Windows, whose Qt has none; as
+// Latin-1 where neither is there.
+QString gbkTextOf(std::string_view bytes);
+
 // False where the desktop is always there to draw on (Windows); true where a
 // display server named in the environment must be checked first.
 bool hostHasDisplayServer();

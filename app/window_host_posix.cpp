@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QStringDecoder>
 #include <csignal>
 
 #include "window_host.h"
@@ -9,6 +10,12 @@ std::string pathBytesOf(const QString& path) { return QFile::encodeName(path).to
 
 QString pathTextOf(std::string_view bytes) {
   return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+QString gbkTextOf(std::string_view bytes) {
+  const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QStringDecoder gbk("GBK");
+  return gbk.isValid() ? QString(gbk.decode(raw)) : QString::fromLatin1(raw);
 }
 
 bool hostHasDisplayServer() { return true; }

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "host.h"
+#include "stop_signals.h"
 #include "strip/wide_text.h"
 
 namespace mcuclean::cli {
@@ -59,18 +60,36 @@ void printLineTo(std::FILE* stream, std::string_view text) {
   std::fputc('\n', stream);
 }
 
-// The tree form rests on calls relative to open folders and on POSIX modes,
-// links and locks; until it keeps its promises in Windows' terms (reparse
-// points never followed, share modes, console Ctrl-C) it refuses to start.
 // Each line goes out at once, through printLineTo: a console takes it as
 // UTF-16 characters.
 std::unique_ptr<RunLines> gatherRunLines(std::FILE*) { return nullptr; }
 
-int runTreeForm(tree::Request request, bool) {
-  printLineTo(stderr, "mcuclean-cli: " + request.target +
-                          ": the tree form (--tree) is not available on Windows yet; "
-                          "convert the files one by one");
-  return 1;  // refused before anything was written
+// The tree form writes its lines as UTF-8 bytes, which a console shows as
+// such while its output code page is UTF-8; the progress bar draws with
+// the escapes a console takes once asked to.
+int runTreeForm(tree::Request request, bool warningsFail) {
+  const HANDLE console = consoleOf(stderr);
+  const UINT codePage = GetConsoleOutputCP();
+  DWORD mode = 0;
+  if (console) {
+    SetConsoleOutputCP(CP_UTF8);
+    GetConsoleMode(console, &mode);
+    request.progress = SetConsoleMode(
+        console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING | ENABLE_PROCESSED_OUTPUT);
+  }
+  tree::Summary summary;
+  {
+    const tree::StopSignals stopSignals;
+    request.stop = tree::StopSignals::flag();
+    summary = tree::run(request, stderr);
+  }
+  std::fflush(stderr);
+  if (console) {
+    SetConsoleMode(console, mode);
+    SetConsoleOutputCP(codePage);
+  }
+  printLineTo(stderr, summary.refusal.empty() ? tree::summaryLine(summary) : summary.refusal);
+  return tree::exitStatusOf(summary, warningsFail);
 }
 
 }  // namespace mcuclean::cli

@@ -7,7 +7,9 @@
 namespace mcuclean::tree {
 
 // While one lives, SIGINT and SIGTERM only record themselves in signal(); the
-// previous handlers come back when it is destroyed.
+// previous handlers come back when it is destroyed. On Windows
+// (stop_signals_windows.cpp) the console's Ctrl-C and Ctrl-Break record
+// SIGINT.
 class StopSignals {
  public:
   StopSignals();

@@ -2,11 +2,11 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QFile>
 #include <map>
 
 #include "project_options.h"
 #include "quoted_name.h"
+#include "window_host.h"
 
 namespace mcuclean::project {
 
@@ -16,12 +16,10 @@ namespace {
 // that form no character are seen for what they are.
 QString shownName(const std::string& bytes) {
   const std::string quoted = quotedName(bytes);
-  return QFile::decodeName(QByteArray(quoted.data(), static_cast<qsizetype>(quoted.size())));
+  return pathTextOf(quoted);
 }
 
-QString decodedName(const std::string& bytes) {
-  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
+QString decodedName(const std::string& bytes) { return pathTextOf(bytes); }
 
 }  // namespace
 

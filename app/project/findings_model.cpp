@@ -1,12 +1,12 @@
 #include "findings_model.h"
 
-#include <QFile>
+#include "window_host.h"
 
 namespace mcuclean::project {
 
 QString Finding::path() const {
   const std::string shown = source.shown();
-  return QFile::decodeName(QByteArray(shown.data(), static_cast<qsizetype>(shown.size())));
+  return pathTextOf(shown);
 }
 
 void FindingsModel::clear() {

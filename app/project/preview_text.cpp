@@ -2,19 +2,16 @@
 
 #include <QStringDecoder>
 
+#include "window_host.h"
+
 namespace mcuclean::project {
 
 namespace {
 
 QString decodedPiece(std::string_view bytes, TextEncoding encoding) {
-  const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QString text;
-  if (encoding == TextEncoding::Gbk) {
-    QStringDecoder gbk("GBK");
-    text = gbk.isValid() ? QString(gbk.decode(raw)) : QString::fromLatin1(raw);
-  } else {
-    text = QString::fromUtf8(raw);
-  }
+  QString text = encoding == TextEncoding::Gbk
+                     ? gbkTextOf(bytes)
+                     : QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   for (QChar& c : text) {
     if (c.unicode() < 0x20 && c != QLatin1Char('\t')) c = QChar(0x2400 + c.unicode());
   }

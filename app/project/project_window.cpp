@@ -1,7 +1,6 @@
 #include "project_window.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "project_settings.h"
+#include "window_host.h"
 
 namespace mcuclean::project {
 
@@ -54,14 +54,9 @@ void wrapWithinWidth(QLabel* label) {
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
-std::string bytesOfPath(const QString& typed) {
-  const QByteArray bytes = QFile::encodeName(typed);
-  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
+std::string bytesOfPath(const QString& typed) { return pathBytesOf(typed); }
 
-QString pathOfBytes(const std::string& bytes) {
-  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
+QString pathOfBytes(const std::string& bytes) { return pathTextOf(bytes); }
 
 QString megabytes(uint64_t bytes) {
   return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1);

@@ -1,15 +1,14 @@
 #include "run_task.h"
 
-#include <QFile>
 #include <QMetaObject>
+
+#include "window_host.h"
 
 namespace mcuclean::project {
 
 namespace {
 
-QString decoded(std::string_view bytes) {
-  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
+QString decoded(std::string_view bytes) { return pathTextOf(bytes); }
 
 }  // namespace
 

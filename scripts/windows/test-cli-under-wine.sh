@@ -11,7 +11,6 @@ skip() {  # skip REGEX REASON
   left_out+=("$1")
   echo "skipped on Windows: tests matching '$1': $2"
 }
-skip 'CliTest\.Tree|ReachBothForms|InBothForms' 'they run the tree form (--tree) too, which is refused on Windows in this version'
 skip 'StandardOutputAsTarget|CliStandardOutputTarget' '/dev/stdout, /dev/fd/1 and /proc/self/fd/1 are POSIX names; Windows has none for standard output'
 skip '(Help|Version)ToFullOutput' "the reason they expect is glibc's strerror; msvcrt leaves no errno after a failed flush (the exit status is checked by the other rows)"
 skip 'CliLimit\.EndsAsAFileError' 'ulimit -f and ulimit -v are POSIX resource limits, which Wine does not turn into Windows errors'

@@ -1,5 +1,5 @@
 // mcuclean-cli.exe as Windows starts it: its wide command line, its messages
-// on a standard error that is a file, share modes and the tree form's refusal.
+// on a standard error that is a file, share modes and the tree form.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -122,12 +122,25 @@ TEST_F(CliWindowsTest, ControlCharacterInANameIsShownQuoted) {
       << outcome.err;
 }
 
-TEST_F(CliWindowsTest, TreeFormRefusesBeforeWritingAnything) {
-  std::filesystem::create_directories(dir_ / L"firmware");
-  const Outcome outcome = cli({L"--tree", at(L"firmware"), at(L"clean")});
-  EXPECT_EQ(outcome.status, 1u);
-  EXPECT_NE(outcome.err.find("not available on Windows"), std::string::npos) << outcome.err;
-  EXPECT_FALSE(std::filesystem::exists(dir_ / L"clean"));
+// The tree form from a wide command line: names beyond the ANSI code page,
+// a drive path with backslashes, UTF-8 messages on a file, and a second run
+// refused on a target that is no longer empty.
+TEST_F(CliWindowsTest, TreeFormCleansATreeWithWindowsNames) {
+  std::filesystem::create_directories(dir_ / L"\u6e90" / L"lib");  // 源
+  write(L"\u6e90\\main.asm", "MOV A,#1 ; load\n");
+  write(L"\u6e90\\lib\\\u7a0b\u5e8f.c", "int a; // x\n");                        // 程序.c
+  const Outcome outcome = cli({L"--tree", at(L"\u6e90"), at(L"\u76ee\u6807")});  // 目标
+  EXPECT_EQ(outcome.status, 0u) << outcome.err;
+  EXPECT_EQ(read(L"\u76ee\u6807\\main.asm"), "MOV A,#1 \r\n");
+  EXPECT_EQ(read(L"\u76ee\u6807\\lib\\\u7a0b\u5e8f.c"), "int a; \r\n");
+  EXPECT_NE(outcome.err.find("2 files: 2 cleaned, 0 copied, 0 skipped, 0 failed; 1 folders"),
+            std::string::npos)
+      << outcome.err;
+  const Outcome again = cli({L"--tree", at(L"\u6e90"), at(L"\u76ee\u6807")});
+  EXPECT_EQ(again.status, 1u);
+  EXPECT_NE(again.err.find("\xe7\x9b\xae\xe6\xa0\x87: the target folder is not empty"),
+            std::string::npos)
+      << again.err;
 }
 
 }  // namespace

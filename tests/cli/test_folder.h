@@ -3,7 +3,6 @@
 #pragma once
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,11 +33,17 @@ std::string joined(const Parts&... parts) {
   return text;
 }
 
+// The path as the core takes it: its bytes on POSIX, UTF-8 on Windows.
+inline std::string pathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // The permission bits of `path` itself (a link is not followed).
 inline mode_t modeOf(const std::filesystem::path& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st.st_mode & 07777;
+  std::error_code error;
+  return static_cast<mode_t>(std::filesystem::symlink_status(path, error).permissions() &
+                             std::filesystem::perms::mask);
 }
 
 // A new folder under the system's temporary folder, named from `prefix`, the
@@ -48,18 +53,17 @@ class TestFolder {
  public:
   explicit TestFolder(std::string_view prefix) {
     std::random_device random;
-    path_ =
-        std::filesystem::temp_directory_path() /
-        (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+    path_ = std::filesystem::temp_directory_path() /
+            (std::string(prefix) + "-" + std::to_string(random()) + "-" + std::to_string(random()));
     std::filesystem::create_directories(path_);
   }
   ~TestFolder() {
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
          it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-      if (it->is_directory(error) && !it->is_symlink(error)) ::chmod(it->path().c_str(), 0755);
+      if (it->is_directory(error) && !it->is_symlink(error)) makeWritable(it->path());
     }
-    ::chmod(path_.c_str(), 0755);
+    makeWritable(path_);
     std::filesystem::remove_all(path_, error);
   }
   TestFolder(const TestFolder&) = delete;
@@ -68,6 +72,11 @@ class TestFolder {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  static void makeWritable(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::permissions(folder, std::filesystem::perms(0755), error);
+  }
+
   std::filesystem::path path_;
 };
 

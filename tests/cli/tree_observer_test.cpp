@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using mcuclean::Remover;
+using mcuclean::test::pathText;
 using mcuclean::test::slurp;
 using mcuclean::tree::FileOutcome;
 
@@ -112,19 +113,18 @@ class TreeObserverTest : public ::testing::Test {
 
   mcuclean::tree::Request request() const {
     mcuclean::tree::Request request;
-    request.source = src();
-    request.target = dst();
+    request.source = pathText(src());
+    request.target = pathText(dst());
     return request;
   }
 
   mcuclean::tree::Summary run(mcuclean::tree::Request request, std::string* messages = nullptr) {
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* stream = ::open_memstream(&text, &size);
+    const fs::path written = folder_.path() / "messages";
+    std::FILE* stream = std::fopen(written.string().c_str(), "w+b");
     const mcuclean::tree::Summary summary = mcuclean::tree::run(request, stream);
     std::fclose(stream);
-    if (messages) messages->assign(text, size);
-    std::free(text);
+    if (messages) *messages = slurp(written);
+    fs::remove(written);
     return summary;
   }
 
@@ -160,7 +160,7 @@ TEST_F(TreeObserverTest, EveryFileIsToldOnceWithItsOutcome) {
                                       fs::file_size(src() / "sub/d.c"));
   const std::vector<RecordingObserver::Done> done = observer.byFile();
   ASSERT_EQ(done.size(), 4u);
-  const std::string root = src().string();
+  const std::string root = pathText(src());
   EXPECT_EQ(done[0].path, root + "/a.asm");
   EXPECT_EQ(done[0].remover, Remover::A51);
   EXPECT_EQ(done[0].status, FileOutcome::Status::Written);
@@ -193,7 +193,7 @@ TEST_F(TreeObserverTest, FolderThatCannotBeMadeIsToldAsAFailedEntry) {
   asked.fileSystem = &fs;
   const mcuclean::tree::Summary summary = run(asked);
   EXPECT_EQ(observer.failures,
-            std::vector<std::string>{src().string() + "/keep: File access denied."});
+            std::vector<std::string>{pathText(src()) + "/keep: File access denied."});
   ASSERT_EQ(observer.done.size(), 1u);
   // Its folder's failure was told; the file itself was never tried.
   EXPECT_EQ(observer.done[0].status, FileOutcome::Status::NotWritten);
@@ -253,7 +253,7 @@ TEST_F(TreeObserverTest, SurveyListsTheFilesTheRunWritesInItsOrder) {
 TEST_F(TreeObserverTest, SurveyOfAFileRefusesWithTheRunsText) {
   file("plain", "x\n");
   mcuclean::tree::Request asked = request();
-  asked.source = src() / "plain";
+  asked.source = pathText(src() / "plain");
   const mcuclean::tree::Survey survey = mcuclean::tree::surveyTree(asked);
   EXPECT_EQ(survey.refusal, run(asked).refusal);
   EXPECT_FALSE(survey.refusal.empty());
@@ -354,8 +354,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TreeObserverTest, PreviewNeverFollowsALink) {
   file("real/a.c", "x;\n");
-  fs::create_symlink("real", src() / "via");
-  fs::create_symlink("real/a.c", src() / "b.c");
+  std::error_code error;
+  fs::create_symlink("real", src() / "via", error);
+  if (!error) fs::create_symlink("real/a.c", src() / "b.c", error);
+  // MinGW's library makes no links at all; Wine's CreateSymbolicLinkW
+  // reports one made and makes none.
+  if (error == std::errc::function_not_supported ||
+      (!error && !(fs::is_symlink(src() / "via") && fs::is_symlink(src() / "b.c")))) {
+    GTEST_SKIP() << "this system makes no symbolic links";
+  }
+  ASSERT_FALSE(error) << error.message();
   const mcuclean::tree::Request asked = request();
   for (const char* relative : {"via/a.c", "b.c"}) {
     auto preview = mcuclean::tree::previewFile(asked, relative, Remover::Cpp);

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QOperatingSystemVersion>
 #include <QSettings>
 #include <QTest>
 #include <QThread>
@@ -493,6 +494,9 @@ void TestProjectModels::fileTreeShowsNamesQuoted_data() {
 void TestProjectModels::fileTreeShowsNamesQuoted() {
   QFETCH(QByteArray, name);
   QFETCH(QString, shown);
+  if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows) {
+    QSKIP("names made from bytes: Windows' names are UTF-16 and hold no control character");
+  }
   SourceTree tree;
   const std::filesystem::path folder =
       std::filesystem::path(QFile::encodeName(tree.source()).toStdString()) / name.toStdString();
@@ -653,6 +657,9 @@ void TestProjectModels::surveyedFolderChangedAfterTheSurvey() {
   } else if (change == u"gone") {
     QVERIFY(QDir(a).removeRecursively());
   } else {
+    if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows) {
+      QSKIP("QFile::link makes a shell shortcut on Windows, which is a plain file");
+    }
     QVERIFY(QFile::remove(a + QStringLiteral("/b/f.c")));
     QVERIFY(QFile::link(tree.source() + QStringLiteral("/elsewhere/b/f.c"), a + "/b/f.c"));
   }
