@@ -23,17 +23,18 @@ SHOT_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev fonts-wqy-microhei qt6-tr
 PACKAGE_DEPS := $(BUILD_DEPS) lintian dpkg-dev fakeroot file man-db
 # 64-bit Windows: Debian's MinGW-w64 cross compiler, the tools that build the
 # libraries from Debian's source packages (dpkg-dev, and perl, python3-six and
-# unicode-data for RE2's tables), the host's Qt tools for the Windows Qt, NSIS
-# and zip for the downloads, and Wine to run the tests.
+# unicode-data for RE2's tables), the host's Qt tools for the Windows Qt,
+# icoutils for the programs' icon, NSIS and zip for the downloads, and Wine to
+# run the tests (with ImageMagick for the window's photograph).
 WINDOWS_DEPS := cmake ninja-build make g++-mingw-w64-x86-64-posix dpkg-dev perl python3 python3-six \
                 unicode-data qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n nsis zip \
-                imagemagick wine wine64
-WINDOWS_TEST_DEPS := $(WINDOWS_DEPS) g++ pkgconf libcli11-dev libtbb-dev libhwy-dev libre2-dev \
+                icoutils wine wine64
+WINDOWS_TEST_DEPS := $(WINDOWS_DEPS) imagemagick g++ pkgconf libcli11-dev libtbb-dev libhwy-dev libre2-dev \
                      libgtest-dev libgmock-dev fonts-wqy-microhei xvfb xauth xdotool
 # Where the libraries built for Windows are kept, one folder per library and
 # version, and reused by every later build.
 WINDOWS_CACHE ?= $(HOME)/.cache/mcuclean-windows
-# Tests run at once under Wine; with 15, two hung now and then here.
+# Tests run at once under Wine.
 WINDOWS_TEST_JOBS ?= 8
 ARM64_DEPS  := cmake ninja-build make crossbuild-essential-arm64 qemu-user libcli11-dev $(REAL_DEPS) \
                libhwy-dev:arm64 libre2-dev:arm64 libtbb-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
@@ -134,6 +135,7 @@ test-windows:
 	./scripts/windows/test-cli-under-wine.sh build-windows/host
 	MCUCLEAN_WINEPREFIX=$(CURDIR)/build-windows/wine MCUCLEAN_WINDOWS_DLLS= \
 	  ./scripts/windows/drive-window.sh build-windows/stage/mcuclean-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)-win64 docs/window-windows.png
+	./scripts/windows/check-resources.sh build-windows
 	./scripts/windows/check-installer.sh build-windows/mcuclean-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)-win64-setup.exe
 
 build:

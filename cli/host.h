@@ -40,10 +40,18 @@ class RunLines {
 
 // Where the host can, the run's lines gather and go out to `stream` in large
 // writes, in order, and a stop signal writes what waits before the run ends
-// by it (POSIX: see run_messages.h); null where each line goes out at once
-// through printLineTo. Made before the run starts a thread; the lines left
-// go out when it goes.
+// by it (see run_messages.h, run_messages_windows.h); null where each line
+// goes out at once through printLineTo (a Windows console). Made before the
+// run starts a thread; the lines left go out when it goes.
 std::unique_ptr<RunLines> gatherRunLines(std::FILE* stream);
+
+// Before anything is opened: Ctrl-C and its kin end the program as SIGINT and
+// SIGTERM do on POSIX (where this changes nothing), at once, after the lines
+// gathered by gatherRunLines are written out whole. On Windows, where no
+// process ends by a signal, the exit status is the one a POSIX shell shows,
+// 130 for Ctrl-C or Ctrl-Break and 143 for the console's close. While the
+// tree form's stop signals live, they take Ctrl-C and Ctrl-Break instead.
+void endOnStopRequests();
 
 // Runs the tree form, with the stop signals and the progress bar its host
 // has; returns the exit status.

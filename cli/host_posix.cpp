@@ -38,6 +38,9 @@ std::unique_ptr<RunLines> gatherRunLines(std::FILE* stream) {
   return std::make_unique<RunMessages>(stream);
 }
 
+// SIGINT and SIGTERM keep their default action, and RunMessages its own.
+void endOnStopRequests() {}
+
 int runTreeForm(tree::Request request, bool warningsFail) {
   request.progress = ::isatty(STDERR_FILENO) == 1;
   const tree::StopSignals stopSignals;

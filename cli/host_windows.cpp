@@ -4,7 +4,9 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include "console_stops_windows.h"
 #include "host.h"
+#include "run_messages_windows.h"
 #include "stop_signals.h"
 #include "strip/wide_text.h"
 
@@ -56,13 +58,38 @@ void printLineTo(std::FILE* stream, std::string_view text) {
         WriteConsoleW(console, wide->data(), static_cast<DWORD>(wide->size()), &written, nullptr))
       return;
   }
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fputc('\n', stream);
+  // One write: a console stop between two would leave the line without its
+  // end.
+  std::string line;
+  line.reserve(text.size() + 1);
+  line.append(text).push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stream);
 }
 
-// Each line goes out at once, through printLineTo: a console takes it as
-// UTF-16 characters.
-std::unique_ptr<RunLines> gatherRunLines(std::FILE*) { return nullptr; }
+// A console takes each line at once, as UTF-16 characters through
+// printLineTo, in one call that a stop cannot cut.
+std::unique_ptr<RunLines> gatherRunLines(std::FILE* stream) {
+  if (consoleOf(stream)) return nullptr;
+  return std::make_unique<RunMessages>(stream);
+}
+
+namespace {
+
+// Runs on a thread Windows starts for the event, beside the run.
+BOOL WINAPI endByStopRequest(DWORD event) {
+  const int signal = stopSignalOf(event);
+  if (signal == 0) return FALSE;
+  RunMessages::writeOutLiving();
+  // Nothing else is flushed or closed, as when a signal ends a POSIX
+  // process: the run's other threads may hold locks that ExitProcess's
+  // clean-up would wait for.
+  TerminateProcess(GetCurrentProcess(), 128 + signal);
+  return TRUE;
+}
+
+}  // namespace
+
+void endOnStopRequests() { SetConsoleCtrlHandler(endByStopRequest, TRUE); }
 
 // The tree form writes its lines as UTF-8 bytes, which a console shows as
 // such while its output code page is UTF-8; the progress bar draws with

@@ -458,6 +458,7 @@ int dispatch(int argc, char** argv, bool& textOnly) {
 
 int main(int argc, char** argv) {
   mcuclean::cli::prepareStandardStreams();
+  mcuclean::cli::endOnStopRequests();
   std::vector<std::string> arguments = mcuclean::cli::argumentsOf(argc, argv);
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -178,16 +180,26 @@ class ReportingFilter final : public LineFilter {
         literal = literalReading_->filterLines(sections_[k], literal);
         literalEnds_[k] = literal;
         causes_[k] = literalReading_->takeCauses();
-        literalDone_.store(k + 1, std::memory_order_release);
-        literalDone_.notify_one();
+        handOver(k + 1);
       }
     } catch (...) {
       // The side thread waits for no section that will not come.
-      literalDone_.store(kAbandoned, std::memory_order_release);
-      literalDone_.notify_one();
+      handOver(kAbandoned);
       throw;
     }
     return literal;
+  }
+
+  // Stored under the mutex the side thread sleeps on, so that a wake-up cannot
+  // fall between its last look and its sleep. (std::atomic's own wait and
+  // notify lose such wake-ups in libstdc++ 12 where there is no futex, as on
+  // Windows, and the run then hangs.)
+  void handOver(size_t done) {
+    {
+      const std::lock_guard lock(handOverMutex_);
+      literalDone_.store(done, std::memory_order_release);
+    }
+    handedOver_.notify_one();
   }
 
   // False when the caller gave up before section k was read. A section
@@ -201,7 +213,9 @@ class ReportingFilter final : public LineFilter {
       if (spins < kSpins) {
         pause();
       } else {
-        literalDone_.wait(done, std::memory_order_acquire);
+        std::unique_lock lock(handOverMutex_);
+        handedOver_.wait(lock,
+                         [&] { return literalDone_.load(std::memory_order_acquire) != done; });
       }
     }
   }
@@ -236,6 +250,8 @@ class ReportingFilter final : public LineFilter {
   // Sections the literal-aware reading has done, their output's ends and
   // causes; kAbandoned once it failed.
   std::atomic<size_t> literalDone_{0};
+  std::mutex handOverMutex_;
+  std::condition_variable handedOver_;  // literalDone_ has moved on
   std::vector<const char*> literalEnds_;
   std::vector<std::vector<Cause>> causes_;
   SideThread side_;  // last: stopped before the rest goes

@@ -39,7 +39,8 @@ Section "mcuclean"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   SetShellVarContext all
   CreateDirectory "$SMPROGRAMS\mcuclean"
-  CreateShortcut "$SMPROGRAMS\mcuclean\mcuclean.lnk" "$INSTDIR\mcuclean.exe"
+  ; The window's entry shows the icon mcuclean.exe carries.
+  CreateShortcut "$SMPROGRAMS\mcuclean\mcuclean.lnk" "$INSTDIR\mcuclean.exe" "" "$INSTDIR\mcuclean.exe" 0
   CreateShortcut "$SMPROGRAMS\mcuclean\README.lnk" "$INSTDIR\README.txt"
   CreateShortcut "$SMPROGRAMS\mcuclean\Uninstall mcuclean.lnk" "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "Software\mcuclean" "InstallDir" "$INSTDIR"

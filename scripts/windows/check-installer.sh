@@ -24,6 +24,11 @@ for file in mcuclean.exe mcuclean-cli.exe uninstall.exe Qt6Widgets.dll qt.conf \
 done
 menu=$(find "$MCUCLEAN_WINEPREFIX/drive_c" -path '*Start Menu/Programs/mcuclean' -type d)
 [ -f "$menu/mcuclean.lnk" ] && [ -f "$menu/Uninstall mcuclean.lnk" ] || fail "no Start-menu entries"
+# The window's entry names its icon: the flag HasIconLocation (0x40 of the
+# flags at byte 20) and the path, in UTF-16.
+flags=$(od -An -tu1 -j20 -N1 "$menu/mcuclean.lnk" | tr -d ' ')
+((flags & 0x40)) && strings -el "$menu/mcuclean.lnk" | grep -ciF 'C:\mcuclean-install\mcuclean.exe' >/dev/null ||
+  fail "the window's Start-menu entry shows no icon of mcuclean.exe"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\mcuclean'
 wine reg query "$key" /reg:64 >/dev/null 2>&1 || fail "no uninstall entry in the registry"
 

@@ -68,8 +68,8 @@ done
   rel=${dir#./}
   echo "RMDir \"\$INSTDIR\\${rel//\//\\}\"" >>"$uninstall_list"
 done
-convert "$repo/app/icons/mcuclean.png" -define icon:auto-resize=32,16 "$build/stage/mcuclean.ico"
+# The installer shows the icon the programs carry.
 makensis -V2 -DVERSION="$version" -DOUTFILE="$build/$name-setup.exe" \
   -DINSTALL_FILES="$install_list" -DUNINSTALL_FILES="$uninstall_list" \
-  -DICON="$build/stage/mcuclean.ico" "$repo/packaging/windows/mcuclean.nsi"
+  -DICON="$build/generated/mcuclean.ico" "$repo/packaging/windows/mcuclean.nsi"
 echo "made $build/$name.zip and $build/$name-setup.exe"

@@ -1,8 +1,10 @@
 // mcuclean-cli.exe as Windows starts it: its wide command line, its messages
-// on a standard error that is a file, share modes and the tree form.
+// on a standard error that is a file, share modes, the console's Ctrl-C and
+// the tree form.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -141,6 +143,132 @@ TEST_F(CliWindowsTest, TreeFormCleansATreeWithWindowsNames) {
   EXPECT_NE(again.err.find("\xe7\x9b\xae\xe6\xa0\x87: the target folder is not empty"),
             std::string::npos)
       << again.err;
+}
+
+// A --warn run in a console of its own, reading a named pipe that the test
+// feeds, with standard error to a file; Ctrl-C comes through its console.
+class ConsoleCtrlC : public CliWindowsTest {
+ protected:
+  void TearDown() override {
+    if (child_.hProcess) {
+      TerminateProcess(child_.hProcess, 1);
+      CloseHandle(child_.hProcess);
+      CloseHandle(child_.hThread);
+    }
+    if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
+    if (err_ != INVALID_HANDLE_VALUE) CloseHandle(err_);
+    if (wrote_) CloseHandle(wrote_);
+    CliWindowsTest::TearDown();
+  }
+
+  // Starts the run and returns once it has opened the pipe as its source,
+  // after its handler is in place.
+  void start() {
+    std::random_device random;
+    source_ = L"\\\\.\\pipe\\mcuclean-ctrl-c-" + std::to_wstring(random()) + L".asm";
+    pipe_ = CreateNamedPipeW(source_.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
+                             PIPE_TYPE_BYTE | PIPE_WAIT, 1, 1 << 16, 1 << 16, 0, nullptr);
+    ASSERT_NE(pipe_, INVALID_HANDLE_VALUE) << GetLastError();
+    wrote_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    err_ = CreateFileW(at(L"stderr.bin").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(err_, INVALID_HANDLE_VALUE);
+    std::wstring line = quoted(std::filesystem::path(MCUCLEAN_CLI).wstring()) + L" --warn --a51 " +
+                        quoted(std::wstring(source_)) + L" " + quoted(at(L"clean.txt"));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = err_;
+    startup.hStdOutput = err_;
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE,
+                               nullptr, nullptr, &startup, &child_))
+        << GetLastError();
+    OVERLAPPED connecting{};
+    connecting.hEvent = wrote_;
+    if (!ConnectNamedPipe(pipe_, &connecting) && GetLastError() == ERROR_IO_PENDING) {
+      const HANDLE either[] = {wrote_, child_.hProcess};
+      ASSERT_EQ(WaitForMultipleObjects(2, either, FALSE, 60000), WAIT_OBJECT_0)
+          << "the run ended or hung before opening its source";
+    }
+  }
+
+  void feed(const std::string& bytes) {
+    OVERLAPPED writing{};
+    writing.hEvent = wrote_;
+    ResetEvent(wrote_);
+    DWORD done = 0;
+    if (!WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &writing)) {
+      ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    }
+    ASSERT_TRUE(GetOverlappedResult(pipe_, &writing, &done, TRUE));
+    ASSERT_EQ(done, bytes.size());
+  }
+
+  uint64_t errBytes() const {
+    LARGE_INTEGER size{};
+    GetFileSizeEx(err_, &size);
+    return size.QuadPart;
+  }
+
+  // Ctrl-C as the user types it in the run's console. This process shares
+  // that console meanwhile and ignores it; it goes on ignoring Ctrl-C, since
+  // the event reaches it on a thread of its own, which may come late.
+  void pressCtrlC() {
+    FreeConsole();
+    ASSERT_TRUE(AttachConsole(child_.dwProcessId)) << GetLastError();
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    FreeConsole();
+  }
+
+  DWORD exitStatus() {
+    if (WaitForSingleObject(child_.hProcess, 60000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the run did not end on Ctrl-C";
+      return 0xffffffff;
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(child_.hProcess, &status);
+    return status;
+  }
+
+  std::string warningsOf(size_t lines) const {
+    const std::string shown = std::filesystem::path(source_).string();
+    std::string expected;
+    for (size_t i = 1; i <= lines; ++i)
+      expected += shown + ":" + std::to_string(i) +
+                  ":10: warning: ';' inside a quoted string cuts the line here\n";
+    return expected;
+  }
+
+  std::wstring source_;
+  HANDLE pipe_ = INVALID_HANDLE_VALUE;
+  HANDLE err_ = INVALID_HANDLE_VALUE;
+  HANDLE wrote_ = nullptr;
+  PROCESS_INFORMATION child_{};
+};
+
+// Warnings go out in large writes: once the first has reached the file, the
+// line that did not fit waits in the buffer, and Ctrl-C must write it.
+TEST_F(ConsoleCtrlC, WritesTheWarningsGatheredAndEndsWith130) {
+  start();
+  if (HasFatalFailure()) return;
+  std::string lines;
+  for (int i = 0; i < 50; ++i) lines += "CJNE A,#';',NEXT\n";
+  for (int fed = 0; errBytes() == 0; fed += 50) {
+    ASSERT_LT(fed, 20000) << "no warning reached standard error";
+    feed(lines);
+    if (HasFatalFailure()) return;
+    for (int wait = 0; wait < 20 && errBytes() == 0; ++wait) Sleep(10);
+  }
+  const std::string written = read(L"stderr.bin");
+  const size_t writtenLines = std::count(written.begin(), written.end(), '\n');
+  pressCtrlC();
+  EXPECT_EQ(exitStatus(), 130u);
+  const std::string err = read(L"stderr.bin");
+  const size_t reported = std::count(err.begin(), err.end(), '\n');
+  EXPECT_GT(reported, writtenLines) << "the gathered lines were lost";
+  EXPECT_TRUE(err == warningsOf(reported)) << err.substr(err.size() > 300 ? err.size() - 300 : 0);
 }
 
 }  // namespace

@@ -279,7 +279,10 @@ TEST_F(TreeWindowsTest, LinkIsMadeOrSkippedWithAWarning) {
 }
 
 TEST_F(TreeWindowsTest, StopEndsTheRunWithNothingTemporaryLeft) {
-  for (int i = 0; i < 5; ++i) file("f" + std::to_string(i) + ".c", "x; // c\n");
+  // Named piece by piece: MinGW's GCC 12 takes "f" + std::to_string(i) for an
+  // overlapping copy (-Wrestrict) and would stop a -Werror build.
+  for (int i = 0; i < 5; ++i)
+    file(std::string("f").append(std::to_string(i)).append(".c"), "x; // c\n");
   const volatile std::sig_atomic_t stop = SIGINT;
   mcuclean::tree::Request request;
   request.stop = &stop;

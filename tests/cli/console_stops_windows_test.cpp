@@ -1,0 +1,113 @@
+// The console's control events in-process: which signal each stands for,
+// the tree form's stop flag set by a real Ctrl-C, and the lines a console
+// stop writes out before it ends a single-file run.
+#include "console_stops_windows.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "run_messages_windows.h"
+#include "stop_signals.h"
+
+namespace {
+
+struct EventRow {
+  const char* name;
+  DWORD event;
+  int signal;
+};
+
+std::ostream& operator<<(std::ostream& os, const EventRow& row) { return os << row.name; }
+
+class ConsoleEvents : public ::testing::TestWithParam<EventRow> {};
+
+TEST_P(ConsoleEvents, StandForThePosixSignal) {
+  EXPECT_EQ(mcuclean::cli::stopSignalOf(GetParam().event), GetParam().signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConsoleEvents,
+                         ::testing::Values(EventRow{"CtrlC", CTRL_C_EVENT, SIGINT},
+                                           EventRow{"CtrlBreak", CTRL_BREAK_EVENT, SIGINT},
+                                           EventRow{"ConsoleClosed", CTRL_CLOSE_EVENT, SIGTERM},
+                                           EventRow{"Logoff", CTRL_LOGOFF_EVENT, SIGTERM},
+                                           EventRow{"Shutdown", CTRL_SHUTDOWN_EVENT, SIGTERM},
+                                           EventRow{"AnyOther", 7, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-C in a console of this process's own: while the stop signals live,
+// it only sets the flag, and the process goes on.
+TEST(StopSignalsWindows, CtrlCSetsTheFlagAndTheProcessGoesOn) {
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole()) << GetLastError();
+  {
+    const mcuclean::tree::StopSignals stopSignals;
+    EXPECT_EQ(*mcuclean::tree::StopSignals::flag(), 0);
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    // The handler runs on a thread Windows starts for the event.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (*mcuclean::tree::StopSignals::flag() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(*mcuclean::tree::StopSignals::flag(), SIGINT);
+  }
+  // A Ctrl-C that came late must not end the test process now.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  FreeConsole();
+}
+
+// A file for standard error, read back at the end.
+class MessageFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("mcuclean-run-messages-" + std::to_string(random()) + ".txt");
+    stream_ = _wfopen(path_.c_str(), L"w+b");
+    ASSERT_NE(stream_, nullptr);
+  }
+  void TearDown() override {
+    if (stream_) std::fclose(stream_);
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  std::string written() {
+    std::fflush(stream_);
+    std::string bytes;
+    std::rewind(stream_);
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream_)) > 0;)
+      bytes.append(buffer, got);
+    std::fseek(stream_, 0, SEEK_END);
+    return bytes;
+  }
+
+  std::filesystem::path path_;
+  std::FILE* stream_ = nullptr;
+};
+
+TEST_F(MessageFile, ConsoleStopWritesOutTheLinesWaitingInOrder) {
+  {
+    mcuclean::RunMessages messages(stream_, 10);
+    messages.line("first");
+    messages.line("second");  // does not fit: "first" goes out
+    EXPECT_EQ(written(), "first\n");
+    mcuclean::RunMessages::writeOutLiving();
+    EXPECT_EQ(written(), "first\nsecond\n");
+    messages.line("a line longer than the buffer");
+    messages.line("last");
+    EXPECT_EQ(written(), "first\nsecond\na line longer than the buffer\n");
+  }
+  EXPECT_EQ(written(), "first\nsecond\na line longer than the buffer\nlast\n");
+  // Once it has gone, a console stop finds nothing to write.
+  mcuclean::RunMessages::writeOutLiving();
+  EXPECT_EQ(written(), "first\nsecond\na line longer than the buffer\nlast\n");
+}
+
+}  // namespace
