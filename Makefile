@@ -14,7 +14,7 @@ REAL_DEPS   := gcc g++ xz-utils sdcc sdcc-libraries mcu8051ide fp-compiler fpc-s
 TEST_DEPS   := $(BUILD_DEPS) libgtest-dev libgmock-dev locales fonts-wqy-microhei qt6-translations-l10n qt6-wayland \
                xauth xvfb xdotool desktop-file-utils appstream man-db $(REAL_DEPS)
 # dpkg-dev unpacks the Debian source packages that check-real fetches.
-CHECK_REAL_DEPS := $(TEST_DEPS) castle-game-engine-src fp-units-gfx-3.2.2 dpkg-dev
+CHECK_REAL_DEPS := $(TEST_DEPS) castle-game-engine-src fp-units-gfx-3.2.2 libboost-dev dpkg-dev
 RUN_DEPS    := $(BUILD_DEPS) fonts-wqy-microhei qt6-translations-l10n qt6-wayland
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev gcc time cloc
 FUZZ_DEPS   := $(BUILD_DEPS) clang

@@ -281,10 +281,14 @@ class CppLiteralFilter final : public ScanningFilter {
     const void* found = std::memchr(p, '\n', end - p);
     const char* lf = found ? static_cast<const char*>(found) : end;
     const void* cr = std::memchr(p, '\r', lf - p);
-    if (cr && skipCrs(static_cast<const char*>(cr), end) != lf) {
+    if (cr &&
+        (skipCrs(static_cast<const char*>(cr), end) != lf || endsWithSplitMarker(p, lf, '/'))) {
       // A CR inside the line is no part of it, yet raw string delimiters,
       // prefixes and numbers are read byte after byte: the line is scanned
       // from a copy without its CRs, exactly as the per-line path sees it.
+      // So is a line whose '/' before a splice may go behind it: the CR
+      // behind the splice would keep the '/' in the output before the line
+      // end tells that it goes.
       scanWithoutCrs(std::string_view(p, lf - p), outRef);
       return lf == end ? end : lf + 1;
     }
@@ -457,6 +461,11 @@ class CppLiteralFilter final : public ScanningFilter {
   bool openComment(Line& line, const char* q, const char*& p, const char* end) {
     const char* second = skipCrs(q + 1, end);
     if (second == end || (*second != '/' && *second != '*')) return false;
+    // "??/" is a backslash where trigraphs are replaced: its '/' is none.
+    if (q - line.start >= 2 && q[-1] == '?' && q[-2] == '?') {
+      noteTrigraph(line, q - 2, q + 1, "its '/' starts no comment");
+      if (trigraphs_) return false;
+    }
     if (insideHeaderName(line.start, q, end)) {
       if (noting_)
         note(lines_, line.start, q,
@@ -606,6 +615,13 @@ class CppLiteralFilter final : public ScanningFilter {
       if (!found) return false;
       p = static_cast<const char*>(found);
       if (isTrigraphBackslash(p)) return true;
+      // CRs are no part of a line: the scan of a line with CRs inside reads
+      // it without them.
+      const char* second = skipCrs(p + 1, end);
+      if (second < end && *second == '?') {
+        const char* third = skipCrs(second + 1, end);
+        if (third < end && *third == '/') return true;
+      }
       ++p;
     }
     return false;
@@ -759,24 +775,26 @@ class CppLiteralFilter final : public ScanningFilter {
     }
   }
 
-  // A line that ends inside a block comment in a splice keeps the splice:
-  // it joins the lines around the comment. In a directive, which a comment
-  // over lines does not end, one without a splice gets one, so that the
-  // directive goes on as it does in the source. A comment opened on the line
-  // stands for one space before the splice; where columns are kept, blanks
-  // put a splice of the source's in its column.
+  // In a directive, which a block comment over lines does not end, a line
+  // that ends inside one ends in a splice, so that the directive goes on as
+  // it does in the source: a backslash, in the column of the line's own
+  // splice where columns are kept. A comment opened on the line stands for
+  // one space before it. Elsewhere the lines' ends matter not.
   void keepSpliceInBlock(Line& line, const char* lineEnd) {
+    if (!directive_) return;
     const char* splice = spliceOf(line.bodyStart, lineEnd);
-    if (!splice && !directive_) return;
+    // Named whatever the outputs show: a NUL may cut the compared one.
     if (noting_) {
       if (splice) {
         note(lines_, line.start, splice,
              "block comment ends its line in a backslash: the default remover drops the splice, "
-             "so the lines it joins come apart");
+             "so the lines it joins come apart",
+             true);
       } else {
         note(lines_, line.start, line.blockOpener ? line.blockOpener : line.start,
              "block comment over lines inside a directive: the default remover ends the "
-             "directive here");
+             "directive here",
+             true);
       }
     }
     if (keepColumns_ && splice) {
@@ -784,9 +802,9 @@ class CppLiteralFilter final : public ScanningFilter {
     } else if (line.blockOpener && !(noting_ && idleSpacesOut_)) {
       line.output.put(' ');
     }
-    if (!splice) line.output.put('\\');
-    for (const char* q = splice; q && q < lineEnd; ++q)
-      if (*q != '\r') line.output.put(*q);
+    // The backslash alone: blanks behind it, which the compiler passes in a
+    // comment, it warns about in code.
+    line.output.put('\\');
     if (readingComments()) commentHeldUpTo(outAt(line));
   }
 

@@ -23,12 +23,11 @@ namespace mcuclean {
 // - A block comment that closes on the line it opened on becomes one space.
 //   One that spans lines ends its first line's output before the opener, the
 //   lines inside come out empty, and the last one continues right after the
-//   closer (the line end stands for the space). A line that ends inside it in
-//   a splice keeps the splice, behind one space on the opener's line (with
-//   keepColumns, in its column), so that the lines stay joined as in a
-//   macro's definition. In a directive (a line that starts with '#' or "%:",
-//   and the lines it goes on into), which such a comment does not end, every
-//   line that ends inside it ends in a splice: "\" where it has none.
+//   closer (the line end stands for the space). In a directive (a line that
+//   starts with '#' or "%:", and the lines it goes on into), which such a
+//   comment does not end, every line that ends inside it ends in a splice, a
+//   lone "\" (with keepColumns, in the column of the line's own splice),
+//   behind one space on the opener's line.
 // - A marker split by splices is a marker, and a comment starts at its first
 //   '/'. A '/' that ends its line before a splice goes behind the splice,
 //   where the next line's output starts with it, unless that line's first
@@ -39,8 +38,8 @@ namespace mcuclean {
 // - Inside the header name of a directive ("strip/cpp_header_names.h") a
 //   marker starts nothing.
 // - With trigraphs, "??/" is a backslash outside raw strings (escapes and
-//   splices), as compilers read it where trigraphs are replaced; without, it
-//   is itself, as in the GNU dialects.
+//   splices; its '/' starts no comment), as compilers read it where trigraphs
+//   are replaced; without, it is itself, as in the GNU dialects.
 // - The output has the filter's line shape (see "strip/literal_filter.h").
 // - With keepColumns, a removed comment that closes on its line leaves one
 //   blank per byte it held on that line (a tab stays a tab, a CR leaves

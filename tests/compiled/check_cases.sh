@@ -12,7 +12,8 @@
 # builds with -Werror must build so converted too. The original and its
 # conversion are compiled under the same name in folders of their own, with
 # -O2 and no debug information, so that equal programs give equal objects.
-# Also makes one case that holds a NUL byte inside a raw string. Prints each
+# Also makes one case that holds a NUL byte inside a raw string, and one of
+# CR LF line ends. Prints each
 # failing case, then "N passed, N failed"; exits 1 on any failure.
 set -u
 if [ $# -ne 2 ]; then
@@ -30,6 +31,10 @@ cp "$cases"/* "$work/cases/"
 # A NUL is a byte of the raw string; gcc keeps it there, with a warning.
 printf 'const char s[] = R"raw(\0)raw";\nunsigned long size() { return sizeof s; }\n' \
   >"$work/cases/raw_string_nul.cpp"
+# A comment formed through a splice in a file of CR LF line ends: the '/'
+# before the splice goes all the same.
+printf 'int f(int a, int b) {\r\n  return a /\\\r\n/ c\r\n+ b;\r\n}\r\n' \
+  >"$work/cases/split_line_comment_crlf.c"
 
 # Compiles $1 into $2 in the language of its suffix, with the warnings made
 # errors when $3 is "-Werror".

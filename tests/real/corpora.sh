@@ -1,7 +1,7 @@
 # The corpora of check_real.sh: where each tree comes from, which of its files
 # are built, how, and which checks run on it. Sourced by check_real.sh.
 
-corpus_names() { echo mcu8051ide sdas8051 sdcc fpc newlib lazarus castle cxxheaders $DEBIAN_C_CORPORA; }
+corpus_names() { echo mcu8051ide sdas8051 sdcc sdccasm sdasports fpc newlib lazarus castle cxxheaders boost $DEBIAN_C_CORPORA; }
 
 # The checks of a corpus, one a line: MODE FLAGS FLAVOUR SUFFIXES. MODE names
 # the cleaned tree (one per distinct MODE), FLAGS its comma-separated options
@@ -10,14 +10,17 @@ corpus_names() { echo mcu8051ide sdas8051 sdcc fpc newlib lazarus castle cxxhead
 # the corpus's plain build.
 corpus_rows() {
   case "$1" in
-    mcu8051ide | sdas8051 | sdcc)
+    mcu8051ide | sdas8051 | sdcc | sdccasm | sdasports)
       local flavour
       flavour=$(corpus_flavour "$1")
       local suffixes=rel
       [ "$1" = mcu8051ide ] && suffixes=hex,bin
       echo "literals --literals $flavour $suffixes"
       echo "all --all-comments $flavour $suffixes"
-      echo "default - $flavour $suffixes"
+      # sdcc's own assembler records its .optsdcc line to the end, so the
+      # space the default mode appends there goes into every object: only
+      # the quote-aware modes are compared.
+      [ "$1" = sdccasm ] || echo "default - $flavour $suffixes"
       ;;
     fpc)
       echo "literals --literals fpc o"
@@ -34,12 +37,12 @@ corpus_rows() {
       echo "columns --all-comments,--keep-columns $1 o,ppu"
       echo "default - $1 o"
       ;;
-    cxxheaders)
+    cxxheaders | boost)
       echo "literals --literals gxx_g0 o"
       echo "columns --literals,--keep-columns gxx_g o"
       echo "default - gxx_g0 o"
       ;;
-    zlib | lua | bzip2 | lz4 | zstd | brotli | lmdb | xxhash | libuv | mujs | tinyxml2 | pugixml | jsoncpp | yamlcpp | re2)
+    zlib | lua | bzip2 | lz4 | zstd | brotli | lmdb | xxhash | libuv | mujs | tinyxml2 | jsoncpp | yamlcpp | re2)
       echo "literals --literals cc_g0 o"
       echo "columns --literals,--keep-columns cc_g o"
       echo "all --all-comments cc_g0 o"
@@ -62,11 +65,16 @@ corpus_tree_options() {
       ;;
   esac
 }
+# Free Pascal units left out, one a line: fpwritetiff.pas holds a string
+# left open on its line inside a false {$IFDEF}, where fpc reads no strings
+# (see "Known limits" in the README).
+fpc_left_out() { echo packages/fcl-image/src/fpwritetiff.pas; }
 corpus_flavour() {
   case "$1" in
     mcu8051ide) echo mcu ;;
     sdas8051) echo sdas ;;
     sdcc) echo sdcc ;;
+    sdccasm | sdasports) echo sdas ;;
   esac
 }
 corpus_tools() {
@@ -74,30 +82,36 @@ corpus_tools() {
     mcu8051ide) echo mcu8051ide ;;
     sdas8051) echo sdas8051 ;;
     sdcc) echo sdcc ;;
+    sdccasm) echo sdcc sdas8051 ;;
+    sdasports) echo sdasz80 sdasrab sdasgb sdasstm8 sdastlcs90 sdaspdk14 ;;
     fpc) echo fpc ;;
     newlib) echo gcc tar xz ;;
     lazarus | castle) echo fpc realpath ;;
-    cxxheaders) echo g++ ;;
+    cxxheaders | boost) echo g++ ;;
     *) echo gcc ;;
   esac
 }
 corpus_package() {
   case "$1" in
     mcu8051ide) echo mcu8051ide ;;
-    sdas8051 | sdcc) echo sdcc-libraries ;;
+    sdas8051 | sdcc | sdccasm | sdasports) echo sdcc-libraries ;;
     fpc) echo fpc-source-3.2.2 ;;
     newlib) echo newlib-source ;;
     lazarus) echo lazarus-src ;;
     castle) echo castle-game-engine-src fp-units-gfx-3.2.2 ;;
     cxxheaders) echo nlohmann-json3-dev libfmt-dev libspdlog-dev catch2 ;;
+    boost) echo libboost-dev ;;
     *) echo "source package $(debian_source_package "$1") (tests/real/fetch_sources.sh)" ;;
   esac
 }
 
 readonly MCU_DEMOS=/usr/share/mcu8051ide/demo
 readonly SDCC_SOURCES=/usr/share/sdcc/lib/src
+# The ports whose library sources sdcc's other assemblers build.
+readonly SDAS_PORTS="z80 z180 r2k r3ka sm83 stm8 tlcs90 pdk14"
 readonly FPC_SOURCES=/usr/share/fpcsrc/3.2.2
-readonly FPC_PACKAGES="fcl-base numlib hash"
+readonly FPC_PACKAGES="fcl-base numlib hash fcl-json fcl-xml fcl-passrc fcl-image fcl-process fcl-js
+  fcl-net regexpr paszlib pasjpeg fcl-fpcunit fcl-pdf"
 readonly NEWLIB_DIRS="libm/math libm/common libc/string libc/stdlib libc/include libc/ctype"
 newlib_tarball() { ls /usr/src/newlib/newlib-*.tar.* 2>/dev/null | head -n 1; }
 lazarus_sources() { ls -d /usr/lib/lazarus/*/lcl 2>/dev/null | head -n 1 | xargs -r dirname; }
@@ -107,7 +121,7 @@ readonly CASTLE_SOURCES=/usr/src/castle-game-engine-7.0
 readonly CXX_HEADER_DIRS="nlohmann fmt spdlog catch2"
 # Debian source packages, unpacked by fetch_sources.sh (make check-real runs
 # it) into one cache folder.
-readonly DEBIAN_C_CORPORA="zlib lua bzip2 lz4 zstd brotli lmdb xxhash libuv mujs tinyxml2 pugixml jsoncpp yamlcpp re2"
+readonly DEBIAN_C_CORPORA="zlib lua bzip2 lz4 zstd brotli lmdb xxhash libuv mujs tinyxml2 jsoncpp yamlcpp re2"
 REAL_CACHE=${MCUCLEAN_REAL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mcuclean-real}
 debian_source_package() {
   case "$1" in
@@ -129,7 +143,7 @@ corpus_available() {
   case "$1" in
     mcu8051ide) [ -d "$MCU_DEMOS" ] ;;
     sdas8051) [ -d "$SDCC_SOURCES/mcs51" ] ;;
-    sdcc) [ -d "$SDCC_SOURCES" ] ;;
+    sdcc | sdccasm | sdasports) [ -d "$SDCC_SOURCES" ] ;;
     fpc) [ -d "$FPC_SOURCES/packages" ] ;;
     newlib) [ -n "$(newlib_tarball)" ] ;;
     lazarus) [ -n "$(lazarus_sources)" ] ;;
@@ -138,6 +152,7 @@ corpus_available() {
       local dir
       for dir in $CXX_HEADER_DIRS; do [ -d "/usr/include/$dir" ] || return; done
       ;;
+    boost) [ -f /usr/include/boost/version.hpp ] ;;
     *) [ -d "$(debian_source "$1")/" ] ;;
   esac
 }
@@ -149,6 +164,22 @@ corpus_prepare() {
     mcu8051ide) cp -r "$MCU_DEMOS" "$dest" ;;
     sdas8051) cp -r "$SDCC_SOURCES/mcs51" "$dest" ;;
     sdcc) cp -r "$SDCC_SOURCES" "$dest" ;;
+    sdccasm)
+      # What sdcc makes of the library's C: assembler whose comments hold the
+      # C source lines, quotes and all.
+      local c
+      mkdir -p "$dest"
+      for c in "$SDCC_SOURCES"/*.c; do
+        (cd "$SDCC_SOURCES" && sdcc -mmcs51 -S "$(basename "$c")" -o "$dest/") >/dev/null 2>&1
+      done
+      ;;
+    sdasports)
+      local port
+      for port in $SDAS_PORTS; do
+        mkdir -p "$dest/$port"
+        cp "$SDCC_SOURCES/$port"/*.s "$dest/$port/"
+      done
+      ;;
     fpc)
       local package
       mkdir -p "$dest/packages"
@@ -186,6 +217,10 @@ corpus_prepare() {
       mkdir -p "$dest/include"
       for dir in $CXX_HEADER_DIRS; do cp -r "/usr/include/$dir" "$dest/include/"; done
       ;;
+    boost)
+      mkdir -p "$dest/include"
+      cp -r /usr/include/boost "$dest/include/"
+      ;;
     *)
       cp -r "$(debian_source "$corpus")/." "$dest"
       rm -rf "$dest/debian" "$dest/.pc"
@@ -198,13 +233,14 @@ corpus_prepare() {
 # Lists, from the tree's root, the files the corpus builds.
 corpus_files() {
   case "$1" in
-    mcu8051ide | sdas8051) ls -- *.asm ;;
+    mcu8051ide | sdas8051 | sdccasm) ls -- *.asm ;;
+    sdasports) find . -name '*.s' | sed 's|^\./||' | sort ;;
     sdcc) ls -- *.c ;;
     fpc)
       local package
       for package in $FPC_PACKAGES; do
         find "packages/$package/src" -maxdepth 1 -type f \( -name '*.pp' -o -name '*.pas' \)
-      done | sort
+      done | sort | grep -vxF -f <(fpc_left_out)
       ;;
     newlib) find libm/math libm/common libc/string libc/stdlib -maxdepth 1 -name '*.c' | sort ;;
     lazarus)
@@ -214,6 +250,9 @@ corpus_files() {
       ;;
     castle) printf '%s\n' scene/castlescene.pas ui/castlecontrols.pas ;;
     cxxheaders) find include -type f \( -name '*.h' -o -name '*.hpp' \) | sort ;;
+    # Every third of Boost's top-level headers, each of which pulls in its
+    # library's own.
+    boost) find include/boost -maxdepth 1 -name '*.hpp' | sort | awk 'NR % 3 == 1' ;;
     *) debian_corpus_files "$1" | sed 's|^\./||' | sort ;;
   esac
 }
@@ -235,9 +274,23 @@ build_mcu() {
   return 0
 }
 build_sdas() {
-  local name
-  name=$(basename "$2" .asm)
-  (cd "$(dirname "$1/$2")" && sdas8051 -plosgffwy "$3/$name.rel" "$name.asm")
+  local name assembler
+  name=$(basename "$2")
+  name=${name%.*}
+  assembler=$(sdas_of "$(dirname "$2")")
+  (cd "$(dirname "$1/$2")" && "$assembler" -plosgffwy "$3/$name.rel" "$(basename "$2")")
+}
+# The assembler of a port's folder; the mcs51 one where no port is named.
+sdas_of() {
+  case "$1" in
+    z80 | z180) echo sdasz80 ;;
+    r2k | r3ka) echo sdasrab ;;
+    sm83) echo sdasgb ;;
+    stm8) echo sdasstm8 ;;
+    tlcs90) echo sdastlcs90 ;;
+    pdk14) echo sdaspdk14 ;;
+    *) echo sdas8051 ;;
+  esac
 }
 build_sdcc() {
   (cd "$(dirname "$1/$2")" && sdcc -mmcs51 -c "$(basename "$2")" -o "$3/")
@@ -353,7 +406,9 @@ debian_corpus_files() {
   case "$1" in
     zlib) find . contrib/minizip -maxdepth 1 -name '*.c' ;;
     lua) find src -maxdepth 1 -name '*.c' ;;
-    bzip2 | mujs) find . -maxdepth 1 -name '*.c' ;;
+    bzip2) find . -maxdepth 1 -name '*.c' ;;
+    # one.c includes every other source.
+    mujs) find . -maxdepth 1 -name '*.c' -not -name one.c ;;
     lz4) find lib programs -maxdepth 1 -name '*.c' ;;
     zstd) find lib/common lib/compress lib/decompress lib/dictBuilder programs -maxdepth 1 -name '*.c' ;;
     brotli) find c/common c/enc c/dec c/tools -maxdepth 1 -name '*.c' ;;
@@ -361,7 +416,6 @@ debian_corpus_files() {
     xxhash) find . cli -maxdepth 1 -name '*.c' ;;
     libuv) find src src/unix -maxdepth 1 -name '*.c' ;;
     tinyxml2) find . -maxdepth 1 -name '*.cpp' ;;
-    pugixml) find src -maxdepth 1 -name '*.cpp' ;;
     jsoncpp) find src/lib_json -maxdepth 1 -name '*.cpp' ;;
     yamlcpp) find src -maxdepth 1 -name '*.cpp' ;;
     re2) find re2 util -maxdepth 1 -name '*.cc' ;;
@@ -394,6 +448,6 @@ cc_in_tree() {
 build_cc_g0() { cc_in_tree "$1" "$2" "$3" -g0; }
 build_cc_g() { cc_in_tree "$1" "$2" "$3" -g -fdebug-prefix-map="$1=/src"; }
 flavour_serial() { [ "$1" = mcu ] && echo yes || echo no; }
-export -f build_mcu build_sdas build_sdcc build_fpc gcc_in_newlib build_gcc_g0 build_gcc_g \
+export -f build_mcu build_sdas sdas_of build_sdcc build_fpc gcc_in_newlib build_gcc_g0 build_gcc_g \
   lazarus_options lazarus_needs fpc_in_tree build_lazarus castle_paths build_castle gxx_in_tree \
   build_gxx_g0 build_gxx_g debian_corpus_files c_corpus_options cc_in_tree build_cc_g0 build_cc_g

@@ -158,6 +158,9 @@ const std::vector<Row>& cppRows() {
       // splice keeps the lines joined, and a '/' of its own goes behind it.
       Row{"SlashSplicedIntoLineComment", Remover::Cpp, "return a /\\\n/ c\n+ b;",
           "return a \\\r\n\r\n+ b;\r\n"},
+      Row{"SlashSplicedIntoLineCommentWithCrLf", Remover::Cpp, "return a /\\\r\n/ c\r\n+ b;\r\n",
+          "return a \\\r\n\r\n+ b;\r\n"},
+      Row{"SplicedSlashOfItsOwnWithCrLf", Remover::Cpp, "a /\\\r\n2;\r\n", "a \\\r\n/2;\r\n"},
       Row{"SlashSplicedIntoBlock", Remover::Cpp, "x /\\\n* c */ y", "x \\\r\n  y\r\n"},
       Row{"SlashSplicedIntoBlockOverLines", Remover::Cpp, "x /\\\n* c\n */ y",
           "x \\\r\n\r\n y\r\n"},
@@ -171,12 +174,12 @@ const std::vector<Row>& cppRows() {
       Row{"BackslashBlanksSpliceAComment", Remover::Cpp, "int a; // C:\\temp\\\t\nint b;",
           "int a; \r\n\r\n"},
       Row{"BackslashBlanksSpliceTheSlash", Remover::Cpp, "a /\\ \n/ c\nb", "a \\ \r\n\r\nb\r\n"},
-      Row{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", " \\\r\n b\r\n"},
+      Row{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", "\r\n b\r\n"},
       // A splice inside a block comment joins the lines around it, as in a
       // macro's definition; the comment stands for one space.
       Row{"SpliceInsideABlockKeepsTheLinesJoined", Remover::Cpp,
           "#define A 1 /* x \\\n y \\ \r\n */ + 2\n#define B -/*\\\n*/-1",
-          "#define A 1  \\\r\n\\ \r\n + 2\r\n#define B - \\\r\n-1\r\n"},
+          "#define A 1  \\\r\n\\\r\n + 2\r\n#define B - \\\r\n-1\r\n"},
       // Nor does a comment over lines end a directive: a splice carries it on.
       Row{"DirectiveGoesOnThroughABlockOverLines", Remover::Cpp,
           "#define A 1 /* x\n y\n */ + 2\nint b; /* c\n d */ e",
@@ -509,8 +512,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   "s = \"a?\?/\"//b\"; \r\n", "s = \"a?\?/\"\r\n"},
                       TrigraphRow{"EscapedTrigraphSplices", "s = \"\\?\?/\n//\"; // c",
                                   "s = \"\\?\?/\r\n//\"; \r\n", "s = \"\\?\?/\r\n\r\n"},
-                      TrigraphRow{"SplitsACloser", "/* a *?\?/\n/ b", " ?\?/\r\n b\r\n",
-                                  "\r\n\r\n"},
+                      // The '/' of the trigraph is no comment's first byte.
+                      TrigraphRow{"OpensNoComment", "s ?\?/* x */;\nt ?\?//c",
+                                  "s ?\?/* x */;\r\nt ?\?//c\r\n", "s ?\? ;\r\nt ?\?\r\n"},
+                      TrigraphRow{"SplitsACloser", "/* a *?\?/\n/ b", "\r\n b\r\n", "\r\n\r\n"},
                       TrigraphRow{"SplicesASlashThroughBlanks", "a /\\\n?\?/ \n/ c\nb",
                                   "a \\\r\n?\?/ \r\n\r\nb\r\n", "a \\\r\n/?\?/ \r\n/ c\r\nb\r\n"},
                       TrigraphRow{"NoneInARawString", "s = R\"(?\?/)\"; // c",
@@ -545,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnRow{"LastLineOfALongComment", "x /* a\nb */ y", "x \r\n     y\r\n"},
                       ColumnRow{"CrsLeaveNoBlank", "a/*\r*/b\r\n", "a    b\r\n"},
                       ColumnRow{"LineCommentIsCut", "a // b", "a \r\n"},
-                      ColumnRow{"CloserSplitBySplice", "/* a *\\\n/ b", "      \\\r\n  b\r\n"},
+                      ColumnRow{"CloserSplitBySplice", "/* a *\\\n/ b", "\r\n  b\r\n"},
                       ColumnRow{"SpliceInsideABlock", "#define A /* x \\\n */ 1",
                                 "#define A      \\\r\n    1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -946,23 +951,6 @@ TEST_P(WarningRows, NameTheMarkerThatMadeTheDifference) {
   }
 }
 
-// A closer split by a splice: the default cut drops the splice inside the
-// comment, and reads the line after it as comment.
-TEST(LiteralFilters, SplitCloserNamesBothLines) {
-  for (Path path : {Path::PerLine, Path::Bulk, Path::Mixed}) {
-    const std::vector<Reported> warnings = warningsThrough(path, Remover::Cpp, "/* a *\\\n/ b\n");
-    ASSERT_EQ(warnings.size(), 2u) << int(path);
-    EXPECT_EQ(warnings[0].line, 1u);
-    EXPECT_EQ(warnings[0].column, 7u);
-    EXPECT_EQ(warnings[0].text,
-              "block comment ends its line in a backslash: the default remover drops the splice, "
-              "so the lines it joins come apart");
-    EXPECT_EQ(warnings[1].line, 2u);
-    EXPECT_EQ(warnings[1].column, 1u);
-    EXPECT_EQ(warnings[1].text, "'*/' split by a backslash-newline ends a block comment here");
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Rows, WarningRows,
     ::testing::Values(
@@ -1003,10 +991,8 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"SpliceInsideABlock", Remover::Cpp, "#define A 1 /* x \\\n */ + 2", 1, 18,
                    "block comment ends its line in a backslash: the default remover drops the "
                    "splice, so the lines it joins come apart"},
-        WarningRow{"SpliceInsideABlockOverLines", Remover::Cpp, "int a; /* x\n y \\\n */ int b;", 2,
-                   4,
-                   "block comment ends its line in a backslash: the default remover drops the "
-                   "splice, so the lines it joins come apart"},
+        WarningRow{"CloserSplit", Remover::Cpp, "/* a *\\\n/ b", 2, 1,
+                   "'*/' split by a backslash-newline ends a block comment here"},
         WarningRow{"BlockOverLinesInADirective", Remover::Cpp, "#define A 1 /* x\n */ + 2", 1, 13,
                    "block comment over lines inside a directive: the default remover ends the "
                    "directive here"},
@@ -1032,6 +1018,9 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"TrigraphInAString", Remover::Cpp, "s = \"?\?/n\"; // c", 1, 6,
                    "'?\?/' is a backslash where trigraphs are replaced (-trigraphs, -std=c89 to "
                    "-std=c17, -ansi): it escapes a byte of the literal here"},
+        WarningRow{"TrigraphBeforeAComment", Remover::Cpp, "s ?\?/* x */ ;", 1, 3,
+                   "'?\?/' is a backslash where trigraphs are replaced (-trigraphs, -std=c89 to "
+                   "-std=c17, -ansi): its '/' starts no comment"},
         WarningRow{"LineCommentBeforeABlockInC89", Remover::Cpp, "return 4 //**/ 2\n;", 1, 10,
                    "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
                    "'/' and a block comment here"},

@@ -2,7 +2,7 @@
    splice, which joins the macro's lines as it joins any others. */
 #define TWICE(x)                 \
   /* the argument,               \
-   * added to itself (KEPT)      \
+   * added to itself (KEPT)      \ 
    */                            \
   ((x) + (x))
 /* The comment stands for a space: "- -a" is not "--a". */
