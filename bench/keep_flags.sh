@@ -67,6 +67,8 @@ shape '--keep, a comment over many lines' spanning '/* keep' 'inside the comment
   --keep keep --cpp
 shape '--keep --literals --delphi, { } over many lines' spanning '{ keep' 'inside the comment line' '} x;' -- \
   --keep keep --literals --delphi
+shape '--keep --warn, a comment over many lines' spanning '/* keep' 'inside the comment line' '*/ x;' -- \
+  --keep keep --warn --cpp
 shape '--keep --literals, many kept comments' long_line 'int a; /* keep me */ ' '' -- \
   --keep keep --literals --cpp
 shape '--keep --warn --literals, many kept' long_line 'int a; /* keep me */ ' '' -- \

@@ -51,15 +51,129 @@ bool holdsLicenceWord(std::string_view text) {
   return false;
 }
 
-CommentKeeper::CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules rules)
-    : reader_(std::move(reader)), rules_(std::move(rules)) {}
+CommentKeeper::CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules rules,
+                             bool wantsSpans)
+    : reader_(std::move(reader)), rules_(std::move(rules)), wantsSpans_(wantsSpans) {}
 
 void CommentKeeper::addLine(std::string_view extended, const KeptLineSink& sink) {
+  // A long line's output gets the room its kept comments may take, so that it
+  // is widened where it lies rather than moved beside a copy of itself; room
+  // never written to costs no memory.
+  if (extended.size() > kLargeLine && currentOutput_.capacity() < extended.size())
+    currentOutput_.reserve(extended.size());
   reader_->readLine(extended, currentOutput_, currentPieces_);
   current_ = extended;
+  if (decidesAtOnce()) {
+    passOnAtOnce(sink);
+  } else {
+    addWaitingLine(sink);
+  }
+  // The pieces of a long line are let go before the next line is read.
+  currentPieces_.clear();
+  currentUnpacked_.clear();
+  writtenKept_.clear();
+}
+
+bool CommentKeeper::decidesAtOnce() const {
+  if (!held_.empty() || reader_->holdsByteForNextLine()) return false;
+  for (CommentPieces::Cursor cursor(currentPieces_); !cursor.done();) {
+    const CommentPiece piece = cursor.next();
+    if (!piece.opens || !piece.closes || piece.slashBefore) return false;
+  }
+  // A line comment on a line of its own may start a header that goes on.
+  if (rules_.header && header_ == Header::NotSeen && currentPieces_.size() == 1) {
+    const CommentPiece first = currentPieces_.front();
+    if (!first.block && onlyBlanks(current_.substr(0, first.begin))) return false;
+  }
+  return true;
+}
+
+// As decideAll and passOn for a line that holds the only comments in hand:
+// the same decisions in the same order, with no record per comment.
+void CommentKeeper::passOnAtOnce(const KeptLineSink& sink) {
+  const std::string_view extended = current_;
+  std::string& output = currentOutput_;
+  const bool firstIsHeader = rules_.header && header_ == Header::NotSeen && !currentPieces_.empty();
+  if (firstIsHeader) {
+    header_ = Header::Complete;
+    if (holdsLicenceWord(sourceBytes(extended, currentPieces_.front()))) headerKept_ = true;
+  }
+  KeptSpans spans;
+  size_t size = output.size();
+  bool widens = true;
+  bool anyWritten = false;
+  size_t index = 0;
+  for (CommentPieces::Cursor cursor(currentPieces_); !cursor.done(); ++index) {
+    const CommentPiece piece = cursor.next();
+    bool kept = index == 0 && firstIsHeader && headerKept_;
+    kept = keepsByText(kept, piece.markerSize, sourceBytes(extended, piece));
+    kept_ += kept;
+    if (index % 64 == 0) writtenKept_.push_back(0);
+    if (!kept || piece.afterCut) continue;
+    writtenKept_.back() |= uint64_t{1} << (index % 64);
+    anyWritten = true;
+    widens = widens && piece.end - piece.begin >= piece.outSize;
+    size += piece.end - piece.begin - piece.outSize;
+  }
+  if (!anyWritten) {
+    sink(output, spans);
+    return;
+  }
+  const auto written = [&](size_t i) { return writtenKept_[i / 64] >> (i % 64) & 1; };
+  const size_t before = output.size();
+  size_t from = 0;  // in the output as the reader left it
+  if (widens) {
+    // The reader's output moves to the back of the room, and the line is
+    // put together from the front: what is written never reaches what is
+    // still to be read, as each kept piece only widens.
+    output.resize(size);
+    char* const out = output.data();
+    const size_t shift = size - before;
+    std::memmove(out + shift, out, before);
+    size_t to = 0;
+    index = 0;
+    for (CommentPieces::Cursor cursor(currentPieces_); !cursor.done(); ++index) {
+      const CommentPiece piece = cursor.next();
+      if (!written(index)) continue;
+      std::memmove(out + to, out + shift + from, piece.outAt - from);
+      to += piece.outAt - from;
+      std::memcpy(out + to, extended.data() + piece.begin, piece.end - piece.begin);
+      to += piece.end - piece.begin;
+      from = piece.outAt + piece.outSize;
+    }
+    std::memmove(out + to, out + shift + from, before - from);
+  } else {
+    std::string spliced;
+    index = 0;
+    for (CommentPieces::Cursor cursor(currentPieces_); !cursor.done(); ++index) {
+      const CommentPiece piece = cursor.next();
+      if (!written(index)) continue;
+      spliced.append(output, from, piece.outAt - from);
+      spliced.append(extended, piece.begin, piece.end - piece.begin);
+      from = piece.outAt + piece.outSize;
+    }
+    spliced.append(output, from);
+    output.swap(spliced);
+  }
+  if (reader_->nulEndsLine()) output.resize(std::min(output.size(), output.find('\0')));
+  if (wantsSpans_) spans.takePieces(currentPieces_, writtenKept_);
+  sink(output, spans);
+}
+
+// Whether a comment is kept, the header rule having said `kept`; the wizard's
+// sections are followed through every comment, kept or not.
+bool CommentKeeper::keepsByText(bool kept, size_t markerSize, std::string_view text) {
+  if (!rules_.wizard && (kept || !rules_.patterns)) return kept;
+  const bool wizard = rules_.wizard && keptByWizard(markerSize, text);
+  return kept || wizard || (rules_.patterns && rules_.patterns->anyMatches(text));
+}
+
+void CommentKeeper::addWaitingLine(const KeptLineSink& sink) {
+  for (CommentPieces::Cursor cursor(currentPieces_); !cursor.done();)
+    currentUnpacked_.push_back(cursor.next());
   // The first piece goes on with the open comment, or opens one of its own.
   const bool goesOn =
-      !currentPieces_.empty() && !currentPieces_.front().opens && open_ && !comments_.empty();
+      !currentUnpacked_.empty() && !currentUnpacked_[0].opens && open_ && !comments_.empty();
   currentFirstComment_ = goesOn ? comments_.size() - 1 : comments_.size();
   const Line line = lineAt(held_.size());
   takeComments(line);
@@ -81,7 +195,6 @@ void CommentKeeper::addLine(std::string_view extended, const KeptLineSink& sink)
     hold(line);
     if (decided) flush(sink);
   }
-  if (currentPieces_.capacity() > 4096) std::vector<CommentPiece>().swap(currentPieces_);
 }
 
 void CommentKeeper::finish(const KeptLineSink& sink) {
@@ -99,8 +212,8 @@ CommentKeeper::Line CommentKeeper::lineAt(size_t k) const {
   if (k == held_.size()) {
     line.extended = current_;
     line.output = currentOutput_;
-    line.pieces = currentPieces_.data();
-    line.pieceCount = currentPieces_.size();
+    line.pieces = currentUnpacked_.data();
+    line.pieceCount = currentUnpacked_.size();
     line.firstComment = currentFirstComment_;
     return line;
   }
@@ -295,16 +408,13 @@ void CommentKeeper::decideAll() {
       continue;
     }
     withTextOf(index, joined, [&](std::string_view text) {
-      // The wizard's sections are followed through every comment, kept or not.
-      const bool wizard = rules_.wizard && keptByWizard(comment, text);
-      if (!comment.kept)
-        comment.kept = wizard || (rules_.patterns && rules_.patterns->anyMatches(text));
+      comment.kept = keepsByText(comment.kept, comment.markerSize, text);
     });
     kept_ += comment.kept;
   }
 }
 
-bool CommentKeeper::keptByWizard(const Comment& comment, std::string_view text) {
+bool CommentKeeper::keptByWizard(size_t markerSize, std::string_view text) {
   if (text.find(wizard::kSectionStart) != std::string_view::npos) {
     inSection_ = true;
     inCode_ = false;
@@ -315,7 +425,7 @@ bool CommentKeeper::keptByWizard(const Comment& comment, std::string_view text) 
     inSection_ = inCode_ = false;
     return true;
   }
-  switch (wizard::leadOf(text.substr(comment.markerSize))) {
+  switch (wizard::leadOf(text.substr(markerSize))) {
     case wizard::Lead::Tag:
       return true;
     case wizard::Lead::CodeStart:
@@ -336,7 +446,8 @@ bool CommentKeeper::keptByWizard(const Comment& comment, std::string_view text) 
 // `output` holds the line's output.
 void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLineSink& sink,
                            const KeptSpan* slashSpan) const {
-  std::vector<KeptSpan> spans;
+  KeptSpans spans;
+  bool anyKept = false;
   const auto kept = [&](size_t i) {
     return comments_[line.commentOf(i)].kept && !line.piece(i).afterCut;
   };
@@ -345,12 +456,13 @@ void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLine
   for (size_t i = 0; i < line.pieceCount; ++i) {
     if (!kept(i)) continue;
     const CommentPiece& piece = line.piece(i);
-    spans.push_back({piece.begin, piece.end});
+    spans.add({piece.begin, piece.end});
+    anyKept = true;
     widens = widens && piece.end - piece.begin >= piece.outSize;
     size += piece.end - piece.begin - piece.outSize;
   }
-  if (spans.empty()) {
-    if (slashSpan) spans.push_back(*slashSpan);
+  if (!anyKept) {
+    if (slashSpan) spans.add(*slashSpan);
     sink(output, spans);
     return;
   }
@@ -381,7 +493,7 @@ void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLine
     spliced.append(output, from);
     output.swap(spliced);
   }
-  if (slashSpan) spans.push_back(*slashSpan);
+  if (slashSpan) spans.add(*slashSpan);
   // A NUL in a kept comment ends the output as a NUL in code does.
   if (reader_->nulEndsLine()) output.resize(std::min(output.size(), output.find('\0')));
   sink(output, spans);

@@ -14,20 +14,15 @@
 #include "strip/comment_pieces.h"
 #include "strip/held_array.h"
 #include "strip/keep_rules.h"
+#include "strip/kept_spans.h"
 
 namespace mcuclean {
 
-// The bytes of a line that a kept comment covers, [begin, end) in the
-// extended line.
-struct KeptSpan {
-  size_t begin;
-  size_t end;
-};
-
 // Called once per line, in line order, with the line's final output (cut
 // before its first NUL) and the spans of the kept comments on it. The sink
-// may take the output's bytes (move from it): the keeper is done with them.
-using KeptLineSink = std::function<void(std::string& output, const std::vector<KeptSpan>&)>;
+// may take the output's bytes and the spans (move from them): the keeper is
+// done with them.
+using KeptLineSink = std::function<void(std::string& output, KeptSpans& spans)>;
 
 // A comment is decided once all of it has been read, and the first comment
 // block once the line after it shows that it has ended: until then the lines
@@ -47,7 +42,8 @@ using KeptLineSink = std::function<void(std::string& output, const std::vector<K
 // bytes.
 class CommentKeeper {
  public:
-  CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules rules);
+  // Without `wantsSpans` the sink gets no spans for a line decided at once.
+  CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules rules, bool wantsSpans = true);
 
   // Reads one extended line; passes every line that is decided to `sink`.
   void addLine(std::string_view extended, const KeptLineSink& sink);
@@ -58,6 +54,7 @@ class CommentKeeper {
 
  private:
   static constexpr size_t kNone = ~size_t{0};
+  static constexpr size_t kLargeLine = size_t{1} << 20;
 
   // A comment's pieces: the `piece`-th of line `line`, then the first piece
   // of each line after it up to `lastLine` that goes on with it. Lines count
@@ -110,6 +107,12 @@ class CommentKeeper {
   };
   enum class Header { NotSeen, Growing, Complete };
 
+  // A line can be decided at once, its pieces read in order where they are
+  // packed, when nothing waits and each of its comments opens and closes on it.
+  bool decidesAtOnce() const;
+  void passOnAtOnce(const KeptLineSink& sink);
+  bool keepsByText(bool kept, size_t markerSize, std::string_view text);
+  void addWaitingLine(const KeptLineSink& sink);
   Line lineAt(size_t k) const;
   void takeComments(const Line& line);
   void hold(const Line& line);
@@ -122,7 +125,7 @@ class CommentKeeper {
   void withTextOf(size_t index, std::string& joined, Use use);
   void followHeader(const Line& line);
   void decideAll();
-  bool keptByWizard(const Comment& comment, std::string_view text);
+  bool keptByWizard(size_t markerSize, std::string_view text);
   void passOn(const Line& line, std::string& output, const KeptLineSink& sink,
               const KeptSpan* slashSpan = nullptr) const;
   HeldSlash* heldSlashOf(size_t line);
@@ -133,7 +136,11 @@ class CommentKeeper {
   // The line being added, while it is not held.
   std::string_view current_;
   std::string currentOutput_;
-  std::vector<CommentPiece> currentPieces_;
+  CommentPieces currentPieces_;
+  HeldArray<CommentPiece> currentUnpacked_;  // when it cannot be decided at once
+  // Of a line decided at once: which pieces are written kept, a bit each.
+  HeldArray<uint64_t> writtenKept_;
+  const bool wantsSpans_;
   size_t currentFirstComment_ = kNone;
   // The lines that wait, and their parts.
   HeldArray<Held> held_;

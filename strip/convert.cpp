@@ -110,7 +110,7 @@ void forEachExtendedLine(char* lines, size_t size, OnLine onLine) {
 // is written once the comments it holds are decided.
 template <class Keeper>
 void convertKeeping(LineReader& reader, LineWriter& writer, Keeper& keeper, Outcome& outcome) {
-  const KeptLineSink write = [&](std::string& output, const std::vector<KeptSpan>&) {
+  const KeptLineSink write = [&](std::string& output, KeptSpans&) {
     writer.writeLine(output);
     outcome.lastOutput = std::move(output);
   };
@@ -134,7 +134,7 @@ void convertOpened(Remover remover, const std::string& source, const std::string
     writer.open(target, reader.identity());
     convertKeeping(reader, writer, report, outcome);
   } else if (options.keep.any()) {
-    CommentKeeper keeper(makeCommentReaderFor(remover, options), options.keep);
+    CommentKeeper keeper(makeCommentReaderFor(remover, options), options.keep, false);
     reader.open(source);
     writer.open(target, reader.identity());
     convertKeeping(reader, writer, keeper, outcome);

@@ -360,8 +360,7 @@ class CppFilter final : public LineFilter, public CommentReader, public BlockSta
     scan(extended, output, nullptr);
   }
 
-  void readLine(std::string_view extended, std::string& output,
-                std::vector<CommentPiece>& pieces) override {
+  void readLine(std::string_view extended, std::string& output, CommentPieces& pieces) override {
     pieces.clear();
     scan(extended, output, &pieces);
   }
@@ -373,10 +372,21 @@ class CppFilter final : public LineFilter, public CommentReader, public BlockSta
  private:
   // The one reading of a line: the output, and where its comments lie when
   // `pieces` is given.
-  void scan(std::string_view extended, std::string& output, std::vector<CommentPiece>* pieces) {
+  void scan(std::string_view extended, std::string& output, CommentPieces* pieces) {
     output.clear();
     size_t i = 0;
-    if (pieces && inside_) pieces->push_back(CommentPiece{0, 0, 0, 0, false, false, true});
+    // A piece lies behind the cut when a NUL came in the output before it;
+    // the output is searched once, as it grows, so that a line of many
+    // comments costs no square.
+    const bool cutAtStart = extended.front() == '\0';
+    bool cut = cutAtStart;
+    size_t searched = 0;
+    if (pieces && inside_) {
+      CommentPiece piece;
+      piece.block = true;
+      piece.afterCut = cutAtStart;
+      pieces->push_back(piece);
+    }
     for (;;) {
       if (inside_) {
         const size_t closer = extended.find("*/", i);
@@ -404,21 +414,18 @@ class CppFilter final : public LineFilter, public CommentReader, public BlockSta
         piece.closes = !piece.block;
         piece.end = extended.size();
         piece.markerSize = 2;
+        if (!cut) cut = std::memchr(output.data() + searched, '\0', output.size() - searched);
+        searched = output.size();
+        piece.afterCut = cut;
         pieces->push_back(piece);
       }
       if (extended[opener + 1] == '/') break;
       i = opener + 2;
       inside_ = true;
     }
-    // The output is searched for its first NUL once, not once per piece: a
-    // line of many comments costs no square.
-    const size_t nul = extended.front() == '\0' ? 0 : output.find('\0');
-    if (pieces) {
-      for (CommentPiece& piece : *pieces) {
-        if (!piece.closes) piece.end = extended.size();
-        piece.afterCut = extended.front() == '\0' || nul < piece.outAt;
-      }
-    }
+    // Only the last piece can still be open.
+    if (pieces && !pieces->empty() && !pieces->back().closes) pieces->back().end = extended.size();
+    const size_t nul = cutAtStart ? 0 : output.find('\0');
     if (nul != std::string::npos) output.resize(nul);
   }
 

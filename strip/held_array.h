@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace mcuclean {
 
@@ -21,6 +22,16 @@ class HeldArray {
   ~HeldArray() { std::free(data_); }
   HeldArray(const HeldArray&) = delete;
   HeldArray& operator=(const HeldArray&) = delete;
+  HeldArray(HeldArray&& other) noexcept { swap(other); }
+  HeldArray& operator=(HeldArray&& other) noexcept {
+    HeldArray(std::move(other)).swap(*this);
+    return *this;
+  }
+  void swap(HeldArray& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -38,6 +49,11 @@ class HeldArray {
     size_ += count;
   }
   void push_back(const T& value) { append(&value, 1); }
+
+  // Keeps the first `count` values.
+  void truncate(size_t count) {
+    if (count < size_) size_ = count;
+  }
 
   // Empties the array; the memory of a large one goes back.
   void clear() {

@@ -6,59 +6,120 @@
 
 #include "strip/filter_choice.h"
 #include "strip/pascal_report.h"
+#include "strip/waiting_lines.h"
 #include "strip/warning_report.h"
 
 namespace mcuclean {
 
+namespace {
+
+// Kept outputs waiting for the report. An output that is the start of its
+// own line (a line inside a kept comment, or inside none) is only told by
+// how far it goes and is given back from the line, so that a line that
+// waits costs its output only where a reading changed it.
+class WaitingOutputs {
+ public:
+  size_t size() const { return starts_.size(); }
+  bool empty() const { return starts_.empty(); }
+  // Takes `output` of `line`.
+  void push_back(std::string& output, std::string_view line) {
+    if (output.size() <= line.size() && line.compare(0, output.size(), output) == 0) {
+      starts_.push_back(output.size());
+      std::string().swap(output);
+    } else {
+      starts_.push_back(kNotAStart);
+      bytes_.push_back(std::move(output));
+    }
+  }
+  // The first output, of `line`; it stays for another call when `again`.
+  void giveFront(std::string_view line, std::string& output, bool again = false) {
+    if (starts_.front() != kNotAStart) {
+      output.assign(line.substr(0, starts_.front()));
+    } else if (again) {
+      output = bytes_.front();
+    } else {
+      output = std::move(bytes_.front());
+    }
+  }
+  void pop_front() {
+    if (starts_.front() == kNotAStart) bytes_.pop_front();
+    starts_.pop_front();
+  }
+
+ private:
+  static constexpr size_t kNotAStart = ~size_t{0};
+  std::deque<size_t> starts_;
+  std::deque<std::string> bytes_;  // of the outputs that start no line, in order
+};
+
+}  // namespace
+
 // What each reading's keeper has decided and the report has not yet taken,
 // line by line.
 struct KeptReport::Queues {
-  std::deque<std::string> extended;  // the lines before the one being added
-  std::deque<std::string> textual;
-  std::deque<std::string> literal;
-  std::deque<std::string> written;  // when written_ is set
-  std::deque<std::vector<KeptSpan>> writtenSpans;
-  std::deque<std::vector<KeptSpan>> spans;  // of each line in `literal`
-  std::deque<std::vector<Cause>> causes;    // noted while each line was read
-  std::vector<Cause> reported;              // the causes of the line being reported
+  WaitingLines lines;  // the lines before the one being added
+  WaitingOutputs defaultOutputs;
+  WaitingOutputs literalOutputs;
+  WaitingOutputs writtenOutputs;  // when writtenKeeper_ is set
+  std::deque<KeptSpans> writtenSpans;
+  std::deque<KeptSpans> spans;  // of each line in `literalOutputs`
+  // The causes noted while a line was read, of the lines that have any, by
+  // the line's number: most lines have none.
+  std::deque<std::pair<size_t, std::vector<Cause>>> causes;
+  size_t linesAdded = 0;
+  size_t linesReported = 0;
+  std::vector<Cause> reported;  // the causes of the line being reported
 };
 
 namespace {
 
-// Stand-ins that hand the report the kept outputs one line at a time.
+// Stand-ins that hand the report the kept outputs one line at a time. The
+// default outputs are taken off their queue once the line is reported: the
+// Delphi report may ask twice for a long line, so that its output need not
+// be held while both readings of it are.
+class QueuedDefaultLines final : public LineFilter {
+ public:
+  explicit QueuedDefaultLines(WaitingOutputs& lines) : lines_(lines) {}
+  void filterLine(std::string_view extended, std::string& output) override {
+    lines_.giveFront(extended, output, true);
+  }
+  char* filterLines(std::string_view, char* out) override { return out; }
+
+ private:
+  WaitingOutputs& lines_;
+};
+
 class QueuedLines final : public LineFilter {
  public:
-  explicit QueuedLines(std::deque<std::string>& lines) : lines_(lines) {}
-  void filterLine(std::string_view, std::string& output) override {
-    output = std::move(lines_.front());
+  explicit QueuedLines(WaitingOutputs& lines) : lines_(lines) {}
+  void filterLine(std::string_view extended, std::string& output) override {
+    lines_.giveFront(extended, output);
     lines_.pop_front();
   }
   char* filterLines(std::string_view, char* out) override { return out; }
 
  private:
-  std::deque<std::string>& lines_;
+  WaitingOutputs& lines_;
 };
 
 class QueuedLiteralLines final : public LiteralFilter {
  public:
-  QueuedLiteralLines(std::deque<std::string>& lines, std::vector<Cause>& causes)
+  QueuedLiteralLines(WaitingOutputs& lines, std::vector<Cause>& causes)
       : lines_(lines), lineCauses_(causes) {}
-  void filterLine(std::string_view, std::string& output) override {
-    output = std::move(lines_.front());
+  void filterLine(std::string_view extended, std::string& output) override {
+    lines_.giveFront(extended, output);
     lines_.pop_front();
     causes_ = std::move(lineCauses_);
   }
   char* filterLines(std::string_view, char* out) override { return out; }
 
  private:
-  std::deque<std::string>& lines_;
+  WaitingOutputs& lines_;
   std::vector<Cause>& lineCauses_;
 };
 
-bool insideAny(const std::vector<KeptSpan>& spans, size_t column) {
-  for (const KeptSpan& span : spans)
-    if (column >= 1 && column - 1 >= span.begin && column - 1 < span.end) return true;
-  return false;
+bool insideAny(const KeptSpans& spans, size_t column) {
+  return column >= 1 && spans.holds(column - 1);
 }
 
 // The Pascal report notes its causes in a reading of its own.
@@ -80,108 +141,137 @@ KeptReport::KeptReport(Remover remover, const Options& options)
     : writeLiterals_(writesLiterals(options)),
       reportTakesLiteral_(remover != Remover::Delphi || writeLiterals_),
       literalReader_(nullptr),
-      textual_(makeCommentReader(remover), options.keep),
-      literal_(
+      defaultKeeper_(makeCommentReader(remover), options.keep, false),
+      literalKeeper_(
           [&] {
             std::unique_ptr<LiteralFilter> reader = literalReaderFor(remover, options);
             literalReader_ = reader.get();
             return std::unique_ptr<CommentReader>(std::move(reader));
           }(),
           options.keep),
-      written_(
-          removesAsmComments(remover, options)
-              ? std::make_unique<CommentKeeper>(makeLiteralReader(remover, options), options.keep)
-              : nullptr),
+      writtenKeeper_(removesAsmComments(remover, options)
+                         ? std::make_unique<CommentKeeper>(makeLiteralReader(remover, options),
+                                                           options.keep, false)
+                         : nullptr),
       queues_(std::make_unique<Queues>()) {
   std::function<void(const Warning&)> onWarning =
       [this, report = options.onWarning](const Warning& warning) {
         if (!insideAny(spans_, warning.column)) report(warning);
       };
   if (remover == Remover::Delphi) {
-    reporting_ =
-        makePascalReport(std::make_unique<QueuedLines>(queues_->textual),
-                         writeLiterals_ ? std::make_unique<QueuedLines>(queues_->literal) : nullptr,
-                         options.pascalMode.value_or(PascalMode::Delphi), std::move(onWarning));
+    // Where the default output is written, the report makes it again for a
+    // long line, once the line's readings are compared.
+    reporting_ = makePascalReport(
+        std::make_unique<QueuedDefaultLines>(queues_->defaultOutputs),
+        writeLiterals_ ? std::make_unique<QueuedLines>(queues_->literalOutputs) : nullptr,
+        options.pascalMode.value_or(PascalMode::Delphi), std::move(onWarning), !writeLiterals_);
   } else {
     reporting_ = makeReportingFilter(
-        std::make_unique<QueuedLines>(queues_->textual),
-        std::make_unique<QueuedLiteralLines>(queues_->literal, queues_->reported), writeLiterals_,
-        std::move(onWarning));
+        std::make_unique<QueuedDefaultLines>(queues_->defaultOutputs),
+        std::make_unique<QueuedLiteralLines>(queues_->literalOutputs, queues_->reported),
+        writeLiterals_, std::move(onWarning));
   }
 }
 
 KeptReport::~KeptReport() = default;
 
 void KeptReport::addLine(std::string_view extended, const KeptLineSink& write) {
-  textual_.addLine(extended, [&](std::string& output, const std::vector<KeptSpan>&) {
-    queues_->textual.push_back(std::move(output));
-  });
-  literal_.addLine(extended, [&](std::string& output, const std::vector<KeptSpan>& spans) {
-    takeLiteral(output, spans);
-  });
-  if (written_)
-    written_->addLine(extended, [&](std::string& output, const std::vector<KeptSpan>& spans) {
-      queues_->written.push_back(std::move(output));
-      queues_->writtenSpans.push_back(spans);
-    });
-  queues_->causes.push_back(literalReader_->takeCauses());
-  // Reported at once, the line is read where the caller holds it; a line that
-  // waits for a later one is copied.
   current_ = extended;
   currentWaits_ = true;
+  defaultKeeper_.addLine(extended, [&](std::string& output, KeptSpans&) { takeDefault(output); });
+  literalKeeper_.addLine(
+      extended, [&](std::string& output, KeptSpans& spans) { takeLiteral(output, spans); });
+  if (writtenKeeper_)
+    writtenKeeper_->addLine(
+        extended, [&](std::string& output, KeptSpans& spans) { takeWritten(output, spans); });
+  std::vector<Cause> causes = literalReader_->takeCauses();
+  if (!causes.empty()) queues_->causes.emplace_back(queues_->linesAdded, std::move(causes));
+  ++queues_->linesAdded;
+  // Reported at once, the line is read where the caller holds it; a line that
+  // waits for a later one is copied.
   report(write);
-  if (currentWaits_) queues_->extended.emplace_back(extended);
+  if (currentWaits_) queues_->lines.push_back(extended);
   currentWaits_ = false;
 }
 
 void KeptReport::finish(const KeptLineSink& write) {
-  textual_.finish([&](std::string& output, const std::vector<KeptSpan>&) {
-    queues_->textual.push_back(std::move(output));
-  });
-  literal_.finish(
-      [&](std::string& output, const std::vector<KeptSpan>& spans) { takeLiteral(output, spans); });
-  if (written_)
-    written_->finish([&](std::string& output, const std::vector<KeptSpan>& spans) {
-      queues_->written.push_back(std::move(output));
-      queues_->writtenSpans.push_back(spans);
-    });
+  defaultKeeper_.finish([&](std::string& output, KeptSpans&) { takeDefault(output); });
+  literalKeeper_.finish([&](std::string& output, KeptSpans& spans) { takeLiteral(output, spans); });
+  if (writtenKeeper_)
+    writtenKeeper_->finish(
+        [&](std::string& output, KeptSpans& spans) { takeWritten(output, spans); });
   report(write);
 }
 
-void KeptReport::takeLiteral(std::string& output, const std::vector<KeptSpan>& spans) {
+// The `index`-th line not reported yet: those that wait, in order, then the
+// one being added.
+std::string_view KeptReport::unreportedLine(size_t index) const {
+  return index < queues_->lines.size() ? queues_->lines[index] : current_;
+}
+
+void KeptReport::takeDefault(std::string& output) {
+  WaitingOutputs& queue = queues_->defaultOutputs;
+  queue.push_back(output, unreportedLine(queue.size()));
+}
+
+void KeptReport::takeLiteral(std::string& output, KeptSpans& spans) {
+  WaitingOutputs& queue = queues_->literalOutputs;
   // A line the report does not take counts only for its kept spans: its
   // bytes go at once, so that a long line is not held once more.
-  queues_->literal.push_back(reportTakesLiteral_ ? std::move(output) : std::string());
-  queues_->spans.push_back(spans);
+  if (!reportTakesLiteral_) std::string().swap(output);
+  queue.push_back(output, unreportedLine(queue.size()));
+  queues_->spans.push_back(std::move(spans));
+}
+
+void KeptReport::takeWritten(std::string& output, KeptSpans& spans) {
+  WaitingOutputs& queue = queues_->writtenOutputs;
+  queue.push_back(output, unreportedLine(queue.size()));
+  queues_->writtenSpans.push_back(std::move(spans));
 }
 
 void KeptReport::report(const KeptLineSink& write) {
   Queues& queues = *queues_;
-  while (!queues.textual.empty() && !queues.literal.empty() &&
-         (!written_ || !queues.written.empty())) {
+  while (!queues.defaultOutputs.empty() && !queues.literalOutputs.empty() &&
+         (!writtenKeeper_ || !queues.writtenOutputs.empty())) {
     spans_ = std::move(queues.spans.front());
     queues.spans.pop_front();
-    queues.reported = std::move(queues.causes.front());
-    queues.causes.pop_front();
+    queues.reported.clear();
+    if (!queues.causes.empty() && queues.causes.front().first == queues.linesReported) {
+      queues.reported = std::move(queues.causes.front().second);
+      queues.causes.pop_front();
+    }
+    ++queues.linesReported;
     // Every line before the current one waits in the queue.
-    const bool queued = !queues.extended.empty();
+    const bool queued = !queues.lines.empty();
     if (!queued) currentWaits_ = false;
-    reporting_->filterLine(queued ? std::string_view(queues.extended.front()) : current_, output_);
-    if (queued) queues.extended.pop_front();
-    if (!reportTakesLiteral_) queues.literal.pop_front();
-    if (written_) {
-      write(queues.written.front(), queues.writtenSpans.front());
-      queues.written.pop_front();
+    const std::string_view line = queued ? queues.lines.front() : current_;
+    reporting_->filterLine(line, output_);
+    queues.defaultOutputs.pop_front();
+    // Its warnings are out: a long line's spans are let go before the next
+    // line is read.
+    KeptSpans spans = std::move(spans_);
+    spans_.clear();
+    if (!reportTakesLiteral_) queues.literalOutputs.pop_front();
+    if (writtenKeeper_) {
+      // The report's own output is not the one written: it goes before
+      // that one is made.
+      std::string().swap(output_);
+      queues.writtenOutputs.giveFront(line, writtenOutput_);
+      if (queued) queues.lines.pop_front();
+      write(writtenOutput_, queues.writtenSpans.front());
+      queues.writtenOutputs.pop_front();
       queues.writtenSpans.pop_front();
       continue;
     }
-    write(output_, writeLiterals_ ? spans_ : std::vector<KeptSpan>{});
+    if (queued) queues.lines.pop_front();
+    KeptSpans none;
+    write(output_, writeLiterals_ ? spans : none);
   }
 }
 
 size_t KeptReport::keptComments() const {
-  if (written_) return written_->keptComments();
-  return writeLiterals_ ? literal_.keptComments() : textual_.keptComments();
+  if (writtenKeeper_) return writtenKeeper_->keptComments();
+  return writeLiterals_ ? literalKeeper_.keptComments() : defaultKeeper_.keptComments();
 }
 
 }  // namespace mcuclean

@@ -27,6 +27,8 @@ class KeptReport {
   KeptReport(Remover remover, const Options& options);
   ~KeptReport();
 
+  // `write` gets the kept spans of the literal-aware output when that is
+  // written, and none otherwise.
   void addLine(std::string_view extended, const KeptLineSink& write);
   void finish(const KeptLineSink& write);
   // Comments kept in what was written.
@@ -34,7 +36,10 @@ class KeptReport {
 
  private:
   struct Queues;
-  void takeLiteral(std::string& output, const std::vector<KeptSpan>& spans);
+  std::string_view unreportedLine(size_t index) const;
+  void takeDefault(std::string& output);
+  void takeLiteral(std::string& output, KeptSpans& spans);
+  void takeWritten(std::string& output, KeptSpans& spans);
   void report(const KeptLineSink& write);
 
   const bool writeLiterals_;
@@ -42,16 +47,17 @@ class KeptReport {
   // Pascal report, when it writes the default output, reads the line again
   // itself, and the keeper's line is only there for its kept spans.
   const bool reportTakesLiteral_;
-  LiteralFilter* literalReader_;  // owned by literal_
-  CommentKeeper textual_;
-  CommentKeeper literal_;
-  std::unique_ptr<CommentKeeper> written_;  // what is written, when neither reading is
+  LiteralFilter* literalReader_;  // owned by literalKeeper_
+  CommentKeeper defaultKeeper_;
+  CommentKeeper literalKeeper_;
+  std::unique_ptr<CommentKeeper> writtenKeeper_;  // what is written, when neither reading is
   std::unique_ptr<Queues> queues_;
   std::unique_ptr<LineFilter> reporting_;
-  std::string_view current_;     // the line being added, where the caller holds it
-  bool currentWaits_ = false;    // it is not reported yet
-  std::vector<KeptSpan> spans_;  // the kept comments of the line being reported
+  std::string_view current_;   // the line being added, where the caller holds it
+  bool currentWaits_ = false;  // it is not reported yet
+  KeptSpans spans_;            // the kept comments of the line being reported
   std::string output_;
+  std::string writtenOutput_;  // of writtenKeeper_, for the line being reported
 };
 
 }  // namespace mcuclean

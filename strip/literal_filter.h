@@ -76,14 +76,15 @@ struct Cause {
 // end of its line takes the appended space with it where the shape appends one.
 class LiteralFilter : public LineFilter, public CommentReader {
  public:
-  void readLine(std::string_view extended, std::string& output,
-                std::vector<CommentPiece>& pieces) final {
+  void readLine(std::string_view extended, std::string& output, CommentPieces& pieces) final {
     pieces.clear();
     pieces_ = &pieces;
     filterLine(extended, output);
     pieces_ = nullptr;
     const size_t lineEnd = shape_.blankAppended ? extended.size() : extended.size() - 1;
-    for (CommentPiece& piece : pieces) {
+    // Only the last pieces can run to the line's end.
+    for (size_t i = 0; i < pieces.unpackedCount(); ++i) {
+      CommentPiece& piece = pieces.unpacked()[i];
       if (piece.end != kRunsToLineEnd) continue;
       piece.end = lineEnd;
       piece.outSize = output.size() > piece.outAt ? output.size() - piece.outAt : 0;
@@ -192,7 +193,7 @@ class LiteralFilter : public LineFilter, public CommentReader {
 
  private:
   static constexpr size_t kRunsToLineEnd = static_cast<size_t>(-1);
-  std::vector<CommentPiece>* pieces_ = nullptr;
+  CommentPieces* pieces_ = nullptr;
 };
 
 }  // namespace mcuclean

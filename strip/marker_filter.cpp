@@ -45,8 +45,7 @@ class MarkerFilter final : public LineFilter, public CommentReader, public Block
   }
 
   // The comment runs from the marker to the line's end.
-  void readLine(std::string_view extended, std::string& output,
-                std::vector<CommentPiece>& pieces) override {
+  void readLine(std::string_view extended, std::string& output, CommentPieces& pieces) override {
     pieces.clear();
     filterLine(extended, output);
     const size_t marker = extended.find(Marker::kText);

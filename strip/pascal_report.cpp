@@ -24,64 +24,65 @@ class PascalReport final : public LineFilter {
   PascalReport(std::unique_ptr<LineFilter> textual, std::unique_ptr<LineFilter> written,
                PascalMode mode, std::function<void(const Warning&)> onWarning, bool textualAgain,
                bool twoThreads, size_t sectionBytes)
-      : textual_(std::move(textual)),
-        written_(std::move(written)),
-        textualAgain_(textualAgain && !written_),
-        sourceView_(makePascalFilter({mode, true, false, true})),
-        textualView_(makePascalFilter({mode, true, false, true})),
-        sourceText_(makePascalFilter({mode, true, false, true})),
-        sourcePlace_(dynamic_cast<PascalPlace*>(sourceView_.get())),
-        textualPlace_(dynamic_cast<PascalPlace*>(textualView_.get())),
-        sourceTextPlace_(dynamic_cast<PascalPlace*>(sourceText_.get())),
-        bySections_(textualAgain && sourcePlace_ && textualPlace_ && sourceTextPlace_),
+      : defaultRemover_(std::move(textual)),
+        writtenFilter_(std::move(written)),
+        textualAgain_(textualAgain && !writtenFilter_),
+        sourceReading_(makePascalFilter({mode, true, false, true})),
+        defaultReading_(makePascalFilter({mode, true, false, true})),
+        sourceRereading_(makePascalFilter({mode, true, false, true})),
+        sourcePlace_(dynamic_cast<PascalPlace*>(sourceReading_.get())),
+        defaultReadingPlace_(dynamic_cast<PascalPlace*>(defaultReading_.get())),
+        sourceRereadingPlace_(dynamic_cast<PascalPlace*>(sourceRereading_.get())),
+        bySections_(textualAgain && sourcePlace_ && defaultReadingPlace_ && sourceRereadingPlace_),
         sectionBytes_(sectionBytes),
         comparer_(std::move(onWarning),
                   "the line reads differently when comments and quotes are taken into account"),
         side_(twoThreads, [this] { sideTask(); }) {
-    sourceView_->noteCauses(true);
+    sourceReading_->noteCauses(true);
     // The readings compare with the default output and stand in for it.
-    for (LiteralFilter* view : {sourceView_.get(), textualView_.get(), sourceText_.get()})
+    for (LiteralFilter* view :
+         {sourceReading_.get(), defaultReading_.get(), sourceRereading_.get()})
       view->shapeLinesAs(kDefaultShape);
   }
 
   // Where the source's reading and the default output's reading stand; two
   // reports of the same lines that stand alike report alike from here on.
   std::pair<PascalStanding, PascalStanding> standings() const {
-    return {standingOf(sourcePlace_), standingOf(textualPlace_)};
+    return {standingOf(sourcePlace_), standingOf(defaultReadingPlace_)};
   }
 
   void reset() override {
-    textual_->reset();
-    if (written_) written_->reset();
-    sourceView_->reset();
-    sourceView_->takeCauses();
-    textualView_->reset();
-    sourceText_->reset();
+    defaultRemover_->reset();
+    if (writtenFilter_) writtenFilter_->reset();
+    sourceReading_->reset();
+    sourceReading_->takeCauses();
+    defaultReading_->reset();
+    sourceRereading_->reset();
     comparer_.reset();
     wholePiecesLeft_ = 0;
   }
 
   // A long line's texts are let go as soon as they are used, and the output
   // written is made once they are gone (where the default output is written,
-  // by a second pass when textual_ allows it): at most two of them are held
+  // by a second pass when defaultRemover_ allows it): at most two of them are held
   // at once.
   void filterLine(std::string_view extended, std::string& output) override {
     const bool again = textualAgain_ && extended.size() > kLargeLine;
     const bool alike = standAlike();
-    std::string& textual = written_ || again ? textualLine_ : output;
-    textual_->filterLine(extended, textual);
+    std::string& textual = writtenFilter_ || again ? defaultLine_ : output;
+    defaultRemover_->filterLine(extended, textual);
     textual.push_back(' ');
-    textualView_->filterLine(textual, textualViewLine_);
+    defaultReading_->filterLine(textual, defaultReadingLine_);
     textual.pop_back();
-    releaseIfLarge(textualLine_);
-    sourceView_->filterLine(extended, sourceViewLine_);
-    std::vector<Cause> causes = sourceView_->takeCauses();
+    releaseIfLarge(defaultLine_);
+    sourceReading_->filterLine(extended, sourceReadingLine_);
+    std::vector<Cause> causes = sourceReading_->takeCauses();
     if (!alike) causes = causesOnLinesReadAlike(std::move(causes), {});
-    comparer_.compareLine(textualViewLine_, sourceViewLine_, causes);
-    releaseIfLarge(textualViewLine_);
-    releaseIfLarge(sourceViewLine_);
-    if (written_) written_->filterLine(extended, output);
-    if (again) textual_->filterLine(extended, output);
+    comparer_.compareLine(defaultReadingLine_, sourceReadingLine_, causes);
+    releaseIfLarge(defaultReadingLine_);
+    releaseIfLarge(sourceReadingLine_);
+    if (writtenFilter_) writtenFilter_->filterLine(extended, output);
+    if (again) defaultRemover_->filterLine(extended, output);
   }
 
   // The default output and its reading can go on the side thread while the
@@ -95,25 +96,25 @@ class PascalReport final : public LineFilter {
     }
     const bool again = textualAgain_ && large;
     char* textual = out;
-    if (written_ || again) {
+    if (writtenFilter_ || again) {
       const size_t room = tightBulkOutput(raw);
-      if (textualBuffer_.size() < room) textualBuffer_.resize(room);
-      textual = textualBuffer_.data();
+      if (defaultBuffer_.size() < room) defaultBuffer_.resize(room);
+      textual = defaultBuffer_.data();
     }
     sideRaw_ = raw;
     sideOut_ = textual;
     sideBySections_ = false;
     keepTextualOutput_ = true;
     const PascalStanding sourceAt = standingOf(sourcePlace_);
-    const PascalStanding textualAt = standingOf(textualPlace_);
+    const PascalStanding textualAt = standingOf(defaultReadingPlace_);
     if (sourcePlace_) sourcePlace_->takeUnnotedMarkers();  // those of the lines before
-    const char* sourceViewEnd = nullptr;
+    const char* sourceReadingEnd = nullptr;
     side_.run(!large && raw.size() >= kWorthASideThread, [&] {
       const size_t room = tightBulkOutput(raw);
-      if (sourceViewBuffer_.size() < room) sourceViewBuffer_.resize(room);
-      sourceViewEnd = sourceView_->filterLines(raw, sourceViewBuffer_.data());
+      if (sourceReadingBuffer_.size() < room) sourceReadingBuffer_.resize(room);
+      sourceReadingEnd = sourceReading_->filterLines(raw, sourceReadingBuffer_.data());
     });
-    std::vector<Cause> causes = sourceView_->takeCauses();
+    std::vector<Cause> causes = sourceReading_->takeCauses();
     // A cause may come where the two readings already stand apart: on a
     // later line than the first cause's, or anywhere when they stood apart
     // at the piece's start, or may have parted in it with no cause to say
@@ -122,28 +123,29 @@ class PascalReport final : public LineFilter {
     // stopping at each line with a cause, to know.
     const bool apartAtStart = !(sourceAt == textualAt);
     const bool unnoted = sourcePlace_ && sourcePlace_->takeUnnotedMarkers();
-    if (sourcePlace_ && textualPlace_ && sourceTextPlace_ &&
+    if (sourcePlace_ && defaultReadingPlace_ && sourceRereadingPlace_ &&
         (laterCauseLines(causes) ||
          (namesLaterLines(causes) && (apartAtStart || unnoted || holdsNul(raw))))) {
-      const PascalStanding textualBehind = textualPlace_->standing();
-      sourceTextPlace_->standAt(sourceAt);
-      textualPlace_->standAt(textualAt);
-      char* sourceEnd = sourceViewBuffer_.data();
-      char* viewEnd = textualViewBuffer_.data();
+      const PascalStanding textualBehind = defaultReadingPlace_->standing();
+      sourceRereadingPlace_->standAt(sourceAt);
+      defaultReadingPlace_->standAt(textualAt);
+      char* sourceEnd = sourceReadingBuffer_.data();
+      char* viewEnd = defaultReadingBuffer_.data();
       causes = readForCauses(raw, std::string_view(sideOut_, sideEnd_ - sideOut_),
                              std::move(causes), sourceEnd, viewEnd);
-      textualPlace_->standAt(textualBehind);
+      defaultReadingPlace_->standAt(textualBehind);
     }
     keepTextualOutput_ = false;
-    releaseIfLarge(textualBuffer_);
+    releaseIfLarge(defaultBuffer_);
     comparer_.compareLines(
-        std::string_view(textualViewBuffer_.data(), sideViewEnd_ - textualViewBuffer_.data()),
-        std::string_view(sourceViewBuffer_.data(), sourceViewEnd - sourceViewBuffer_.data()),
+        std::string_view(defaultReadingBuffer_.data(), sideViewEnd_ - defaultReadingBuffer_.data()),
+        std::string_view(sourceReadingBuffer_.data(),
+                         sourceReadingEnd - sourceReadingBuffer_.data()),
         causes);
-    releaseIfLarge(textualViewBuffer_);
-    releaseIfLarge(sourceViewBuffer_);
-    if (written_) return written_->filterLines(raw, out);
-    if (again) return textual_->filterLines(raw, out);
+    releaseIfLarge(defaultReadingBuffer_);
+    releaseIfLarge(sourceReadingBuffer_);
+    if (writtenFilter_) return writtenFilter_->filterLines(raw, out);
+    if (again) return defaultRemover_->filterLines(raw, out);
     return const_cast<char*>(sideEnd_);
   }
 
@@ -168,8 +170,8 @@ class PascalReport final : public LineFilter {
   char* filterBySections(std::string_view raw, char* out) {
     cutIntoSections(raw, sectionBytes_, sections_);
     const size_t count = sections_.size();
-    char* const textual = written_ ? roomFor(textualBuffer_, raw) : out;
-    char* const source = roomFor(sourceViewBuffer_, raw);
+    char* const textual = writtenFilter_ ? roomFor(defaultBuffer_, raw) : out;
+    char* const source = roomFor(sourceReadingBuffer_, raw);
     textualEnds_.assign(count, textual);
     withNul_.assign(count, false);
     lines_.assign(count, 0);
@@ -180,10 +182,10 @@ class PascalReport final : public LineFilter {
     sideBySections_ = true;
     side_.run(raw.size() >= kWorthASideThread, [&] { surveySourceSections(source); });
     compareSections(textual, source);
-    releaseIfLarge(textualBuffer_);
-    releaseIfLarge(sourceViewBuffer_);
-    releaseIfLarge(textualViewBuffer_);
-    if (written_) return written_->filterLines(raw, out);
+    releaseIfLarge(defaultBuffer_);
+    releaseIfLarge(sourceReadingBuffer_);
+    releaseIfLarge(defaultReadingBuffer_);
+    if (writtenFilter_) return writtenFilter_->filterLines(raw, out);
     return count ? textualEnds_.back() : textual;
   }
 
@@ -198,7 +200,7 @@ class PascalReport final : public LineFilter {
     char* textual = sideOut_;
     for (size_t k = 0; k < sections_.size(); ++k) {
       const std::string_view section = sections_[k];
-      textual = textual_->filterLines(section, textual);
+      textual = defaultRemover_->filterLines(section, textual);
       textualEnds_[k] = textual;
       withNul_[k] = holdsNul(section);
     }
@@ -209,7 +211,7 @@ class PascalReport final : public LineFilter {
     standings_[0] = sourcePlace_->standing();
     for (size_t k = 0; k < sections_.size(); ++k) {
       lines_[k] = sourcePlace_->surveyLines(sections_[k], scratch);
-      causes_[k] = sourceView_->takeCauses();
+      causes_[k] = sourceReading_->takeCauses();
       hidden_[k] = sourcePlace_->takeHiddenMarkers();
       standings_[k + 1] = sourcePlace_->standing();
     }
@@ -221,14 +223,14 @@ class PascalReport final : public LineFilter {
   void compareSections(const char* textual, char* source) {
     size_t parting = 0;
     for (size_t k = 0; k < sections_.size(); ++k) {
-      if (!hidden_[k] && !withNul_[k] && textualPlace_->standing() == standings_[k]) {
+      if (!hidden_[k] && !withNul_[k] && defaultReadingPlace_->standing() == standings_[k]) {
         comparer_.passOverSameLines(lines_[k]);
-        textualPlace_->standAt(standings_[k + 1]);
+        defaultReadingPlace_->standAt(standings_[k + 1]);
       } else {
         ++parting;
-        sourceTextPlace_->standAt(standings_[k]);
+        sourceRereadingPlace_->standAt(standings_[k]);
         const std::string_view textualLines(textual, textualEnds_[k] - textual);
-        char* const view = roomFor(textualViewBuffer_, textualLines);
+        char* const view = roomFor(defaultReadingBuffer_, textualLines);
         char* sourceEnd = source;
         char* viewEnd = view;
         const std::vector<Cause> causes =
@@ -244,12 +246,12 @@ class PascalReport final : public LineFilter {
   // The default output of sideRaw_ into sideOut_, then its reading; the
   // output is let go once read when it is not the one written.
   void readDefaultOutput() {
-    sideEnd_ = textual_->filterLines(sideRaw_, sideOut_);
+    sideEnd_ = defaultRemover_->filterLines(sideRaw_, sideOut_);
     const std::string_view textualLines(sideOut_, sideEnd_ - sideOut_);
     const size_t room = tightBulkOutput(textualLines);
-    if (textualViewBuffer_.size() < room) textualViewBuffer_.resize(room);
-    sideViewEnd_ = textualView_->filterLines(textualLines, textualViewBuffer_.data());
-    if (!keepTextualOutput_) releaseIfLarge(textualBuffer_);
+    if (defaultReadingBuffer_.size() < room) defaultReadingBuffer_.resize(room);
+    sideViewEnd_ = defaultReading_->filterLines(textualLines, defaultReadingBuffer_.data());
+    if (!keepTextualOutput_) releaseIfLarge(defaultBuffer_);
   }
 
   static PascalStanding standingOf(const PascalPlace* place) {
@@ -257,7 +259,8 @@ class PascalReport final : public LineFilter {
   }
 
   bool standAlike() const {
-    return !sourcePlace_ || !textualPlace_ || sourcePlace_->standing() == textualPlace_->standing();
+    return !sourcePlace_ || !defaultReadingPlace_ ||
+           sourcePlace_->standing() == defaultReadingPlace_->standing();
   }
 
   // Whether any cause that names later lines stands on a line after the
@@ -296,8 +299,8 @@ class PascalReport final : public LineFilter {
     return causes;
   }
 
-  // Reads the raw lines `source` with sourceText_ into sourceEnd and their
-  // default output `textual` with textualView_ into viewEnd, each from where
+  // Reads the raw lines `source` with sourceRereading_ into sourceEnd and their
+  // default output `textual` with defaultReading_ into viewEnd, each from where
   // it stands, moving both ends on, and stops at the start of each line with
   // a cause to see whether the two stand alike there. Returns `causes` less
   // those of lines where they do not. The first line of `source` is the
@@ -312,20 +315,22 @@ class PascalReport final : public LineFilter {
       const size_t lines = cause.line - at;
       const size_t sourceBytes = bytesOfLines(source, lines);
       const size_t textualBytes = bytesOfLines(textual, lines);
-      sourceEnd = sourceText_->filterLines(source.substr(0, sourceBytes), sourceEnd);
-      viewEnd = textualView_->filterLines(textual.substr(0, textualBytes), viewEnd);
+      sourceEnd = sourceRereading_->filterLines(source.substr(0, sourceBytes), sourceEnd);
+      viewEnd = defaultReading_->filterLines(textual.substr(0, textualBytes), viewEnd);
       source.remove_prefix(sourceBytes);
       textual.remove_prefix(textualBytes);
       at = cause.line;
-      if (!(sourceTextPlace_->standing() == textualPlace_->standing())) apart.push_back(at);
+      if (!(sourceRereadingPlace_->standing() == defaultReadingPlace_->standing()))
+        apart.push_back(at);
       ++at;  // its line is read with the next stretch
-      sourceEnd = sourceText_->filterLines(source.substr(0, bytesOfLines(source, 1)), sourceEnd);
-      viewEnd = textualView_->filterLines(textual.substr(0, bytesOfLines(textual, 1)), viewEnd);
+      sourceEnd =
+          sourceRereading_->filterLines(source.substr(0, bytesOfLines(source, 1)), sourceEnd);
+      viewEnd = defaultReading_->filterLines(textual.substr(0, bytesOfLines(textual, 1)), viewEnd);
       source.remove_prefix(bytesOfLines(source, 1));
       textual.remove_prefix(bytesOfLines(textual, 1));
     }
-    sourceEnd = sourceText_->filterLines(source, sourceEnd);
-    viewEnd = textualView_->filterLines(textual, viewEnd);
+    sourceEnd = sourceRereading_->filterLines(source, sourceEnd);
+    viewEnd = defaultReading_->filterLines(textual, viewEnd);
     if (apart.empty()) return causes;
     return causesOnLinesReadAlike(std::move(causes), apart);
   }
@@ -341,22 +346,25 @@ class PascalReport final : public LineFilter {
     return bytes;
   }
 
-  std::unique_ptr<LineFilter> textual_;
-  std::unique_ptr<LineFilter> written_;  // null when the default output is written
-  const bool textualAgain_;              // a long line goes through textual_ twice
-  std::unique_ptr<LiteralFilter> sourceView_;
-  std::unique_ptr<LiteralFilter> textualView_;
-  std::unique_ptr<LiteralFilter> sourceText_;  // the source's reading in sections that may differ
+  std::unique_ptr<LineFilter> defaultRemover_;  // gives the default output that is compared
+  std::unique_ptr<LineFilter> writtenFilter_;   // null when the default output is written
+  const bool textualAgain_;                     // a long line goes through defaultRemover_ twice
+  // The source and the default output, each read the compiler's way; the
+  // source read once more, from a given standing, where a section or a
+  // piece may read differently.
+  std::unique_ptr<LiteralFilter> sourceReading_;
+  std::unique_ptr<LiteralFilter> defaultReading_;
+  std::unique_ptr<LiteralFilter> sourceRereading_;
   PascalPlace* const sourcePlace_;
-  PascalPlace* const textualPlace_;
-  PascalPlace* const sourceTextPlace_;
+  PascalPlace* const defaultReadingPlace_;
+  PascalPlace* const sourceRereadingPlace_;
   // A bulk piece goes in sections, its default output read only where it
   // may read differently: `textual` carries nothing from line to line.
   const bool bySections_;
   const size_t sectionBytes_;
   LineComparer comparer_;
-  std::string textualLine_, sourceViewLine_, textualViewLine_;
-  std::vector<char> textualBuffer_, sourceViewBuffer_, textualViewBuffer_;
+  std::string defaultLine_, sourceReadingLine_, defaultReadingLine_;
+  std::vector<char> defaultBuffer_, sourceReadingBuffer_, defaultReadingBuffer_;
   // Above this size, holding a line's output costs more than making it twice.
   static constexpr size_t kLargeLine = size_t{1} << 20;
   std::string_view sideRaw_;

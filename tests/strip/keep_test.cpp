@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "strip/comment_keeper.h"
@@ -323,6 +325,20 @@ const std::vector<KeepRow>& textualRows() {
        "// Copyright <<< Use Configuration Wizard in Context Menu >>> \r\n// <h> x \r\n", 2},
       {"NoCommentKeptWritesTheDefaultTarget", Remover::Cpp, Reading::Textual, kWizard,
        "a /* b\n c */ d // e\n\n", "a \r\n d \r\n \r\n", 0},
+      // Lines of several comments, each closing where it opens: the pieces
+      // of such a line are read back in order, kept ones put back in place.
+      {"SeveralCommentsOnALineKeepTheMatchingInPlace", Remover::Cpp, Reading::Textual, pattern("K"),
+       "a/*K1*/b/*x*/c/*K2*/d/*y*/e; // K3\n", "a/*K1*/bc/*K2*/de; // K3 \r\n", 3},
+      {"HeaderFirstOfSeveralCommentsOnALine", Remover::Cpp, Reading::Textual, kHeader,
+       "/* Copyright x */ a; /* b */ c; /* d */\n", "/* Copyright x */ a;  c;  \r\n", 1},
+      {"KeptCommentsBehindANulAreCountedNotWritten", Remover::Cpp, Reading::Textual, pattern("K"),
+       "a /*K*/ b \0 c /*K*/ d /*K*/\n"s, "a /*K*/ b \r\n", 3},
+      {"WizardSectionWithinOneLine", Remover::Cpp, Reading::Textual, kWizard,
+       "x; /* <<< Use Configuration Wizard in Context Menu >>> */ y; /* <h> A */ z; /* w */ "
+       "/* </h> */ /* v */\n",
+       "x; /* <<< Use Configuration Wizard in Context Menu >>> */ y; /* <h> A */ z;  /* </h> */  "
+       "\r\n",
+       3},
   };
   return rows;
 }
@@ -403,6 +419,11 @@ const std::vector<KeepRow>& literalRows() {
        "__asm\r\n nop ; NOLINT /* c */ x\r\n nop \r\n nop \r\n nop\r\n__endasm;\r\n", 1},
       {"NulBeforeAKeptCommentIsAByte", Remover::Cpp, Reading::Literals, pattern("K"),
        "a\0b /* K */ c\n"s, "a\0b /* K */ c\r\n"s, 1},
+      {"SeveralCommentsOnALineAfterAQuotedOpener", Remover::Cpp, Reading::AllComments, pattern("K"),
+       "s = \"/*\"; /*K*/ t /*-*/ u /*K*/ v; // K\n", "s = \"/*\"; /*K*/ t   u /*K*/ v; // K\r\n",
+       3},
+      {"SeveralCommentsOnALineKeepingColumns", Remover::Cpp, Reading::KeepColumns, pattern("K"),
+       "a/*K*/b/*--*/c/*K*/d /*K*/\n", "a/*K*/b      c/*K*/d /*K*/\r\n", 3},
   };
   return rows;
 }
@@ -557,6 +578,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "{ K // x }\ny := 1;\n",
                 {"2:1 follows from line 1, column 5: '//' inside a { } comment cuts its closer"},
                 "{ K // x }\r\ny := 1;\r\n"},
+        // Of several comments on a line, only those kept take their warnings.
+        WarnRow{"CppSeveralCommentsOnALine",
+                Remover::Cpp,
+                Reading::Textual,
+                "int/*-*/x; int/*K*/y; int/*K*/z;\nint/*K*/x; int/*-*/y; int/*-*/z; /*K*/\n",
+                {"1:4 block comment between two non-blank bytes removed without a space"},
+                "intx; int/*K*/y; int/*K*/z; \r\nint/*K*/x; inty; intz; /*K*/ \r\n"},
         // The default output written while the Pascal reading, which holds a
         // comment over lines until it closes, decides what is kept.
         WarnRow{"PascalDefaultOutputAroundACommentOverLines",
@@ -566,6 +594,60 @@ INSTANTIATE_TEST_SUITE_P(
                 {"7:7 '//' inside a quoted string cuts the line here"},
                 "a; \r\n{ x \r\n y \r\n} \r\nb; // K \r\n{ y } \r\ns := '\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class LongLinesWhileKeeping : public TempDirTest {
+ protected:
+  // The target and the warnings, "LINE:COLUMN TEXT", each column counted
+  // from behind `pad` bytes that start every line.
+  std::pair<std::string, std::vector<std::string>> run(Remover remover, Reading reading,
+                                                       const std::string& source, size_t pad) {
+    Options options;
+    options.checkFileKind = false;
+    setReading(reading, options);
+    std::string error;
+    options.keep.patterns = KeepPatterns::compile({"K"}, error);
+    std::vector<std::string> warnings;
+    options.onWarning = [&](const Warning& warning) {
+      warnings.push_back(std::to_string(warning.line) + ":" + std::to_string(warning.column - pad) +
+                         " " + warning.text);
+    };
+    writeFile("source", source);
+    convert(remover, path("source"), path("target"), options);
+    return {readFile("target"), warnings};
+  }
+};
+
+// A line over a mebibyte is read for the report, let go, and made again to
+// be written: it comes out, and is reported, as a short one.
+TEST_F(LongLinesWhileKeeping, ReportAndWriteAsShortOnes) {
+  const std::string pad(size_t{3} << 19, 'x');
+  for (const auto& [remover, reading, lines] :
+       {std::tuple{Remover::Delphi, Reading::Textual,
+                   std::vector<std::string>{" := 1; // K\n", " := '//'; // z\n", " := 2;\n"}},
+        std::tuple{Remover::Delphi, Reading::AllComments,
+                   std::vector<std::string>{" := 1; { K } // K\n", " := '//'; (* z *)\n"}},
+        std::tuple{Remover::Delphi, Reading::AllComments,
+                   std::vector<std::string>{" := 1; { K\n", " K } y := 2;\n", " := '//'; // z\n"}},
+        std::tuple{Remover::Cpp, Reading::Textual,
+                   std::vector<std::string>{" = 1; /* K */ y; // K\n", " = \"//\"; // z\n"}}}) {
+    std::string source, padded;
+    for (const std::string& line : lines) {
+      source += "y" + line;
+      padded += pad + line;
+    }
+    const auto [target, warnings] = run(remover, reading, source, 0);
+    const auto [longTarget, longWarnings] = run(remover, reading, padded, pad.size() - 1);
+    std::string expected;
+    for (size_t at = 0; at < target.size();) {
+      const size_t end = target.find('\n', at) + 1;
+      expected += pad + target.substr(at + 1, end - at - 1);
+      at = end;
+    }
+    EXPECT_TRUE(longTarget == expected) << escaped(source);
+    EXPECT_EQ(longWarnings, warnings) << escaped(source);
+    EXPECT_FALSE(warnings.empty()) << escaped(source);
+  }
+}
 
 }  // namespace
 }  // namespace mcuclean
