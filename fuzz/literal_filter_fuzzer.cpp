@@ -37,7 +37,7 @@ std::string_view withoutDirectiveSplice(std::string_view output) {
 // (blanks aside).
 std::string_view withoutCarriedSlash(std::string_view output, const std::string* before) {
   if (!before || output.empty() || output.front() != '/') return output;
-  const size_t last = before->find_last_not_of(" \t");
+  const size_t last = before->find_last_not_of(" \t\v\f");
   if (last == std::string::npos || (*before)[last] != '\\') return output;
   return output.substr(1);
 }
