@@ -42,7 +42,10 @@ void ReadAhead::run() {
     Slot* slot;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      freed_.wait(lock, [&] { return stopping_ || produced_ - released_ < kChunks; });
+      // A full ring is refilled once half of it is free, so that the thread
+      // is woken once for every kChunks / 2 chunks, not for each one.
+      if (produced_ - released_ == kChunks)
+        freed_.wait(lock, [&] { return stopping_ || produced_ - released_ <= kChunks / 2; });
       if (stopping_) return;
       slot = &slots_[produced_ % kChunks];
     }
@@ -120,11 +123,13 @@ ReadAhead::Chunk ReadAhead::next() {
 }
 
 void ReadAhead::release() {
+  bool wake;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++released_;
+    wake = produced_ - released_ == kChunks / 2;
   }
-  freed_.notify_one();
+  if (wake) freed_.notify_one();
 }
 
 }  // namespace mcuclean
