@@ -10,7 +10,8 @@
 # tests and examples. Each tree runs through --tree with its default map and
 # with every file forced through each remover. WORK_DIR (default: a new
 # temporary folder) keeps the corpus for the next run; COMPARE_CASES (a grep
-# pattern) picks some cases. Exit status 0 when every case agrees, 1 otherwise.
+# pattern) picks some cases. Exit status 0 when every case agrees, 1 otherwise,
+# 2 when the corpus cannot be made.
 set -uo pipefail
 
 if [[ $# -lt 2 || $# -gt 3 ]]; then
@@ -38,9 +39,17 @@ makeCorpus() {
   fi
   (cd /usr/include && cp -r --parents ./*.h linux asm-generic hwy re2 gtest oneapi tbb CLI net \
     netinet "$corpus/include/" 2>/dev/null)
-  (cd /usr/include/x86_64-linux-gnu 2>/dev/null &&
-    find . -path ./qt6 -prune -o -type f -name '*.h' -print |
-    cpio -pdm --quiet "$corpus/include/x86_64-linux-gnu")
+  # The host's own headers, copied with their folders; a copy that fails
+  # stops the run rather than leaving files out of the corpus unnoticed.
+  if [[ -d /usr/include/x86_64-linux-gnu ]]; then
+    mkdir -p "$corpus/include/x86_64-linux-gnu"
+    if ! (cd /usr/include/x86_64-linux-gnu &&
+      find . -path ./qt6 -prune -o -type f -name '*.h' \
+        -exec cp -p --parents -t "$corpus/include/x86_64-linux-gnu" {} +); then
+      echo "$0: copying /usr/include/x86_64-linux-gnu into the corpus failed" >&2
+      exit 2
+    fi
+  fi
   local fpc=/usr/share/fpcsrc/3.2.2
   if [[ -d $fpc ]]; then
     mkdir -p "$corpus/fpc"

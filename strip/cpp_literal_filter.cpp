@@ -469,8 +469,9 @@ class CppLiteralFilter final : public ScanningFilter {
     if (insideHeaderName(line.start, q, end)) {
       if (noting_)
         note(lines_, line.start, q,
-             *second == '/' ? "'//' inside a header name cuts the line here"
-                            : "'/*' inside a header name opens a block comment here");
+             CauseText::fixed(*second == '/'
+                                  ? "'//' inside a header name cuts the line here"
+                                  : "'/*' inside a header name opens a block comment here"));
       return false;
     }
     line.output.keepTo(q);
@@ -927,26 +928,42 @@ class CppLiteralFilter final : public ScanningFilter {
     if (!noting_) return;
     if (state_ != State::Raw)
       noteTrigraph(line, line.literalStart, q, "it escapes a byte of the literal here");
-    const char* kind = kindOf(state_) + std::strlen(" inside ");
+    const size_t literal = literalIndexOf(state_);
     const char* from = line.literalStart;
     for (const char* at = from; at + 1 < q; ++at) {
+      if (*at != '/' && *at != '*') continue;
       const char* second = skipCrs(at + 1, end);
       if (second >= q) break;
-      const char* what = nullptr;
+      int marker = -1;
       if (*at == '/' && *second == '/') {
-        what = "'//' inside %s cuts the line here";
+        marker = 0;
       } else if (*at == '/' && *second == '*') {
-        what = "'/*' inside %s opens a block comment here";
+        marker = 1;
       } else if (*at == '*' && *second == '/') {
-        what = "'*/' inside %s ends a block comment here";
+        marker = 2;
       }
-      if (what) {
-        std::string text(what);
-        text.replace(text.find("%s"), 2, kind);
-        note(lines_, line.start, at, std::move(text));
+      if (marker >= 0) {
+        note(lines_, line.start, at, CauseText::fixed(kMarkerInLiteral[marker][literal]));
         return;
       }
     }
+  }
+
+  // The texts of a marker met inside a literal, by marker ("//", "/*", "*/")
+  // and literal (string, character, raw string), spelled out once.
+  static constexpr std::string_view kMarkerInLiteral[3][3] = {
+      {"'//' inside a string literal cuts the line here",
+       "'//' inside a character literal cuts the line here",
+       "'//' inside a raw string literal cuts the line here"},
+      {"'/*' inside a string literal opens a block comment here",
+       "'/*' inside a character literal opens a block comment here",
+       "'/*' inside a raw string literal opens a block comment here"},
+      {"'*/' inside a string literal ends a block comment here",
+       "'*/' inside a character literal ends a block comment here",
+       "'*/' inside a raw string literal ends a block comment here"},
+  };
+  static size_t literalIndexOf(State state) {
+    return state == State::Char ? 1 : state == State::Raw ? 2 : 0;
   }
 
   // The assembler block the scan is in: one opened by the keyword "__asm", or

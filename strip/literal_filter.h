@@ -16,12 +16,39 @@
 
 namespace mcuclean {
 
+// What a cause says. A text the filter spells out as a literal, or one of
+// static storage named by fixed(), is held where it lies; any other text is
+// owned. A file may note a cause on every few lines, and most say one of a
+// few texts: those cost no allocation.
+class CauseText {
+ public:
+  CauseText() = default;
+  CauseText(std::string text) : owned_(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+  // Only for a string literal (an array that lives as long as the program).
+  template <size_t N>
+  CauseText(const char (&literal)[N])  // NOLINT(google-explicit-constructor)
+      : fixed_(literal) {}
+  static CauseText fixed(std::string_view text) {
+    CauseText fixed;
+    fixed.fixed_ = text;
+    return fixed;
+  }
+
+  std::string_view view() const { return fixed_.data() ? fixed_ : std::string_view(owned_); }
+  operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
+  friend bool operator==(const CauseText& a, const CauseText& b) { return a.view() == b.view(); }
+
+ private:
+  std::string_view fixed_;  // with no data for an owned text
+  std::string owned_;
+};
+
 // A place where the literal-aware reading of a line departs from the purely
 // textual one, noted while the line is filtered.
 struct Cause {
   size_t line = 0;    // lines the filter had finished before this one (0 for the first)
   size_t column = 0;  // 1-based byte column in the line without its CRs
-  std::string text;
+  CauseText text;
   // Reported on its line whatever the two readings give there: a place where
   // both cut the same, and what follows the cut still matters to a tool.
   bool standsAlone = false;
@@ -80,6 +107,11 @@ class LiteralFilter : public LineFilter, public CommentReader {
   // The causes noted since the last call, in line order: of a line with
   // more than two, its first and its last.
   std::vector<Cause> takeCauses() { return std::move(causes_); }
+  // The same into `into`, whose room the filter keeps for the next causes.
+  void takeCauses(std::vector<Cause>& into) {
+    into.clear();
+    into.swap(causes_);
+  }
   // When on while causes are noted, the output is only held against the
   // default reading's and never written: a filter may leave out a space it
   // puts where a comment was removed wherever, once blanks are collapsed, the

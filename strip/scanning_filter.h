@@ -138,7 +138,7 @@ class ScanningFilter : public LiteralFilter {
 
   // A report needs of each line only its first cause and its last: a line of
   // many causes keeps those two, so memory does not grow with their number.
-  void note(size_t line, const char* lineStart, const char* at, std::string text,
+  void note(size_t line, const char* lineStart, const char* at, CauseText text,
             bool standsAlone = false) {
     Cause cause{line, columnOf(line, lineStart, at), std::move(text), standsAlone};
     const size_t count = causes_.size();

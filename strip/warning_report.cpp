@@ -90,7 +90,8 @@ class ReportingFilter final : public LineFilter {
     const bool aside = !alike || lastHadCauses_;
     char* literal = aside ? other_.data() : out;
     char* literalEnd = literalReading_->filterLines(section, literal);
-    const std::vector<Cause> causes = literalReading_->takeCauses();
+    std::vector<Cause>& causes = sectionCauses_;
+    literalReading_->takeCauses(causes);
     lastHadCauses_ = !causes.empty();
     if (alike && causes.empty()) {
       if (const std::optional<bool> block = literalReading_->blockStateBetweenLines()) {
@@ -236,6 +237,7 @@ class ReportingFilter final : public LineFilter {
   bool lastHadCauses_ = false;  // the last section read quietly
   const size_t sectionBytes_;
   LineComparer comparer_;
+  std::vector<Cause> sectionCauses_;  // the causes of the section read quietly
   std::string defaultLine_, literalLine_;
   std::vector<char> other_;
   // A bulk call's piece, its sections and where the two readings write it.

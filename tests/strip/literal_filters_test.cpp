@@ -74,7 +74,7 @@ std::string readInBulk(Remover remover, bool quickLines, bool noting, std::strin
   std::string text = escaped(inBulk(*filter, source));
   for (const Cause& cause : filter->takeCauses()) {
     text += "\n" + std::to_string(cause.line) + ":" + std::to_string(cause.column) +
-            (cause.standsAlone ? " alone: " : ": ") + cause.text;
+            (cause.standsAlone ? " alone: " : ": ") + std::string(cause.text);
   }
   return text;
 }
@@ -432,7 +432,7 @@ ReportReading readForReport(bool quickLines, bool idleSpacesOut, std::string_vie
   }
   for (const Cause& cause : filter->takeCauses())
     reading.causes +=
-        std::to_string(cause.line) + ":" + std::to_string(cause.column) + ": " + cause.text + "\n";
+        std::to_string(cause.line) + ":" + std::to_string(cause.column) + ": " + std::string(cause.text) + "\n";
   return reading;
 }
 
@@ -770,6 +770,36 @@ TEST(LineComparer, BulkFindsTheLinesOneAtATimeFinds) {
     inBulk.compareLines(textual, literal, {});
     ASSERT_EQ(reported[1], reported[0]) << escaped(textual) << " vs " << escaped(literal);
   }
+}
+
+// One run of warnings of every kind, each text whole and its own: a text
+// owned by a cause that is gone by then, a literal's text, a cause standing
+// alone, a line that follows from an earlier one, and an unexplained line
+// after a reset, which forgets the earlier cause.
+TEST(LineComparer, EachWarningNamesItsOwnCauseWhole) {
+  std::vector<std::string> reported;
+  LineComparer comparer(
+      [&](const Warning& w) {
+        reported.push_back(std::to_string(w.line) + ":" + std::to_string(w.column) + " " + w.text);
+      },
+      "unexplained");
+  {
+    std::vector<Cause> causes;
+    causes.push_back({0, 2, std::string("an owned text, longer than a short string's room"), false});
+    causes.push_back({2, 3, "alone", true});
+    causes.push_back({3, 1, CauseText::fixed("short"), false});
+    comparer.compareLines("a\r\nx\r\nz\r\np\r\nsame\r\n", "a b\r\ny\r\nz\r\nq\r\nsame\r\n",
+                          causes);
+  }
+  comparer.compareLines("k\r\n", "l\r\n", {});
+  comparer.reset();
+  comparer.compareLine("m", "n", {});
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{
+                "1:2 an owned text, longer than a short string's room",
+                "2:1 follows from line 1, column 2: an owned text, longer than a short string's room",
+                "3:3 alone", "4:1 short", "6:1 follows from line 4, column 1: short",
+                "1:1 unexplained"}));
 }
 
 // A cause noted in one call is what a line that differs in a later call
