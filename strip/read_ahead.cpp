@@ -42,10 +42,7 @@ void ReadAhead::run() {
     Slot* slot;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      // A full ring is refilled once half of it is free, so that the thread
-      // is woken once for every kChunks / 2 chunks, not for each one.
-      if (produced_ - released_ == kChunks)
-        freed_.wait(lock, [&] { return stopping_ || produced_ - released_ <= kChunks / 2; });
+      freed_.wait(lock, [&] { return stopping_ || produced_ - released_ < kChunks; });
       if (stopping_) return;
       slot = &slots_[produced_ % kChunks];
     }
@@ -123,13 +120,11 @@ ReadAhead::Chunk ReadAhead::next() {
 }
 
 void ReadAhead::release() {
-  bool wake;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++released_;
-    wake = produced_ - released_ == kChunks / 2;
   }
-  if (wake) freed_.notify_one();
+  freed_.notify_one();
 }
 
 }  // namespace mcuclean

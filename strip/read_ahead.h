@@ -17,17 +17,14 @@ namespace mcuclean {
 // takes, in order, ending at the physical end, at the first Ctrl-Z or at the
 // first failure.
 // A ring of kChunks chunks bounds how far the thread reads ahead: it waits
-// once every chunk is full and not yet released by the consumer, and goes on
-// once half of them are released, so that it is woken once for every
-// kChunks / 2 chunks rather than once for each (on two processors shared by
-// three threads, each wake-up took the scan's processor for a chunk's read).
+// once every chunk is full and not yet released by the consumer.
 //
 // Each chunk has kHeadroom bytes of room in front of its data that belong to
 // the consumer, so that the unfinished line of one chunk can be put right in
 // front of the next one without moving the chunk.
 class ReadAhead {
  public:
-  static constexpr size_t kChunks = 8;
+  static constexpr size_t kChunks = 4;
   static constexpr size_t kHeadroom = 64 * 1024;
 
   struct Chunk {
