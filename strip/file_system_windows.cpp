@@ -54,10 +54,10 @@ struct timespec timeOf(FILETIME time) {
     rest += 10000000;
     --seconds;
   }
-  struct timespec spec {};
-  spec.tv_sec = static_cast<time_t>(seconds);
-  spec.tv_nsec = static_cast<long>(rest * 100);
-  return spec;
+  struct timespec stamp {};
+  stamp.tv_sec = static_cast<time_t>(seconds);
+  stamp.tv_nsec = static_cast<long>(rest * 100);
+  return stamp;
 }
 
 unsigned modeBitsOf(DWORD attributes) {
