@@ -112,6 +112,17 @@ int statusOfHandle(HANDLE handle, FileStatus* st) {
   }
 }
 
+DWORD accessOfOpenMode(int flags) {
+  switch (flags & (O_RDONLY | O_WRONLY | O_RDWR)) {
+    case O_WRONLY:
+      return GENERIC_WRITE;
+    case O_RDWR:
+      return GENERIC_READ | GENERIC_WRITE;
+    default:
+      return GENERIC_READ;
+  }
+}
+
 }  // namespace windows
 
 namespace {
@@ -127,17 +138,6 @@ constexpr DWORD kLargestTransfer = 1u << 30;
 // cannot be written meanwhile, and a file open for writing anywhere cannot
 // be opened here at all (ERROR_SHARING_VIOLATION, 32).
 constexpr DWORD kShareMode = FILE_SHARE_READ;
-
-DWORD accessOf(int flags) {
-  switch (flags & (O_RDONLY | O_WRONLY | O_RDWR)) {
-    case O_WRONLY:
-      return GENERIC_WRITE;
-    case O_RDWR:
-      return GENERIC_READ | GENERIC_WRITE;
-    default:
-      return GENERIC_READ;
-  }
-}
 
 DWORD dispositionOf(int flags) {
   const bool create = flags & O_CREAT;
@@ -181,7 +181,7 @@ OVERLAPPED overlappedAt(off_t offset) {
 int FileSystem::open(const char* path, int flags, mode_t) {
   const std::optional<std::wstring> wide = widePathOf(path);
   if (!wide) return failWith(ERROR_INVALID_NAME);
-  const DWORD access = accessOf(flags);
+  const DWORD access = windows::accessOfOpenMode(flags);
   const HANDLE handle = CreateFileW(wide->c_str(), access, kShareMode, nullptr,
                                     dispositionOf(flags), FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return failWithLastError();

@@ -93,6 +93,7 @@ void releaseLockOf(int fd) {
 
 namespace {
 
+using windows::accessOfOpenMode;
 using windows::codeOfStatus;
 using windows::failRelative;
 using windows::failRelativeStatus;
@@ -118,14 +119,7 @@ bool isDotDot(const char* name) { return std::strcmp(name, "..") == 0; }
 
 DWORD accessOf(int flags) {
   if (flags & O_DIRECTORY) return FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
-  switch (flags & (O_RDONLY | O_WRONLY | O_RDWR)) {
-    case O_WRONLY:
-      return GENERIC_WRITE;
-    case O_RDWR:
-      return GENERIC_READ | GENERIC_WRITE;
-    default:
-      return GENERIC_READ;
-  }
+  return accessOfOpenMode(flags);
 }
 
 ULONG dispositionOf(int flags) {

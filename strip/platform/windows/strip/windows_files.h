@@ -14,6 +14,9 @@ int failWithLastError();
 // Leaves a POSIX errno, for the cases a caller must tell apart; returns -1.
 int failWithErrno(int err);
 
+// The access that O_RDONLY, O_WRONLY or O_RDWR in `flags` asks for.
+DWORD accessOfOpenMode(int flags);
+
 // The handle a descriptor owns, or INVALID_HANDLE_VALUE.
 HANDLE handleOf(int fd);
 // A descriptor that owns `handle` from now on, or -1 (the handle closed).
