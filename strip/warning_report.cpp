@@ -64,8 +64,7 @@ class ReportingFilter final : public LineFilter {
   }
 
   char* filterLines(std::string_view raw, char* out) override {
-    const size_t room = tightBulkOutput(raw);
-    if (other_.size() < room) other_.resize(room);
+    bulkRoomIn(other_, raw);
     cutIntoSections(raw);
     char* const end = quiet_ ? filterQuietly(out) : filterSideBySide(raw, out);
     releaseIfLarge(other_);
@@ -267,6 +266,25 @@ size_t tightBulkOutput(std::string_view raw) {
   return raw.size() + 2 * lines + 3 + kBulkSlack;
 }
 
+char* bulkRoomIn(std::vector<char>& buffer, std::string_view raw) {
+  const size_t room = tightBulkOutput(raw);
+  if (buffer.size() < room) {
+    // Grown by doubling, the room of a 256 KiB piece went past what
+    // releaseIfLarge lets go, and was let go, allocated and filled anew for
+    // every piece. Rounded up, a piece a little longer than the last seldom
+    // grows it.
+    constexpr size_t kStep = 64 * 1024;
+    const size_t size = (room + kStep - 1) / kStep * kStep;
+    if (buffer.capacity() < size) {
+      std::vector<char> larger;
+      larger.reserve(size);
+      buffer.swap(larger);
+    }
+    buffer.resize(size);
+  }
+  return buffer.data();
+}
+
 std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> textual,
                                                 std::unique_ptr<LiteralFilter> literal,
                                                 bool writeLiterals,
@@ -297,9 +315,7 @@ class ReportBeside final : public LineFilter {
   }
 
   char* filterLines(std::string_view raw, char* out) override {
-    const size_t room = tightBulkOutput(raw);
-    if (reportedLines_.size() < room) reportedLines_.resize(room);
-    report_->filterLines(raw, reportedLines_.data());
+    report_->filterLines(raw, bulkRoomIn(reportedLines_, raw));
     releaseIfLarge(reportedLines_);
     return writtenFilter_->filterLines(raw, out);
   }

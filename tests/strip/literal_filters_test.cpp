@@ -1100,6 +1100,24 @@ TEST(Warnings, TwoThreadsEndWithTheFailureOfTheLiteralReading) {
   }
 }
 
+// A report's room for the pieces a conversion hands over (about 256 KiB each,
+// each a little longer than the last) is made once and kept: grown by
+// doubling, it was let go as large and made anew for every piece.
+TEST(Warnings, BulkRoomIsKeptFromPieceToPiece) {
+  std::vector<char> room;
+  std::string piece(size_t{1} << 18, 'x');
+  piece.back() = '\n';
+  const char* const first = bulkRoomIn(room, piece);
+  for (int k = 0; k < 64; ++k) {
+    piece.insert(0, "y\n");
+    const char* const next = bulkRoomIn(room, piece);
+    ASSERT_GE(room.size(), tightBulkOutput(piece));
+    ASSERT_LE(room.capacity(), size_t{1} << 20) << "piece of " << piece.size() << " bytes";
+    releaseIfLarge(room);
+    ASSERT_EQ(next, first) << "piece of " << piece.size() << " bytes";
+  }
+}
+
 // Mostly usual lines, now and then one of random bytes: the quiet stretches
 // between two lines with causes are long enough to take whole sections.
 std::string mostlyUsualSource(Remover remover, std::mt19937& random, size_t lines) {
