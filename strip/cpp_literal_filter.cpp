@@ -87,7 +87,8 @@ class CppLiteralFilter final : public ScanningFilter {
   // Out of line, so that the block scan around its call keeps its state in
   // registers.
   __attribute__((noinline)) const char* eventLine(const char* p, char*& out) {
-    return scanEvents(p, end_, out);
+    return readEventLine(p, out,
+                         [this](const char* q, char*& o) { return scanEvents(q, end_, o); });
   }
   void quickLinesDone(size_t count) { lines_ += count; }
   bool notesCauses() const { return noting_; }
