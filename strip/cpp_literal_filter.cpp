@@ -509,6 +509,17 @@ class CppLiteralFilter final : public ScanningFilter {
     const char* body = nullptr;
     if (token.start && !token.number && isRawPrefix(std::string_view(token.start, q - token.start)))
       body = openRawString(q + 1, end);
+    if (body && followsLiteral(line, token.start)) {
+      // C++ lexes an identifier right behind a literal as the literal's
+      // suffix, so this prefix begins no token; GNU C lexes a new token here.
+      if (noting_)
+        note(lines_, line.start, token.start,
+             "raw string prefix right behind a literal: C++ reads it as the literal's suffix "
+             "and an ordinary string here; GNU C (gcc's default for C, -std=gnu*) reads a raw "
+             "string",
+             true);
+      body = nullptr;
+    }
     line.literalStart = q;
     if (body) {
       state_ = State::Raw;
@@ -517,6 +528,13 @@ class CppLiteralFilter final : public ScanningFilter {
       state_ = State::String;
     }
     return true;
+  }
+
+  // Whether the token at `token` starts right behind a literal's closing
+  // quote. A quote before an identifier in code is one: an opening quote
+  // would have opened a literal, and a digit separator belongs to its number.
+  static bool followsLiteral(const Line& line, const char* token) {
+    return token > line.start && (token[-1] == '"' || token[-1] == '\'');
   }
 
   // The '\'' at `q` in code opens a character literal unless it is a digit

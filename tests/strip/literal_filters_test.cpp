@@ -154,6 +154,16 @@ const std::vector<Row>& cppRows() {
       Row{"IdentifierEndingInRIsNoPrefix", Remover::Cpp, "xR\"(//)\" // c", "xR\"(//)\" \r\n"},
       Row{"InvalidRawDelimiterIsAString", Remover::Cpp, "R\"a b(x)a b\" // c",
           "R\"a b(x)a b\" \r\n"},
+      // An identifier right behind a literal is its suffix: the quote behind
+      // it opens an ordinary string, whose line the comment ends.
+      Row{"RawPrefixBehindAStringIsASuffix", Remover::Cpp, "s = \"\"R\"d(a)\" // )d\";",
+          "s = \"\"R\"d(a)\" \r\n"},
+      Row{"RawPrefixesBehindLiteralsAreSuffixes", Remover::Cpp,
+          "\"a\"R\"d(b)\" /* )d\"\nu8\"\"u8R\"d(*/ x\nc = 'x'LR\"d(y)\" // )d\"",
+          "\"a\"R\"d(b)\" \r\n x\r\nc = 'x'LR\"d(y)\" \r\n"},
+      Row{"RawPrefixBehindABlockCommentOrABlankStartsOne", Remover::Cpp,
+          "a = /**/R\"d(//)d\"; b = \"\" R\"d(//)d\"; // c",
+          "a =  R\"d(//)d\"; b = \"\" R\"d(//)d\"; \r\n"},
       // A comment starts at its first '/', whichever line holds it: the
       // splice keeps the lines joined, and a '/' of its own goes behind it.
       Row{"SlashSplicedIntoLineComment", Remover::Cpp, "return a /\\\n/ c\n+ b;",
@@ -1054,6 +1064,10 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"TrigraphBeforeAComment", Remover::Cpp, "s ?\?/* x */ ;", 1, 3,
                    "'?\?/' is a backslash where trigraphs are replaced (-trigraphs, -std=c89 to "
                    "-std=c17, -ansi): its '/' starts no comment"},
+        WarningRow{"RawPrefixBehindALiteral", Remover::Cpp, "s = \"\"R\"(x)\";", 1, 7,
+                   "raw string prefix right behind a literal: C++ reads it as the literal's "
+                   "suffix and an ordinary string here; GNU C (gcc's default for C, -std=gnu*) "
+                   "reads a raw string"},
         WarningRow{"LineCommentBeforeABlockInC89", Remover::Cpp, "return 4 //**/ 2\n;", 1, 10,
                    "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
                    "'/' and a block comment here"},
