@@ -388,24 +388,34 @@ TEST(A51QuickLines, MarksAgreeWithTheirPlainRule) {
 TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanAtEveryBlockOffset) {
   // The last two escape a NUL and a lone CR, which only the byte-event
   // reading takes. The header names run longer than a block, so that their
-  // '#' lies a block or more before their marker.
-  static const std::string_view kPieces[] = {"s = \"a\\\"b\" /* c */ t; // d\r\n"sv,
-                                             "#include <d/a//b.h> // c\n"sv,
-                                             "  #  include <abcdefghijklmnopqrstuvwxyz0123456789"
-                                             "abcdefghijklmnopqrstuvwxyz//b.h> // c\n"sv,
-                                             "#if __has_include(<abcdefghijklmnopqrstuvwxyz01234"
-                                             "56789abcdefghijklmnopqrstuvwxyz/*b.h>) /* c */\n"sv,
-                                             "#define abcdefghijklmnopqrstuvwxyz0123456789abcdefg"
-                                             "hijklmnopqrstuvwxyz <b//c> /* d */ e\n"sv,
-                                             "c = '\\'' + 'x'; /* e\n f */ g\n"sv,
-                                             "p('//') ; q \"'\" ; r // s\r\n"sv,
-                                             "x = \"\\\\\" y /*/ z */ w\n"sv,
-                                             "s = \"a\\\"//\" + t; '\\'' /* u */\n"sv,
-                                             "a /* b */ \"c\" /**/ d/* e */\"\" // f\n"sv,
-                                             "/*\n a\n\n b */ c /* d\n\r\n*/\n"sv,
-                                             "/*\n\n\n\n\n\n\n\n\n*/ x\n"sv,
-                                             "s = \"a\\\0b\"; // c\n"sv,
-                                             "t = \"a\\\rb\"; // c\n"sv};
+  // '#' lies a block or more before their marker. Markers in literals that
+  // the block scan notes come last, then lines it leaves to the byte events
+  // after it noted one.
+  static const std::string_view kPieces[] = {
+      "s = \"a\\\"b\" /* c */ t; // d\r\n"sv,
+      "#include <d/a//b.h> // c\n"sv,
+      "  #  include <abcdefghijklmnopqrstuvwxyz0123456789"
+      "abcdefghijklmnopqrstuvwxyz//b.h> // c\n"sv,
+      "#if __has_include(<abcdefghijklmnopqrstuvwxyz01234"
+      "56789abcdefghijklmnopqrstuvwxyz/*b.h>) /* c */\n"sv,
+      "#define abcdefghijklmnopqrstuvwxyz0123456789abcdefg"
+      "hijklmnopqrstuvwxyz <b//c> /* d */ e\n"sv,
+      "c = '\\'' + 'x'; /* e\n f */ g\n"sv,
+      "p('//') ; q \"'\" ; r // s\r\n"sv,
+      "x = \"\\\\\" y /*/ z */ w\n"sv,
+      "s = \"a\\\"//\" + t; '\\'' /* u */\n"sv,
+      "a /* b */ \"c\" /**/ d/* e */\"\" // f\n"sv,
+      "/*\n a\n\n b */ c /* d\n\r\n*/\n"sv,
+      "/*\n\n\n\n\n\n\n\n\n*/ x\n"sv,
+      "s = \"a\\\0b\"; // c\n"sv,
+      "t = \"a\\\rb\"; // c\n"sv,
+      "puts(\"see http://example.org/x\"); // ok\n"sv,
+      "s = \"x//y\"; /* open\n close */ t = \"/*\";\n"sv,
+      "u = \"*/ xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx // y\"; // v\n"sv,
+      "#include \"a//b.h\" // c\n"sv,
+      "#include <a\"//\"b.h> // c\n"sv,
+      "s = \"//\" '/*' \"*/ //\"; a/**/b\n"sv,
+      "#define A \"a//b\" /* c */\n"sv};
   for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
     for (const std::string_view piece : kPieces) {
       for (size_t offset = 0; offset < 70; ++offset) {
@@ -1181,9 +1191,19 @@ TEST(Warnings, BulkRoomIsKeptFromPieceToPiece) {
 // Mostly usual lines, now and then one of random bytes: the quiet stretches
 // between two lines with causes are long enough to take whole sections.
 std::string mostlyUsualSource(Remover remover, std::mt19937& random, size_t lines) {
-  static const std::vector<std::string> kUsualC = {
-      "int x;",         "a = b; // c", "/* c */ d;",   "/* open", "close */ e;",
-      "#define A 1 \\", "  + 2",       "s = \"txt\";", "",        "c = 'q'; /* d */"};
+  static const std::vector<std::string> kUsualC = {"int x;",
+                                                   "a = b; // c",
+                                                   "/* c */ d;",
+                                                   "/* open",
+                                                   "close */ e;",
+                                                   "#define A 1 \\",
+                                                   "  + 2",
+                                                   "s = \"txt\";",
+                                                   "",
+                                                   "c = 'q'; /* d */",
+                                                   "s = \"//\";",
+                                                   "t = \"/*\"; /* u",
+                                                   "v = \"*/\"; // w"};
   static const std::vector<std::string> kUsualA51 = {
       "MOV A,B", "MOV A,#1 ; c", "; alone", "DB 'x' ; y", "NOP ; x \\", "", "DB \"a\\b\""};
   const std::vector<std::string>& usual = remover == Remover::Cpp ? kUsualC : kUsualA51;
