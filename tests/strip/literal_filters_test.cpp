@@ -1038,6 +1038,19 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"LineCommentBeforeABlockInC89", Remover::Cpp, "return 4 //**/ 2\n;", 1, 10,
                    "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
                    "'/' and a block comment here"},
+        // The backslash spliced nothing in the source; once the comment is
+        // gone it ends the line, in every mode.
+        WarningRow{"LineCommentBehindABackslash", Remover::Cpp, "#define N 3 \\ // c\nint a;", 1,
+                   15,
+                   "comment behind a backslash: once it is removed the line ends in the backslash, "
+                   "and a compiler splices the next line on"},
+        WarningRow{"BlockCommentBehindABackslash", Remover::Cpp, "x = 1;\ny = 1 \\\t/* c */ \n;",
+                   2, 9,
+                   "comment behind a backslash: once it is removed the line ends in the backslash, "
+                   "and a compiler splices the next line on"},
+        WarningRow{"BlockOverLinesBehindABackslash", Remover::Cpp, "C:\\/* a\n b */ x", 1, 4,
+                   "comment behind a backslash: once it is removed the line ends in the backslash, "
+                   "and a compiler splices the next line on"},
         WarningRow{"A51Nul", Remover::A51, "MOV A,B\0 ; x"s, 1, 8,
                    "NUL byte: the default remover ends the line's output here"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -1248,6 +1261,19 @@ TEST(Warnings, NoneWhereTheOutputsAgreeInAllButBlanks) {
   EXPECT_TRUE(
       warningsFor(Remover::Cpp, "a /**/ b; // c\n/* x\n */ y\nint x; // a \"b\"", false, random)
           .empty());
+}
+
+// A backslash before a comment that code follows on its line, or one that
+// a literal holds, ends no line once the comment is removed; a directive that
+// a block comment goes on in ends in a splice of its own.
+TEST(Warnings, NoneForABackslashThatEndsNoLine) {
+  for (const char* source : {"x \\ /* c */ y;", "s = \"\\\\\"; // c", "c = '\\\\' /* c */",
+                             "#define M 3 \\ /* c\n */ + 1"}) {
+    for (const bool quickLines : {false, true}) {
+      const std::string read = readInBulk(Remover::Cpp, quickLines, true, source);
+      EXPECT_EQ(read.find("comment behind a backslash"), std::string::npos) << read;
+    }
+  }
 }
 
 class LiteralConvert : public testing::TempDirTest {
