@@ -534,7 +534,8 @@ class CppLiteralFilter final : public ScanningFilter {
       commentOpens(q - line.start, outAt(line), asmComment_ ? asmCutBefore_ : line.output.cut,
                    *second == '*', p - q, *second == '/');
     if (*second == '/') {
-      if (noting_ && p < end && *skipCrs(p, end) == '*')
+      const char* const next = skipCrs(p, end);  // the input may end in the CRs
+      if (noting_ && next < end && *next == '*')
         note(lines_, line.start, q,
              "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
              "'/' and a block comment here",
