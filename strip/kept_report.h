@@ -48,14 +48,16 @@ class KeptReport {
   // itself, and the keeper's line is only there for its kept spans.
   const bool reportTakesLiteral_;
   LiteralFilter* literalReader_;  // owned by literalKeeper_
+  // The lines not reported yet, but the one being added while no keeper
+  // holds it: one store for the keepers and the report.
+  WaitingLines lines_;
   CommentKeeper defaultKeeper_;
   CommentKeeper literalKeeper_;
   std::unique_ptr<CommentKeeper> writtenKeeper_;  // what is written, when neither reading is
   std::unique_ptr<Queues> queues_;
   std::unique_ptr<LineFilter> reporting_;
-  std::string_view current_;   // the line being added, where the caller holds it
-  bool currentWaits_ = false;  // it is not reported yet
-  KeptSpans spans_;            // the kept comments of the line being reported
+  std::string_view current_;  // the line being added, where the caller holds it
+  KeptSpans spans_;           // the kept comments of the line being reported
   std::string output_;
   std::string writtenOutput_;  // of writtenKeeper_, for the line being reported
 };
