@@ -82,6 +82,13 @@ class WaitingOutputs {
       bytes_.push_back(std::move(output));
     }
   }
+  // The first output, of `line`, where it waits.
+  std::string_view frontView(std::string_view line) const {
+    if (codes_.front() != LineCode::kOther) {
+      return line.substr(0, LineCode::startOf(codes_.front(), line.size()));
+    }
+    return bytes_.front();
+  }
   // The first output, of `line`; it stays for another call when `again`.
   void giveFront(std::string_view line, std::string& output, bool again = false) {
     if (codes_.front() != LineCode::kOther) {
@@ -189,22 +196,6 @@ class QueuedLines final : public LineFilter {
   WaitingOutputs& lines_;
 };
 
-class QueuedLiteralLines final : public LiteralFilter {
- public:
-  QueuedLiteralLines(WaitingOutputs& lines, std::vector<Cause>& causes)
-      : lines_(lines), lineCauses_(causes) {}
-  void filterLine(std::string_view extended, std::string& output) override {
-    lines_.giveFront(extended, output);
-    lines_.pop_front();
-    causes_ = std::move(lineCauses_);
-  }
-  char* filterLines(std::string_view, char* out) override { return out; }
-
- private:
-  WaitingOutputs& lines_;
-  std::vector<Cause>& lineCauses_;
-};
-
 bool insideAny(const KeptSpans& spans, size_t column) {
   return column >= 1 && spans.holds(column - 1);
 }
@@ -253,10 +244,7 @@ KeptReport::KeptReport(Remover remover, const Options& options)
         writeLiterals_ ? std::make_unique<QueuedLines>(queues_->literalOutputs) : nullptr,
         options.pascalMode.value_or(PascalMode::Delphi), std::move(onWarning), !writeLiterals_);
   } else {
-    reporting_ = makeReportingFilter(
-        std::make_unique<QueuedDefaultLines>(queues_->defaultOutputs),
-        std::make_unique<QueuedLiteralLines>(queues_->literalOutputs, queues_->reported),
-        writeLiterals_, std::move(onWarning));
+    comparer_ = std::make_unique<LineComparer>(std::move(onWarning), kReadsDifferentlyWithQuotes);
   }
 }
 
@@ -337,13 +325,23 @@ void KeptReport::report(const KeptLineSink& write) {
       queues.causes.pop_front();
     }
     ++queues.linesReported;
-    reporting_->filterLine(line, output_);
+    if (comparer_) {
+      // The two outputs are compared where they wait, and only the one
+      // written is made: a long line is not held three times.
+      comparer_->compareLine(queues.defaultOutputs.frontView(line),
+                             queues.literalOutputs.frontView(line), queues.reported);
+      if (!writtenKeeper_)
+        (writeLiterals_ ? queues.literalOutputs : queues.defaultOutputs).giveFront(line, output_);
+      queues.literalOutputs.pop_front();
+    } else {
+      reporting_->filterLine(line, output_);
+      if (!reportTakesLiteral_) queues.literalOutputs.pop_front();
+    }
     queues.defaultOutputs.pop_front();
     // Its warnings are out: a long line's spans are let go before the next
     // line is read.
     KeptSpans spans = std::move(spans_);
     spans_.clear();
-    if (!reportTakesLiteral_) queues.literalOutputs.pop_front();
     if (writtenKeeper_) {
       // The report's own output is not the one written: it goes before
       // that one is made.
