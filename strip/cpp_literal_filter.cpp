@@ -132,8 +132,8 @@ class CppLiteralFilter final : public ScanningFilter {
     char* outStart;             // where the line's output begins
     const char* tokensFrom;     // the code start `tokens` reads from
     TokenReader tokens;         // the tokens before the quotes of the code in hand
-    // The first comment opened on this line right behind a backslash, while
-    // causes are noted.
+    // The first block comment opened on this line right behind a backslash,
+    // while causes are noted.
     const char* behindBackslash = nullptr;
 
     // The identifier or number right before the quote at `q` in the code in hand.
@@ -333,7 +333,8 @@ class CppLiteralFilter final : public ScanningFilter {
     if ((state_ != State::Raw && spliceOf(line.start, q)) || (directive_ && state_ == State::Block))
       continuesInto_ = lines_ + 1;
     if (pragmaOpensBlock_) asm_ = AsmBlock::Pragma;
-    if (line.behindBackslash) noteSpliceLeftByComment(line);
+    if (line.behindBackslash && !(directive_ && state_ == State::Block))
+      noteSpliceLeftByComment(line, line.behindBackslash);
     if (noting_ && startsWithNul(line.start, end)) noteNulFirst(line, end);
     std::memcpy(line.output.out, "\r\n", 2);
     outRef = line.output.out + 2;
@@ -479,9 +480,17 @@ class CppLiteralFilter final : public ScanningFilter {
                                   : "'/*' inside a header name opens a block comment here"));
       return false;
     }
-    if (noting_ && !line.behindBackslash && followsBackslashInCode(line, q))
-      line.behindBackslash = q;
     line.output.keepTo(q);
+    // Nothing follows a line comment on its line: the output ends here. A
+    // block comment's line ends with what follows it.
+    if (noting_ && followsBackslashInCode(line, q)) {
+      if (*second == '/') {
+        noteSpliceLeftByComment(line, q);
+        line.behindBackslash = nullptr;
+      } else if (!line.behindBackslash) {
+        line.behindBackslash = q;
+      }
+    }
     p = second + 1;
     if (asmComment_ && readingComments()) {
       // The assembler comment ends as a piece where the C comment
@@ -916,22 +925,22 @@ class CppLiteralFilter final : public ScanningFilter {
     return q - line.codeStart >= 3 && isTrigraphBackslash(q - 3);
   }
 
-  // The source's backslash stood before a comment and spliced nothing; with
-  // the comment removed and only blanks behind it, the line's output ends in
-  // it, in every mode, and a compiler splices the next line on. A line that
-  // a directive's block comment goes on from ends in a splice of its own.
-  void noteSpliceLeftByComment(const Line& line) {
-    if (directive_ && state_ == State::Block) return;
+  // The source's backslash stood before the comment at `opener` and spliced
+  // nothing; where the line's output ends in it, blanks aside, so it does
+  // in every mode, and a compiler splices the next line on. (A line that a
+  // directive's block comment goes on from ends in a splice of its own.)
+  void noteSpliceLeftByComment(const Line& line, const char* opener) {
     const char* q = line.output.out;
     while (q > line.outStart && isBlank(q[-1])) --q;
     const bool backslash =
         q > line.outStart &&
         (q[-1] == '\\' || (trigraphs_ && q - line.outStart >= 3 && isTrigraphBackslash(q - 3)));
     if (!backslash) return;
-    note(lines_, line.start, line.behindBackslash,
-         "comment behind a backslash: once it is removed the line ends in the backslash, and a "
-         "compiler splices the next line on",
-         true);
+    noteFirst(
+        lines_, line.start, opener,
+        "comment behind a backslash: once it is removed the line ends in the backslash, and a "
+        "compiler splices the next line on",
+        true);
   }
 
   // A line whose first byte is NUL gives the empty text in the default
