@@ -41,6 +41,8 @@ class CppLiteralFilter final : public ScanningFilter {
     pendingSlash_ = pendingStar_ = escapePending_ = slashMoved_ = false;
     lines_ = 0;
     asm_ = AsmBlock::None;
+    asmInDirective_ = asmAwaitsText_ = false;
+    asmDepth_ = 0;
     directive_ = false;
     continuesInto_ = kNoLine;
   }
@@ -333,6 +335,9 @@ class CppLiteralFilter final : public ScanningFilter {
     if ((state_ != State::Raw && spliceOf(line.start, q)) || (directive_ && state_ == State::Block))
       continuesInto_ = lines_ + 1;
     if (pragmaOpensBlock_) asm_ = AsmBlock::Pragma;
+    // A macro's body ends with its directive, and a block opened in it too.
+    if (asm_ == AsmBlock::Keyword && asmInDirective_ && continuesInto_ != lines_ + 1)
+      asm_ = AsmBlock::None;
     if (line.behindBackslash && !(directive_ && state_ == State::Block))
       noteSpliceLeftByComment(line, line.behindBackslash);
     if (noting_ && startsWithNul(line.start, end)) noteNulFirst(line, end);
@@ -851,9 +856,40 @@ class CppLiteralFilter final : public ScanningFilter {
       const inline_asm::Pragma pragma = inline_asm::pragmaOf(text);
       if (asm_ == AsmBlock::Pragma && pragma == inline_asm::Pragma::EndAsm) asm_ = AsmBlock::None;
       pragmaOpensBlock_ = asm_ == AsmBlock::None && pragma == inline_asm::Pragma::Asm;
+      if (asm_ == AsmBlock::Keyword && continuesInto_ != lines_) boundKeywordBlock(text);
     }
+    asmAwaitsText_ = false;
     inline_asm::findStops(text, asm_ != AsmBlock::None, stops_);
     nextStop_ = 0;
+  }
+
+  // A keyword block ends at a conditional directive that ends or switches
+  // the group it opened in, and where its text starts with '{' on the line
+  // after the keyword (another compiler's block).
+  void boundKeywordBlock(std::string_view text) {
+    size_t first = 0;
+    while (first < text.size() && (isBlank(text[first]) || text[first] == '\r')) ++first;
+    if (asmAwaitsText_ && first < text.size() && text[first] == '{') {
+      asm_ = AsmBlock::None;
+      return;
+    }
+    switch (inline_asm::conditionalOf(text)) {
+      case inline_asm::Conditional::Opens:
+        ++asmDepth_;
+        break;
+      case inline_asm::Conditional::Switches:
+        if (asmDepth_ == 0) asm_ = AsmBlock::None;
+        break;
+      case inline_asm::Conditional::Closes:
+        if (asmDepth_ == 0) {
+          asm_ = AsmBlock::None;
+        } else {
+          --asmDepth_;
+        }
+        break;
+      case inline_asm::Conditional::None:
+        break;
+    }
   }
 
   // The next assembler stop at or behind `p` and before `q`, passed over
@@ -870,7 +906,7 @@ class CppLiteralFilter final : public ScanningFilter {
     const char* behind = at + stop.size;
     switch (stop.mark) {
       case inline_asm::Mark::BlockStart:
-        if (asm_ == AsmBlock::None) asm_ = AsmBlock::Keyword;
+        if (asm_ == AsmBlock::None) openKeywordBlock(behind, end);
         break;
       case inline_asm::Mark::BlockEnd:
         endBlock(line, at);
@@ -880,6 +916,15 @@ class CppLiteralFilter final : public ScanningFilter {
         break;
     }
     return behind;
+  }
+
+  void openKeywordBlock(const char* behind, const char* end) {
+    asm_ = AsmBlock::Keyword;
+    asmInDirective_ = directive_;
+    asmDepth_ = 0;
+    const char* q = behind;
+    while (q < end && (isBlank(*q) || *q == '\r')) ++q;
+    asmAwaitsText_ = q == end || *q == '\n';
   }
 
   // ';' in a block starts a comment to the line's end, unless the line ends
@@ -1057,6 +1102,9 @@ class CppLiteralFilter final : public ScanningFilter {
       false;  // noting causes, the bulk call's bytes hold a the trigraph of a backslash
   AsmBlock asm_ = AsmBlock::None;
   bool pragmaOpensBlock_ = false;        // the line is "#pragma asm": a block starts behind it
+  bool asmInDirective_ = false;          // the keyword block opened in a directive
+  bool asmAwaitsText_ = false;           // nothing followed the keyword on its line
+  size_t asmDepth_ = 0;                  // conditional groups opened in the keyword block
   bool asmComment_ = false;              // in an assembler comment on this line: the output is cut
   bool asmCutBefore_ = false;            // whether the output was cut before the comment
   bool asmPieceSplit_ = false;           // a C comment opened inside the assembler comment
