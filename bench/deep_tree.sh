@@ -5,47 +5,14 @@
 #   bench/deep_tree.sh BUILD_DIR
 # DEEP_ROUNDS (default 3) is the number of rounds; the median time is shown.
 set -euo pipefail
-
-if [[ $# -ne 1 ]]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 64
-fi
-cli=$1/cli/mcuclean-cli
-maxrss=$1/bench/bench_maxrss
-rounds=${DEEP_ROUNDS:-3}
-for program in "$cli" "$maxrss"; do
-  if [[ ! -x $program ]]; then
-    echo "$program is missing: build $1 first" >&2
-    exit 1
-  fi
-done
-if [[ ! $rounds =~ ^[1-9][0-9]*$ ]]; then
-  echo "DEEP_ROUNDS must be a positive whole number" >&2
-  exit 64
-fi
-command -v perl >/dev/null || { echo "deep tree bench: perl is missing; skipped" >&2; exit 0; }
-
-ram=/dev/shm
-[[ -d $ram && -w $ram ]] || ram=${TMPDIR:-/tmp}
-work=$(mktemp -d "$ram/mcuclean-deep-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-# The walk holds a descriptor a level; the deepest chain needs more than the usual 1024.
-ulimit -n 20000 2>/dev/null || ulimit -n "$(ulimit -Hn)"
-
-# DEPTH folders named NAME, one in the other, each holding f.c; no path names
-# the deep ones, so perl goes down by chdir.
-make_chain() {
-  mkdir "$1"
-  (cd "$1" && perl -e 'my ($depth, $name) = @ARGV;
-    for (1 .. $depth) { mkdir $name or die; chdir $name or die;
-      open my $f, ">", "f.c" or die; print $f "x; // c\n"; close $f }' "$2" "$3")
-}
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=deep_chains.sh
+. "$(dirname "$0")/deep_chains.sh"
+deep_chains_start "deep tree bench" cli/mcuclean-cli "$@"
 
 echo
 echo "Deep trees: one file a level, $rounds rounds (median wall time, peak memory of the last)"
 printf '%-8s %-6s %-8s %9s %9s %10s\n' levels name jobs "median s" "peak MB" "levels/s"
-for shape in "5000 1" "10000 1" "4000 200"; do
+for shape in "${deep_chain_shapes[@]}"; do
   read -r depth name_length <<<"$shape"
   name=$(printf '%*s' "$name_length" '' | tr ' ' d)
   src=$work/src-$depth-$name_length
@@ -53,20 +20,11 @@ for shape in "5000 1" "10000 1" "4000 200"; do
   for jobs in default 1; do
     jobs_option=()
     [[ $jobs == default ]] || jobs_option=(--jobs "$jobs")
-    times=
-    for ((round = 0; round < rounds; round++)); do
-      rm -rf "$work/out"
-      start=$EPOCHREALTIME
-      "$maxrss" "$work/rss" "$cli" "${jobs_option[@]}" --tree "$src" "$work/out" 2>"$work/log" ||
-        { echo "deep tree bench: the run failed:" >&2; tail -3 "$work/log" >&2; exit 1; }
-      end=$EPOCHREALTIME
-      times+=" $(echo "$start $end" | awk '{ printf "%.6f", $2 - $1 }')"
-    done
+    t=$(median_rounds run "$measured" "${jobs_option[@]}" --tree "$src" "$work/out")
     grep -q "^$depth files: $depth cleaned," "$work/log" ||
       { echo "deep tree bench: not every level was written:" >&2; tail -1 "$work/log" >&2; exit 1; }
-    t=$(echo "$times" | median)
     printf '%-8s %-6s %-8s %9.3f %9.1f %10.0f\n' "$depth" "$name_length B" "$jobs" "$t" \
-      "$(awk '{ print $1 / 1024 }' "$work/rss")" "$(awk -v d="$depth" -v t="$t" 'BEGIN { print d / t }')"
+      "$(peak_mb)" "$(levels_per_second "$depth" "$t")"
   done
   rm -rf "$work/out" "$src"
 done

@@ -9,17 +9,9 @@
 #   bench/keep_flags.sh BUILD_DIR WORK_DIR
 # KEEP_LINE_KIB (default 16384) sets the smaller size in KiB.
 set -euo pipefail
-
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 BUILD_DIR WORK_DIR" >&2
-  exit 64
-fi
-cli=$1/cli/mcuclean-cli
-work=$2
-small=$((${KEEP_LINE_KIB:-16384} << 10))
-large=$((4 * small))
-source_file=$work/keep-shape.txt
-out=$work/keep-shape.out
+# shellcheck source=two_sizes.sh
+. "$(dirname "$0")/two_sizes.sh"
+two_sizes_start keep-shape KEEP_LINE_KIB 16384 "$@"
 
 # `bytes` bytes made of `piece` over and over, without line ends.
 repeat() { { yes -- "$1" | tr -d '\n' | head -c "$2" || true; }; }
@@ -29,35 +21,9 @@ long_line() { { repeat "$1" "$3"; printf '%s\n' "$2"; } >"$source_file"; }
 # A comment from `opener` over lines of `piece` up to `closer`.
 spanning() { { printf '%s\n' "$1"; { yes -- "$2" | head -c "$4" || true; }; printf '\n%s\n' "$3"; } >"$source_file"; }
 
-# "SECONDS KIB" of one run; the warnings go nowhere.
-run_once() {
-  local start end
-  start=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$work/keep-shape.rss" "$cli" --any-suffix "$@" "$source_file" "$out" \
-    2>/dev/null
-  end=$EPOCHREALTIME
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') $(tail -n 1 "$work/keep-shape.rss")"
-}
-
-echo
-echo "Keeping comments: time and peak memory at two sizes ($((small >> 10)) and $((large >> 10)) KiB)"
-printf '%-48s %9s %9s %8s %11s %11s %s\n' shape "small s" "large s" "x time" "small KiB" "large KiB" "memory goal"
+two_sizes_heading 48 "Keeping comments"
 # shape NAME MAKE ARGS... -- OPTIONS...: MAKE is called with its ARGS and the size.
-shape() {
-  local name=$1 make=$2
-  shift 2
-  local args=()
-  while [[ $1 != -- ]]; do args+=("$1"); shift; done
-  shift
-  "$make" "${args[@]}" "$small"
-  read -r t1 m1 < <(run_once "$@")
-  "$make" "${args[@]}" "$large"
-  read -r t2 m2 < <(run_once "$@")
-  local goal=$((3 * large / 1024 + 16384))
-  printf '%-48s %9s %9s %8s %11s %11s %s\n' "$name" "$t1" "$t2" \
-    "$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.1f", (a > 0) ? b / a : 0 }')" "$m1" "$m2" \
-    "$(awk -v v="$m2" -v g="$goal" 'BEGIN { print (v <= g) ? "met" : "NOT met" }') (<= $goal)"
-}
+shape() { two_sizes_row 48 "$@"; }
 shape '--keep, one line, kept at its end' long_line 'x = 1; ' ' // keep tail' -- --keep keep --cpp
 shape '--keep --warn --literals, one line' long_line 'x = 1; ' ' // keep tail' -- \
   --keep keep --warn --literals --cpp
@@ -69,8 +35,12 @@ shape '--keep --literals --delphi, { } over many lines' spanning '{ keep' 'insid
   --keep keep --literals --delphi
 shape '--keep --warn, a comment over many lines' spanning '/* keep' 'inside the comment line' '*/ x;' -- \
   --keep keep --warn --cpp
+shape '--keep --warn --all-comments --delphi, { }' spanning '{ keep' 'inside the comment line' '} x;' -- \
+  --keep keep --warn --all-comments --delphi
 shape '--keep --literals, many kept comments' long_line 'int a; /* keep me */ ' '' -- \
   --keep keep --literals --cpp
 shape '--keep --warn --literals, many kept' long_line 'int a; /* keep me */ ' '' -- \
   --keep keep --warn --literals --cpp
-rm -f "$source_file" "$out" "$work/keep-shape.rss"
+shape '--keep --warn --all-comments, many kept' long_line 'int a; /* keep me */ ' '' -- \
+  --keep keep --warn --all-comments --cpp
+two_sizes_clean

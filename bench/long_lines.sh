@@ -9,51 +9,26 @@
 #   bench/long_lines.sh BUILD_DIR WORK_DIR
 # LONG_LINE_KIB (default 4096) sets the smaller size in KiB.
 set -euo pipefail
-
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 BUILD_DIR WORK_DIR" >&2
-  exit 64
-fi
-cli=$1/cli/mcuclean-cli
-work=$2
-small=$((${LONG_LINE_KIB:-4096} << 10))
-large=$((4 * small))
-line=$work/long-line.txt
-out=$work/long-line.out
+# shellcheck source=two_sizes.sh
+. "$(dirname "$0")/two_sizes.sh"
+two_sizes_start long-line LONG_LINE_KIB 4096 "$@"
 
 # One line of `bytes` bytes made of `piece` over and over, followed by
 # $after short lines: a line with lines after it goes through the bulk path.
 after=0
 write_line() {
   local piece=$1 bytes=$2
-  { yes -- "$piece" | tr -d '\n' | head -c "$bytes" || true; } >"$line"
-  printf '\n' >>"$line"
-  if ((after > 0)); then { yes 'x := 1; // c' | head -n "$after" || true; } >>"$line"; fi
+  { yes -- "$piece" | tr -d '\n' | head -c "$bytes" || true; } >"$source_file"
+  printf '\n' >>"$source_file"
+  if ((after > 0)); then { yes 'x := 1; // c' | head -n "$after" || true; } >>"$source_file"; fi
 }
 
-# "SECONDS KIB" of one run; the warnings go nowhere.
-run_once() {
-  local start end
-  start=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$work/long-line.rss" "$cli" --any-suffix "$@" "$line" "$out" 2>/dev/null
-  end=$EPOCHREALTIME
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') $(tail -n 1 "$work/long-line.rss")"
-}
-
-echo
-echo "One long line: time and peak memory at two sizes ($((small >> 10)) and $((large >> 10)) KiB)"
-printf '%-34s %9s %9s %8s %11s %11s %s\n' shape "small s" "large s" "x time" "small KiB" "large KiB" "memory goal"
+two_sizes_heading 34 "One long line"
+# shape NAME PIECE OPTIONS...
 shape() {
   local name=$1 piece=$2
   shift 2
-  write_line "$piece" "$small"
-  read -r t1 m1 < <(run_once "$@")
-  write_line "$piece" "$large"
-  read -r t2 m2 < <(run_once "$@")
-  local goal=$((3 * large / 1024 + 16384))
-  printf '%-34s %9s %9s %8s %11s %11s %s\n' "$name" "$t1" "$t2" \
-    "$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.1f", (a > 0) ? b / a : 0 }')" "$m1" "$m2" \
-    "$(awk -v v="$m2" -v g="$goal" 'BEGIN { print (v <= g) ? "met" : "NOT met" }') (<= $goal)"
+  two_sizes_row 34 "$name" write_line "$piece" -- "$@"
 }
 shape '--warn --cpp  "http://x" strings' '"http://x" ' --warn --cpp
 shape '--warn --cpp  /**/ between bytes' 'a/**/' --warn --cpp
@@ -72,4 +47,4 @@ shape '--warn --delphi  text, lines after' 'x' --warn --delphi
 shape '--warn --literals --delphi, after' 'x' --warn --literals --delphi
 shape '--warn --all-comments --cpp, after' 'x' --warn --all-comments --cpp
 shape '--warn --cpp  text, lines after' 'x' --warn --cpp
-rm -f "$line" "$out" "$work/long-line.rss"
+two_sizes_clean

@@ -40,9 +40,9 @@ class RunLines {
 
 // Where the host can, the run's lines gather and go out to `stream` in large
 // writes, in order, and a stop signal writes what waits before the run ends
-// by it (see run_messages.h, run_messages_windows.h); null where each line
-// goes out at once through printLineTo (a Windows console). Made before the
-// run starts a thread; the lines left go out when it goes.
+// by it (see run_messages.h); null where each line goes out at once through
+// printLineTo (a Windows console). Made before the run starts a thread; the
+// lines left go out when it goes.
 std::unique_ptr<RunLines> gatherRunLines(std::FILE* stream);
 
 // Before anything is opened: Ctrl-C and its kin end the program as SIGINT and

@@ -7,6 +7,7 @@
 
 #include "host.h"
 #include "run_messages.h"
+#include "stop_signal_taker_posix.h"
 #include "stop_signals.h"
 
 namespace mcuclean::cli {
@@ -34,11 +35,30 @@ void printLineTo(std::FILE* stream, std::string_view text) {
   std::fputc('\n', stream);
 }
 
+namespace {
+
+// The run's lines gather only while a thread takes the stop signals, which
+// writes them out before the signal ends the process.
+class SignalSafeRunLines final : public RunLines {
+ public:
+  explicit SignalSafeRunLines(std::FILE* stream)
+      : messages_(stream, taker_.taking() ? RunMessages::kBufferBytes : 0) {}
+
+  void line(std::string_view text) override { messages_.line(text); }
+
+ private:
+  StopSignalTaker taker_;  // made first and gone last: it outlives every line
+  RunMessages messages_;
+};
+
+}  // namespace
+
 std::unique_ptr<RunLines> gatherRunLines(std::FILE* stream) {
-  return std::make_unique<RunMessages>(stream);
+  return std::make_unique<SignalSafeRunLines>(stream);
 }
 
-// SIGINT and SIGTERM keep their default action, and RunMessages its own.
+// SIGINT and SIGTERM keep their default action, and the taker of
+// gatherRunLines its own.
 void endOnStopRequests() {}
 
 int runTreeForm(tree::Request request, bool warningsFail) {

@@ -6,7 +6,7 @@
 
 #include "console_stops_windows.h"
 #include "host.h"
-#include "run_messages_windows.h"
+#include "run_messages.h"
 #include "stop_signals.h"
 #include "strip/wide_text.h"
 

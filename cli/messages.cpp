@@ -22,7 +22,7 @@ bool writeAllAt(FileSystem& fs, int fd, const char* bytes, size_t size, off_t of
 }  // namespace
 
 Messages::~Messages() {
-  writeOutLocked();
+  out_.writeOut();
   if (spill_ >= 0) fs_.close(spill_);
 }
 
@@ -31,7 +31,7 @@ Messages::~Messages() {
 void Messages::line(std::string_view text) {
   std::lock_guard lock(mutex_);
   writeLineLocked(text);
-  writeOutLocked();
+  out_.writeOut();
 }
 
 void Messages::expectFiles(size_t count) {
@@ -87,7 +87,7 @@ void Messages::fileDone(size_t file) {
     if (head_ < pending_.size()) sendWaitingLocked(pending_[head_]);
   }
   // A file's lines are shown once it is done, in one write however many.
-  if (head_ != head) writeOutLocked();
+  if (head_ != head) out_.writeOut();
 }
 
 void Messages::sendWaitingLocked(Pending& pending) {
@@ -101,18 +101,18 @@ void Messages::sendWaitingLocked(Pending& pending) {
           fs_.pread(spill_, buffer, want, stretch.offset + static_cast<off_t>(done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
-        emitLocked(
+        out_.append(
             "mcuclean-cli: messages could not be read back from a "
             "temporary file; some are missing here\n");
         break;
       }
-      emitLocked(std::string_view(buffer, got));
+      out_.append(std::string_view(buffer, got));
       done += got;
     }
   }
   pending.spilled = std::vector<Stretch>();
   held_ -= pending.lines.size();
-  emitLocked(pending.lines);
+  out_.append(pending.lines);
   pending.lines = std::string();
 }
 
@@ -120,44 +120,27 @@ void Messages::drawBar(std::string_view bar) {
   std::lock_guard lock(mutex_);
   if (!progress_) return;
   // The lines so far are shown with it, above it.
-  emitLocked("\r\033[K");
-  emitLocked(bar);
+  out_.append("\r\033[K");
+  out_.append(bar);
   barShown_ = true;
-  writeOutLocked();
-  std::fflush(stream_);
+  out_.writeOutAndFlush();
 }
 
 void Messages::clearBar() {
   std::lock_guard lock(mutex_);
   clearBarLocked();
-  writeOutLocked();
+  out_.writeOut();
 }
 
 void Messages::writeLineLocked(std::string_view text) {
   clearBarLocked();
-  emitLocked(text);
-  emitLocked("\n");
+  out_.appendLine(text);
 }
 
 void Messages::clearBarLocked() {
   if (!barShown_) return;
-  emitLocked("\r\033[K");
+  out_.append("\r\033[K");
   barShown_ = false;
-}
-
-void Messages::emitLocked(std::string_view bytes) {
-  if (out_.size() + bytes.size() > kOutBytes) writeOutLocked();
-  if (bytes.size() > kOutBytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stream_);
-    return;
-  }
-  out_.append(bytes);
-}
-
-void Messages::writeOutLocked() {
-  if (out_.empty()) return;
-  std::fwrite(out_.data(), 1, out_.size(), stream_);
-  out_.clear();
 }
 
 }  // namespace mcuclean::tree

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gathered_output.h"
 #include "strip/file_system.h"
 
 namespace mcuclean::tree {
@@ -26,7 +27,7 @@ class Messages {
   // that `fs` makes.
   Messages(std::FILE* stream, bool progress, size_t heldBytes = kHeldBytes,
            FileSystem& fs = hostFileSystem())
-      : stream_(stream), progress_(progress), fs_(fs), heldLimit_(heldBytes) {}
+      : out_(stream, kOutBytes), progress_(progress), fs_(fs), heldLimit_(heldBytes) {}
   ~Messages();
   Messages(const Messages&) = delete;
   Messages& operator=(const Messages&) = delete;
@@ -63,18 +64,14 @@ class Messages {
   void clearBarLocked();
   void spillLocked();
   void sendWaitingLocked(Pending& pending);
-  // Into the buffer, which is written first when they would not fit.
-  void emitLocked(std::string_view bytes);
-  void writeOutLocked();
 
   static constexpr size_t kOutBytes = 64 * 1024;
 
-  std::FILE* stream_;
+  cli::GatheredOutput out_;
   bool progress_;
   FileSystem& fs_;
   bool barShown_ = false;
   std::mutex mutex_;
-  std::string out_;  // bytes not yet handed to stream_
   std::vector<Pending> pending_;
   size_t head_ = 0;  // the lowest unfinished file
   const size_t heldLimit_;

@@ -1,31 +1,27 @@
-// The messages of a single-file run on standard error, on POSIX: its
-// warnings can come by the million, so lines gather in a buffer and go out in
-// large writes.
+// The messages of a single-file run on standard error: its warnings can come
+// by the million, so lines gather in a buffer and go out in large writes.
 #pragma once
 
-#include <signal.h>
-
-#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
-#include <string>
 #include <string_view>
-#include <thread>
 
+#include "gathered_output.h"
 #include "host.h"
 
 namespace mcuclean {
 
-// Lines go out in the order they came, every one of them: when the buffer is
-// full, at flush(), when the object goes, and when SIGINT or SIGTERM comes,
-// after which the process ends by that signal as it would have without the
-// buffer; a signal the process ignores stays ignored. Meant to live on the
-// main thread before any other thread starts: while it lives, those two
-// signals are blocked there (and so in every thread started meanwhile) and
-// taken by a thread of its own. line() may be called from any thread.
+// Lines go out in the order they came, every one of them whole: when the
+// buffer is full, at flush(), when the object goes, and at writeOutLiving(),
+// which the host's stop handling calls before a stop ends the process
+// (stop_signal_taker_posix.cpp for SIGINT and SIGTERM, host_windows.cpp for
+// a console's Ctrl-C, Ctrl-Break and close). One lives at a time. line() and
+// flush() may be called from any thread.
 class RunMessages final : public cli::RunLines {
  public:
+  // A `bufferBytes` of 0 sends each line at once, for a host that cannot
+  // write out the waiting lines before a stop ends the process.
   explicit RunMessages(std::FILE* stream, size_t bufferBytes = kBufferBytes);
   ~RunMessages();
   RunMessages(const RunMessages&) = delete;
@@ -38,20 +34,13 @@ class RunMessages final : public cli::RunLines {
   // Writes the lines gathered so far.
   void flush();
 
- private:
-  void writeOutLocked();
-  void takeStopSignals();
+  // Writes out and flushes the lines of the one that lives, if any; from any
+  // thread, also while it is being destroyed.
+  static void writeOutLiving();
 
-  std::FILE* stream_;
-  const size_t bufferBytes_;
+ private:
   std::mutex mutex_;
-  std::string buffer_;
-  sigset_t stops_{};
-  sigset_t previousMask_{};
-  int wakeUp_ = 0;  // one of stops_, sent to the taker to end it
-  bool blocked_ = false;
-  std::atomic<bool> closing_{false};
-  std::thread taker_;
+  cli::GatheredOutput output_;
 };
 
 }  // namespace mcuclean

@@ -132,6 +132,9 @@ class CppLiteralFilter final : public ScanningFilter {
     char* outStart;             // where the line's output begins
     const char* tokensFrom;     // the code start `tokens` reads from
     TokenReader tokens;         // the tokens before the quotes of the code in hand
+    // The first comment opened on this line right behind a backslash, while
+    // causes are noted.
+    const char* behindBackslash = nullptr;
 
     // The identifier or number right before the quote at `q` in the code in hand.
     TokenBefore tokenBefore(const char* q) {
@@ -232,7 +235,8 @@ class CppLiteralFilter final : public ScanningFilter {
       if (!slash) return true;
       const unsigned at = __builtin_ctzll(slash);
       if (((slash & line.slashes >> 1) || (slash & line.stars >> 1)) &&
-          insideHeaderName(line.start, line.start + at, line.textEnd))
+          (insideHeaderName(line.start, line.start + at, line.textEnd) ||
+           (noting_ && followsBackslash(line.start, line.start + at))))
         return false;
       if (slash & line.slashes >> 1) {
         if (noting_ && line.start + at + 2 < line.textEnd && line.start[at + 2] == '*')
@@ -329,6 +333,7 @@ class CppLiteralFilter final : public ScanningFilter {
     if ((state_ != State::Raw && spliceOf(line.start, q)) || (directive_ && state_ == State::Block))
       continuesInto_ = lines_ + 1;
     if (pragmaOpensBlock_) asm_ = AsmBlock::Pragma;
+    if (line.behindBackslash) noteSpliceLeftByComment(line);
     if (noting_ && startsWithNul(line.start, end)) noteNulFirst(line, end);
     std::memcpy(line.output.out, "\r\n", 2);
     outRef = line.output.out + 2;
@@ -474,6 +479,8 @@ class CppLiteralFilter final : public ScanningFilter {
                                   : "'/*' inside a header name opens a block comment here"));
       return false;
     }
+    if (noting_ && !line.behindBackslash && followsBackslashInCode(line, q))
+      line.behindBackslash = q;
     line.output.keepTo(q);
     p = second + 1;
     if (asmComment_ && readingComments()) {
@@ -508,6 +515,17 @@ class CppLiteralFilter final : public ScanningFilter {
     const char* body = nullptr;
     if (token.start && !token.number && isRawPrefix(std::string_view(token.start, q - token.start)))
       body = openRawString(q + 1, end);
+    if (body && followsLiteral(line, token.start)) {
+      // C++ lexes an identifier right behind a literal as the literal's
+      // suffix, so this prefix begins no token; GNU C lexes a new token here.
+      if (noting_)
+        note(lines_, line.start, token.start,
+             "raw string prefix right behind a literal: C++ reads it as the literal's suffix "
+             "and an ordinary string here; GNU C (gcc's default for C, -std=gnu*) reads a raw "
+             "string",
+             true);
+      body = nullptr;
+    }
     line.literalStart = q;
     if (body) {
       state_ = State::Raw;
@@ -516,6 +534,13 @@ class CppLiteralFilter final : public ScanningFilter {
       state_ = State::String;
     }
     return true;
+  }
+
+  // Whether the token at `token` starts right behind a literal's closing
+  // quote. A quote before an identifier in code is one: an opening quote
+  // would have opened a literal, and a digit separator belongs to its number.
+  static bool followsLiteral(const Line& line, const char* token) {
+    return token > line.start && (token[-1] == '"' || token[-1] == '\'');
   }
 
   // The '\'' at `q` in code opens a character literal unless it is a digit
@@ -880,6 +905,33 @@ class CppLiteralFilter final : public ScanningFilter {
     if (next == end || *next == '\n' || isBlank(*next)) return false;
     const char* lineOut = line.output.out;
     return !line.output.cut && lineOut != line.outStart && !isBlank(lineOut[-1]);
+  }
+
+  // Whether the comment marker at `q` follows a backslash in the code,
+  // blanks aside, or the trigraph of one where trigraphs are replaced.
+  bool followsBackslashInCode(const Line& line, const char* q) const {
+    if (followsBackslash(line.codeStart, q)) return true;
+    if (!trigraphs_) return false;
+    while (q > line.codeStart && isBlank(q[-1])) --q;
+    return q - line.codeStart >= 3 && isTrigraphBackslash(q - 3);
+  }
+
+  // The source's backslash stood before a comment and spliced nothing; with
+  // the comment removed and only blanks behind it, the line's output ends in
+  // it, in every mode, and a compiler splices the next line on. A line that
+  // a directive's block comment goes on from ends in a splice of its own.
+  void noteSpliceLeftByComment(const Line& line) {
+    if (directive_ && state_ == State::Block) return;
+    const char* q = line.output.out;
+    while (q > line.outStart && isBlank(q[-1])) --q;
+    const bool backslash =
+        q > line.outStart &&
+        (q[-1] == '\\' || (trigraphs_ && q - line.outStart >= 3 && isTrigraphBackslash(q - 3)));
+    if (!backslash) return;
+    note(lines_, line.start, line.behindBackslash,
+         "comment behind a backslash: once it is removed the line ends in the backslash, and a "
+         "compiler splices the next line on",
+         true);
   }
 
   // A line whose first byte is NUL gives the empty text in the default

@@ -109,6 +109,14 @@ inline bool splicesWithBlanks(uint64_t backslashes, const char* block, const cha
   return false;
 }
 
+// Whether the comment marker at `marker` follows a backslash in [from,
+// marker), blanks aside: where nothing but blanks stays behind the removed
+// comment, the line then ends in a splice that the source does not have.
+MCUCLEAN_INLINE bool followsBackslash(const char* from, const char* marker) {
+  while (marker > from && isBlank(marker[-1])) --marker;
+  return marker > from && marker[-1] == '\\';
+}
+
 // Whether removing the block comment that opened on its line leaves two
 // non-blank bytes side by side: the output so far (from lineOut to out) ends
 // in one, and the byte behind the comment, at `behind`, is one.
@@ -251,6 +259,7 @@ class Scan {
   MCUCLEAN_INLINE Span passBlockComment(const CppQuickMarks& m, uint64_t line, unsigned open) {
     if (mayBeHeaderName(m, open) && insideHeaderName(lineStart_, block_ + open, end_))
       return Span::NeedsFilter;
+    if (noting_ && followsBackslash(lineStart_, block_ + open)) return Span::NeedsFilter;
     // Behind the '*', so that "/*/" does not close.
     const uint64_t closers = m.closer & line & quick::from(open + 2);
     keepTo(block_ + open);
@@ -301,8 +310,12 @@ class Scan {
     const unsigned cut = std::countr_zero(cuts);  // 64 for none
     if (cut < to && mayBeHeaderName(m, cut) && insideHeaderName(lineStart_, block_ + cut, end_))
       return false;
-    // "//*" is noted as a line that C89 reads otherwise.
-    if (noting_ && cut < to && end_ - block_ > cut + 2 && block_[cut + 2] == '*') return false;
+    // "//*" is noted as a line that C89 reads otherwise, and so is a comment
+    // behind a backslash.
+    if (noting_ && cut < to &&
+        ((end_ - block_ > cut + 2 && block_[cut + 2] == '*') ||
+         followsBackslash(lineStart_, block_ + cut)))
+      return false;
     from_ = keepTo(block_ + (cut < to ? cut : to));
     if (!lfBit) {
       if (cuts) {

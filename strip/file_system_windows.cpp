@@ -123,6 +123,14 @@ DWORD accessOfOpenMode(int flags) {
   }
 }
 
+DWORD dispositionOf(int flags, const Dispositions& words) {
+  const bool create = flags & O_CREAT;
+  const bool truncate = flags & O_TRUNC;
+  if (create && (flags & O_EXCL)) return words.createNew;
+  if (create) return truncate ? words.createOrEmpty : words.createOrOpen;
+  return truncate ? words.empty : words.open;
+}
+
 }  // namespace windows
 
 namespace {
@@ -133,19 +141,6 @@ using windows::handleOf;
 using windows::statusOfHandle;
 
 constexpr DWORD kLargestTransfer = 1u << 30;
-
-// Others may read a file while it is open here, and nothing else: a source
-// cannot be written meanwhile, and a file open for writing anywhere cannot
-// be opened here at all (ERROR_SHARING_VIOLATION, 32).
-constexpr DWORD kShareMode = FILE_SHARE_READ;
-
-DWORD dispositionOf(int flags) {
-  const bool create = flags & O_CREAT;
-  const bool truncate = flags & O_TRUNC;
-  if (create && (flags & O_EXCL)) return CREATE_NEW;
-  if (create) return truncate ? CREATE_ALWAYS : OPEN_ALWAYS;
-  return truncate ? TRUNCATE_EXISTING : OPEN_EXISTING;
-}
 
 std::optional<std::wstring> widePathOf(const char* path) { return wideOf(path); }
 
@@ -176,14 +171,61 @@ OVERLAPPED overlappedAt(off_t offset) {
   return at;
 }
 
+// The handle, the count and the place of one ReadFile or WriteFile on a
+// descriptor: at most kLargestTransfer bytes; with an offset, from there,
+// the handle's file pointer put back afterwards as pread and pwrite leave it;
+// without one, from the file pointer.
+class OneTransfer {
+ public:
+  OneTransfer(int fd, size_t bytes, const off_t* offset)
+      : handle(handleOf(fd)),
+        count(bytes < kLargestTransfer ? static_cast<DWORD>(bytes) : kLargestTransfer) {
+    if (!offset || handle == INVALID_HANDLE_VALUE) return;
+    kept_.emplace(handle);
+    overlapped_ = overlappedAt(*offset);
+  }
+
+  OVERLAPPED* at() { return kept_ ? &overlapped_ : nullptr; }
+
+  const HANDLE handle;
+  const DWORD count;
+
+ private:
+  std::optional<PositionKept> kept_;
+  OVERLAPPED overlapped_{};
+};
+
+ssize_t readOnce(int fd, void* buf, size_t count, const off_t* offset) {
+  OneTransfer transfer(fd, count, offset);
+  if (transfer.handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  DWORD got = 0;
+  if (ReadFile(transfer.handle, buf, transfer.count, &got, transfer.at())) return got;
+  const DWORD code = GetLastError();
+  if (code == ERROR_HANDLE_EOF) return 0;
+  // Read from where it stands, the handle may be a pipe, whose writing end
+  // gone is the input's end.
+  if (code == ERROR_BROKEN_PIPE && !offset) return 0;
+  return failWith(code);
+}
+
+ssize_t writeOnce(int fd, const void* buf, size_t count, const off_t* offset) {
+  OneTransfer transfer(fd, count, offset);
+  if (transfer.handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  DWORD done = 0;
+  if (!WriteFile(transfer.handle, buf, transfer.count, &done, transfer.at()))
+    return failWithLastError();
+  return done;
+}
+
 }  // namespace
 
 int FileSystem::open(const char* path, int flags, mode_t) {
   const std::optional<std::wstring> wide = widePathOf(path);
   if (!wide) return failWith(ERROR_INVALID_NAME);
   const DWORD access = windows::accessOfOpenMode(flags);
-  const HANDLE handle = CreateFileW(wide->c_str(), access, kShareMode, nullptr,
-                                    dispositionOf(flags), FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(wide->c_str(), access, windows::kFileShareMode, nullptr,
+                                    windows::dispositionOf(flags, windows::kCreateFileDispositions),
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return failWithLastError();
   // Creating a file anew refuses an existing hidden or system file; opening
   // one to empty it refuses it the same way.
@@ -199,26 +241,11 @@ int FileSystem::open(const char* path, int flags, mode_t) {
 }
 
 ssize_t FileSystem::read(int fd, void* buf, size_t count) {
-  const HANDLE handle = handleOf(fd);
-  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
-  DWORD got = 0;
-  const DWORD asked = count < kLargestTransfer ? static_cast<DWORD>(count) : kLargestTransfer;
-  if (!ReadFile(handle, buf, asked, &got, nullptr)) {
-    const DWORD code = GetLastError();
-    // The writing end of a pipe has gone: the input has ended.
-    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
-    return failWith(code);
-  }
-  return got;
+  return readOnce(fd, buf, count, nullptr);
 }
 
 ssize_t FileSystem::write(int fd, const void* buf, size_t count) {
-  const HANDLE handle = handleOf(fd);
-  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
-  DWORD done = 0;
-  const DWORD asked = count < kLargestTransfer ? static_cast<DWORD>(count) : kLargestTransfer;
-  if (!WriteFile(handle, buf, asked, &done, nullptr)) return failWithLastError();
-  return done;
+  return writeOnce(fd, buf, count, nullptr);
 }
 
 int FileSystem::close(int fd) {
@@ -284,29 +311,11 @@ off_t FileSystem::lseek(int fd, off_t offset, int whence) {
 }
 
 ssize_t FileSystem::pread(int fd, void* buf, size_t count, off_t offset) {
-  const HANDLE handle = handleOf(fd);
-  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
-  const PositionKept kept(handle);
-  OVERLAPPED at = overlappedAt(offset);
-  DWORD got = 0;
-  const DWORD asked = count < kLargestTransfer ? static_cast<DWORD>(count) : kLargestTransfer;
-  if (!ReadFile(handle, buf, asked, &got, &at)) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_HANDLE_EOF) return 0;
-    return failWith(code);
-  }
-  return got;
+  return readOnce(fd, buf, count, &offset);
 }
 
 ssize_t FileSystem::pwrite(int fd, const void* buf, size_t count, off_t offset) {
-  const HANDLE handle = handleOf(fd);
-  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
-  const PositionKept kept(handle);
-  OVERLAPPED at = overlappedAt(offset);
-  DWORD done = 0;
-  const DWORD asked = count < kLargestTransfer ? static_cast<DWORD>(count) : kLargestTransfer;
-  if (!WriteFile(handle, buf, asked, &done, &at)) return failWithLastError();
-  return done;
+  return writeOnce(fd, buf, count, &offset);
 }
 
 int FileSystem::openUnnamedTemporary() {

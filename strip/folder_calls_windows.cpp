@@ -122,21 +122,17 @@ DWORD accessOf(int flags) {
   return accessOfOpenMode(flags);
 }
 
-ULONG dispositionOf(int flags) {
-  const bool create = flags & O_CREAT;
-  const bool truncate = flags & O_TRUNC;
-  if (create && (flags & O_EXCL)) return FILE_CREATE;
-  if (create) return truncate ? FILE_OVERWRITE_IF : FILE_OPEN_IF;
-  return truncate ? FILE_OVERWRITE : FILE_OPEN;
-}
+constexpr windows::Dispositions kNtDispositions{FILE_CREATE, FILE_OVERWRITE_IF, FILE_OPEN_IF,
+                                                FILE_OVERWRITE, FILE_OPEN};
 
-// Folders share everything; a file is shared for reading only, as the
-// single-file form opens it (see file_system_windows.cpp).
+// Folders share everything; a file is shared as every file open here is.
+DWORD shareOf(int flags) { return (flags & O_DIRECTORY) ? kShareAll : windows::kFileShareMode; }
+
 NtOpen ntOpenOf(int flags) {
   NtOpen open;
   open.access = accessOf(flags);
-  open.share = (flags & O_DIRECTORY) ? kShareAll : FILE_SHARE_READ;
-  open.disposition = dispositionOf(flags);
+  open.share = shareOf(flags);
+  open.disposition = windows::dispositionOf(flags, kNtDispositions);
   if (flags & O_DIRECTORY) open.options |= FILE_DIRECTORY_FILE;
   if (flags & O_NOFOLLOW) open.options |= FILE_OPEN_REPARSE_POINT;
   return open;
@@ -195,12 +191,9 @@ HANDLE openByPath(const char* path, int flags, DWORD& code) {
   }
   DWORD attributes = FILE_FLAG_BACKUP_SEMANTICS;
   if (flags & O_NOFOLLOW) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
-  const DWORD disposition = (flags & O_CREAT) && (flags & O_EXCL) ? CREATE_NEW
-                            : (flags & O_CREAT)                   ? OPEN_ALWAYS
-                                                                  : OPEN_EXISTING;
-  const HANDLE handle = CreateFileW(wide->c_str(), accessOf(flags),
-                                    (flags & O_DIRECTORY) ? kShareAll : FILE_SHARE_READ, nullptr,
-                                    disposition, attributes, nullptr);
+  const HANDLE handle = CreateFileW(wide->c_str(), accessOf(flags), shareOf(flags), nullptr,
+                                    windows::dispositionOf(flags, windows::kCreateFileDispositions),
+                                    attributes, nullptr);
   code = handle == INVALID_HANDLE_VALUE ? GetLastError() : NO_ERROR;
   return handle;
 }

@@ -112,14 +112,20 @@ class PascalFilter final : public ScanningFilter, public PascalPlace, private Qu
   // What the bulk scan asks of the filter; a line that needs its own reading
   // takes the index.
   bool quickAt() const override { return standing_.comment == Comment::None; }
-  const char* eventLine(const char* p, char*& out) override { return scanEvents(p, end_, out); }
+  const char* eventLine(const char* p, char*& out) override {
+    if (const char* lf = lineOfClosedComments(p, end_, out)) {
+      ++lines_;
+      return lf + 1;
+    }
+    return scanEvents(p, end_, out);
+  }
 
  private:
   // Every class costs each block that is loaded, so there are only the
   // bytes the code's stops and the block marks need; those hold the stops of
   // comments too, which are searched here as well: most are short, and a
   // search of its own would cost a call each.
-  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '(', '*', '$', '%', '}', ')'>;
+  using Index = search::BlockIndex<'\n', '\r', '\0', '/', '\'', '{', '(', '*', '}'>;
   static constexpr size_t kEventRunBlocks = 2;
 
   // What one line's scan keeps track of besides the filter's state.
@@ -170,6 +176,61 @@ class PascalFilter final : public ScanningFilter, public PascalPlace, private Qu
     LineOutput output = LineOutput::ofLine(out, p, end, shape_);
     output.keepTo(stop);
     out = putLineEnd(output.out, cuts == 0, shape_);
+    return p + lf;
+  }
+
+  // The line in code whose removed "{ }" and "(* *)" comments all close on it,
+  // in one step from the marks of its first 64 bytes: each comment outside a
+  // string becomes one space, a "//" outside both cuts the rest. Returns its
+  // LF, or null for any other line: one whose LF lies behind the 64 bytes, that
+  // holds a CR but the one before its LF, a NUL, a directive or IDE marker, a
+  // comment not closed on it or one that nests, or when the comments keep their
+  // columns or causes are noted. These are the lines the block scan leaves to
+  // the reading when comments are removed; most are of this kind.
+  const char* lineOfClosedComments(const char* p, const char* end, char*& out) {
+    if (!quickLines_ || !reading_.removeComments || reading_.keepColumns || noting_ ||
+        readingComments() || standing_.comment != Comment::None)
+      return nullptr;
+    // The marks of the reading that keeps comments: openers and closers of
+    // both kinds, with directives and IDE markers among the bytes it leaves
+    // to the filter.
+    const QuickMarks m = pascal::marksAt(p, end, false);
+    if (!m.lf) return nullptr;
+    const unsigned lf = __builtin_ctzll(m.lf);
+    const uint64_t line = blocks::below(lf);
+    if (m.needsFilter & line) return nullptr;
+    const uint64_t crBeforeLf = m.cr & (uint64_t{1} << lf >> 1);
+    const uint64_t stops = (m.quotes | m.braces | m.parens | m.cut) & line;
+    LineOutput output = LineOutput::ofLine(out, p, end, shape_);
+    bool whole = true;  // the text runs to the line's end: no "//" cut it
+    for (uint64_t rest = line; const uint64_t next = stops & rest;) {
+      const uint64_t at = next & -next;
+      const uint64_t behind = line & ~((at << 1) - 1);
+      if (m.cut & at) {
+        output.keepTo(p + __builtin_ctzll(at));
+        whole = false;
+        break;
+      }
+      if (m.quotes & at) {
+        // A string not closed on its line ends with it.
+        const uint64_t closers = m.quotes & behind;
+        rest = closers ? behind & ~(((closers & -closers) << 1) - 1) : 0;
+        continue;
+      }
+      // "(*)" opens a comment that only a later "*)" closes.
+      const bool brace = m.braces & at;
+      const uint64_t closers = brace ? m.braceEnds & behind : m.parenEnds & behind & ~(at << 2);
+      if (!closers) return nullptr;
+      const uint64_t close = closers & -closers;
+      const uint64_t inside = behind & (close - 1);
+      if (standing_.nested && ((brace ? m.braces : m.parens) & inside)) return nullptr;
+      output.keepTo(p + __builtin_ctzll(at));
+      output.put(' ');
+      output.from = p + __builtin_ctzll(close) + 1;
+      rest = behind & ~((close << 1) - 1);
+    }
+    if (whole) output.keepTo(p + lf - (crBeforeLf != 0));
+    out = putLineEnd(output.out, whole, shape_);
     return p + lf;
   }
 

@@ -31,47 +31,74 @@ using mcuclean::HWY_NAMESPACE::Blocks;
 
 // The bytes of `kBytes` in the 64 from p, one mask each, in kBytes' order.
 template <const char* kBytes, size_t kCount>
-HWY_INLINE void classesOfBlock(const char* p, uint64_t (&found)[kCount]) {
+HWY_INLINE void classesOfBlock(const char* p, uint64_t* found) {
   const auto needleOf = [](auto d, auto c) { return hn::Set(d, static_cast<uint8_t>(kBytes[c])); };
   Blocks::equalEach<kCount>(p, needleOf, found);
 }
 
-// The bytes of one class in a block of the usual-lines scan.
-enum QuickClass {
-  kLf,
-  kCr,
-  kNul,
-  kSlash,
-  kQuote,
-  kBrace,
-  kParen,
-  kStar,
-  kDollar,
-  kPercent,
-  kBraceEnd,
-  kParenEnd,
-  kQuickClasses
+// What every block of the usual-lines scan needs of its bytes, one mask each;
+// `rare` marks the '{', '}', '*' and NUL, without which no comment, directive
+// or IDE marker opens or closes in the block, and only a '/' or '(' before a
+// CR needs the filter (`slashOrParen`).
+struct CommonClasses {
+  uint64_t lf, cr, slash, quote, slashOrParen, rare;
 };
-constexpr char kQuickBytes[kQuickClasses + 1] = "\n\r\0/'{(*$%})";
 
-// Each vector of the block is loaded once for all classes; p[0, 65) must be
-// readable: the byte behind the block counts for its last byte's marks.
+HWY_INLINE CommonClasses commonClassesOf(const char* p) {
+  const mcuclean::HWY_NAMESPACE::BlockTag d;
+  const size_t lanes = hn::Lanes(d);
+  const auto is = [d](char c) { return hn::Set(d, static_cast<uint8_t>(c)); };
+  using mcuclean::HWY_NAMESPACE::maskBits;
+  CommonClasses c{0, 0, 0, 0, 0, 0};
+  for (size_t i = 0; i < 64; i += lanes) {
+    const auto bytes = hn::LoadU(d, reinterpret_cast<const uint8_t*>(p) + i);
+    const auto slash = hn::Eq(bytes, is('/'));
+    c.lf |= maskBits(d, hn::Eq(bytes, is('\n'))) << i;
+    c.cr |= maskBits(d, hn::Eq(bytes, is('\r'))) << i;
+    c.slash |= maskBits(d, slash) << i;
+    c.quote |= maskBits(d, hn::Eq(bytes, is('\''))) << i;
+    c.slashOrParen |= maskBits(d, hn::Or(slash, hn::Eq(bytes, is('(')))) << i;
+    const auto rare = hn::Or(hn::Or(hn::Eq(bytes, is('{')), hn::Eq(bytes, is('}'))),
+                             hn::Or(hn::Eq(bytes, is('*')), hn::Eq(bytes, is('\0'))));
+    c.rare |= maskBits(d, rare) << i;
+  }
+  return c;
+}
+
+// The classes a block with rare bytes needs besides the common ones: the
+// first four for every reading, the rest where comments are kept.
+enum RareClass { kNul, kParen, kStar, kBrace, kDollar, kPercent, kBraceEnd, kParenEnd, kRare };
+constexpr char kRareBytes[kRare + 1] = "\0(*{$%})";
+constexpr char kRemovedCommentBytes[kDollar + 1] = "\0(*{";
+
+// p[0, 65) must be readable: the byte behind the block counts for its last
+// byte's marks. A block without rare bytes, and followed by no '*' that would
+// make a "(*" of its last byte, takes only the common masks.
 HWY_INLINE void marksOfBlock(const char* p, bool removeComments, QuickMarks& m) {
-  uint64_t c[kQuickClasses];
-  classesOfBlock<kQuickBytes>(p, c);
+  const CommonClasses k = commonClassesOf(p);
   const char next = p[64];
-  const uint64_t parenOpeners = c[kParen] & blocks::before(c[kStar], next == '*');
-  const uint64_t layout =
-      (c[kCr] & ~blocks::before(c[kLf], next == '\n')) | c[kNul] |
-      ((c[kSlash] | c[kParen] | c[kStar] | c[kBrace]) & blocks::before(c[kCr], next == '\r'));
-  m.lf = c[kLf];
-  m.cr = c[kCr];
-  m.cut = c[kSlash] & blocks::before(c[kSlash], next == '/');
-  m.quotes = c[kQuote];
+  m.lf = k.lf;
+  m.cr = k.cr;
+  m.cut = k.slash & blocks::before(k.slash, next == '/');
+  m.quotes = k.quote;
   m.otherQuotes = 0;
+  m.braces = m.braceEnds = m.parens = m.parenEnds = 0;
+  const uint64_t crLayout = k.cr & ~blocks::before(k.lf, next == '\n');
+  const uint64_t beforeCr = blocks::before(k.cr, next == '\r');
+  if (!k.rare && next != '*') {
+    m.needsFilter = crLayout | (k.slashOrParen & beforeCr);
+    return;
+  }
+  uint64_t c[kRare];
+  if (removeComments) {
+    classesOfBlock<kRemovedCommentBytes, kDollar>(p, c);
+  } else {
+    classesOfBlock<kRareBytes, kRare>(p, c);
+  }
+  const uint64_t parenOpeners = c[kParen] & blocks::before(c[kStar], next == '*');
+  const uint64_t layout = crLayout | c[kNul] | ((k.slashOrParen | c[kStar] | c[kBrace]) & beforeCr);
   if (removeComments) {
     m.needsFilter = layout | c[kBrace] | parenOpeners;
-    m.braces = m.braceEnds = m.parens = m.parenEnds = 0;
     return;
   }
   // As the plain rule has it, a "(*" in the last two bytes counts as special.
@@ -169,7 +196,7 @@ constexpr char kPlainBytes[kPlainClasses + 1] = "\n/'{(*\r";
 // p[0, 65) must be readable: the byte behind the 64 counts for their last.
 HWY_INLINE PlainMarks plainMarksOf(const char* p) {
   uint64_t c[kPlainClasses];
-  classesOfBlock<kPlainBytes>(p, c);
+  classesOfBlock<kPlainBytes, kPlainClasses>(p, c);
   const char next = p[64];
   const uint64_t beforeSlash = blocks::before(c[kPlainSlash], next == '/');
   const uint64_t beforeCr = blocks::before(c[kPlainCr], next == '\r');

@@ -1,6 +1,5 @@
 // The console's control events in-process: which signal each stands for,
-// the tree form's stop flag set by a real Ctrl-C, and the lines a console
-// stop writes out before it ends a single-file run.
+// and the tree form's stop flag set by a real Ctrl-C.
 #include "console_stops_windows.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +7,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 
-#include "run_messages_windows.h"
 #include "stop_signals.h"
 
 namespace {
@@ -67,54 +62,6 @@ TEST(StopSignalsWindows, CtrlCSetsTheFlagAndTheProcessGoesOn) {
   // A Ctrl-C that came late must not end the test process now.
   SetConsoleCtrlHandler(nullptr, TRUE);
   FreeConsole();
-}
-
-// A file for standard error, read back at the end.
-class MessageFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("mcuclean-run-messages-" + std::to_string(random()) + ".txt");
-    stream_ = _wfopen(path_.c_str(), L"w+b");
-    ASSERT_NE(stream_, nullptr);
-  }
-  void TearDown() override {
-    if (stream_) std::fclose(stream_);
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  std::string written() {
-    std::fflush(stream_);
-    std::string bytes;
-    std::rewind(stream_);
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream_)) > 0;)
-      bytes.append(buffer, got);
-    std::fseek(stream_, 0, SEEK_END);
-    return bytes;
-  }
-
-  std::filesystem::path path_;
-  std::FILE* stream_ = nullptr;
-};
-
-TEST_F(MessageFile, ConsoleStopWritesOutTheLinesWaitingInOrder) {
-  {
-    mcuclean::RunMessages messages(stream_, 10);
-    messages.line("first");
-    messages.line("second");  // does not fit: "first" goes out
-    EXPECT_EQ(written(), "first\n");
-    mcuclean::RunMessages::writeOutLiving();
-    EXPECT_EQ(written(), "first\nsecond\n");
-    messages.line("a line longer than the buffer");
-    messages.line("last");
-    EXPECT_EQ(written(), "first\nsecond\na line longer than the buffer\n");
-  }
-  EXPECT_EQ(written(), "first\nsecond\na line longer than the buffer\nlast\n");
-  // Once it has gone, a console stop finds nothing to write.
-  mcuclean::RunMessages::writeOutLiving();
-  EXPECT_EQ(written(), "first\nsecond\na line longer than the buffer\nlast\n");
 }
 
 }  // namespace

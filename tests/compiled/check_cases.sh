@@ -4,8 +4,11 @@
 # --literals and --all-comments conversions, and from its --literals
 # conversion that keeps the comments holding KEPT.
 #
-#   check_cases.sh CLI CASES
+#   check_cases.sh CLI CASES [--or-named]
 #
+# With --or-named, a conversion that builds another program (or none)
+# passes where `--warn` in its mode names a line of the case: the cases of a
+# difference that no conversion can avoid, which must never go unnamed.
 # CLI is mcuclean-cli (word-split, so an emulator may stand before it). Each
 # case is a .c (compiled as C) or .cpp (as C++17) file, one named *.trigraphs.*
 # converted with --trigraphs and compiled with -trigraphs; a case whose original
@@ -16,12 +19,13 @@
 # CR LF line ends. Prints each
 # failing case, then "N passed, N failed"; exits 1 on any failure.
 set -u
-if [ $# -ne 2 ]; then
-  echo "usage: $0 CLI CASES" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ] || { [ $# -eq 3 ] && [ "$3" != --or-named ]; }; then
+  echo "usage: $0 CLI CASES [--or-named]" >&2
   exit 2
 fi
 cli="$1"
 cases="$2"
+or_named="${3:-}"
 export LC_ALL=C
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -46,9 +50,31 @@ compile() {
     gcc -x "$language" "$standard" $dialect -O2 -c $3 "$(basename "$1")" -o "$2") >/dev/null 2>&1
 }
 
+# Whether `--warn` in mode $1 names a line of the case $2.
+named() {
+  $cli --warn $1 $dialect --any-suffix --cpp "$2" "$work/named" 2>&1 >/dev/null | grep -q ': warning: '
+}
+
+# Counts the conversion in mode $1 of the case $2 as failed with the reason
+# $3, unless --or-named lets `--warn` name it.
+fail() {
+  if [ -n "$or_named" ] && named "$1" "$2"; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL $(basename "$2") (${1:-default}): $3"
+    failed=$((failed + 1))
+  fi
+}
+
+# The default mode is checked only where a named difference passes: its cut
+# parts from the compiler's reading by design, with a warning.
+modes=(--literals --all-comments "--literals --keep KEPT")
+[ -n "$or_named" ] && modes=("" "${modes[@]}")
+
 passed=0 failed=0
 for source in "$work"/cases/*; do
   name=$(basename "$source")
+  [ "$name" = README.md ] && continue
   mkdir -p "$work/original"
   cp "$source" "$work/original/$name"
   strict=-Werror
@@ -62,18 +88,16 @@ for source in "$work"/cases/*; do
   fi
   dialect=
   case "$name" in *.trigraphs.*) dialect=--trigraphs ;; esac
-  for mode in --literals --all-comments "--literals --keep KEPT"; do
+  for mode in "${modes[@]}"; do
     folder="$work/converted${mode// /}"
     mkdir -p "$folder"
     if ! $cli $mode $dialect --any-suffix --cpp "$source" "$folder/$name" >/dev/null 2>&1; then
       echo "FAIL $name ($mode): the conversion failed"
       failed=$((failed + 1))
     elif ! compile "$folder/$name" "$work/converted.o" "$strict"; then
-      echo "FAIL $name ($mode): the conversion does not build${strict:+ with $strict}"
-      failed=$((failed + 1))
+      fail "$mode" "$source" "the conversion does not build${strict:+ with $strict}"
     elif ! cmp -s "$work/original.o" "$work/converted.o"; then
-      echo "FAIL $name ($mode): the conversion builds another object"
-      failed=$((failed + 1))
+      fail "$mode" "$source" "the conversion builds another object"
     else
       passed=$((passed + 1))
     fi

@@ -14,39 +14,16 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=corpora.sh
 . "$here/corpora.sh"
+# shellcheck source=../../scripts/private_apt.sh
+. "$here/../../scripts/private_apt.sh"
 mkdir -p "$REAL_CACHE"
 cache=$(cd "$REAL_CACHE" && pwd)
-apt_dir=$cache/apt
-
-private_apt() {
-  local tool=$1
-  shift
-  "$tool" -q -o Dir::Etc::SourceList="$apt_dir/sources.list" \
-    -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" \
-    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" \
-    -o APT::Sandbox::User="$(id -un)" "$@"
-}
-prepare_apt() {
-  # The archive's lists are read again once a day.
-  [ -n "$(find "$apt_dir/.updated" -mmin -1440 2>/dev/null)" ] && return
-  rm -rf "$apt_dir"
-  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  : >"$apt_dir/sources.list"
-  local f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >>"$apt_dir/sources.list"
-  done
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/sources.list.d/${f##*/}"
-  done
-  private_apt apt-get update >&2
-  touch "$apt_dir/.updated"
-}
+use_private_apt_folder "$cache/apt"
 
 for package in $(debian_source_packages); do
   [ -L "$cache/$package" ] && [ -d "$cache/$package/" ] && continue
   prepare_apt
-  version=$(private_apt apt-cache showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)
+  version=$(source_version "$package")
   [ -n "$version" ] || {
     echo "$0: no source package $package" >&2
     exit 1

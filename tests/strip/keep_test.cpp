@@ -564,6 +564,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "4:1 a '/' ends the line before with a splice: the literal-aware output writes "
                  "it here"},
                 "x /\\\r\n/ K\r\ny \\\r\n/2;\r\n"},
+        // A kept comment leaves the backslash where it was, inside the line.
+        WarnRow{"CppBackslashBeforeAKeptComment",
+                Remover::Cpp,
+                Reading::AllComments,
+                "#define A 1 \\ // K\n#define B 2 \\ // x\nint b;\n",
+                {"2:15 comment behind a backslash: once it is removed the line ends in the "
+                 "backslash, and a compiler splices the next line on"},
+                "#define A 1 \\ // K\r\n#define B 2 \\ \r\nint b;\r\n"},
         WarnRow{"A51QuotedSemicolonInAKeptComment",
                 Remover::A51,
                 Reading::Literals,

@@ -154,6 +154,16 @@ const std::vector<Row>& cppRows() {
       Row{"IdentifierEndingInRIsNoPrefix", Remover::Cpp, "xR\"(//)\" // c", "xR\"(//)\" \r\n"},
       Row{"InvalidRawDelimiterIsAString", Remover::Cpp, "R\"a b(x)a b\" // c",
           "R\"a b(x)a b\" \r\n"},
+      // An identifier right behind a literal is its suffix: the quote behind
+      // it opens an ordinary string, whose line the comment ends.
+      Row{"RawPrefixBehindAStringIsASuffix", Remover::Cpp, "s = \"\"R\"d(a)\" // )d\";",
+          "s = \"\"R\"d(a)\" \r\n"},
+      Row{"RawPrefixesBehindLiteralsAreSuffixes", Remover::Cpp,
+          "\"a\"R\"d(b)\" /* )d\"\nu8\"\"u8R\"d(*/ x\nc = 'x'LR\"d(y)\" // )d\"",
+          "\"a\"R\"d(b)\" \r\n x\r\nc = 'x'LR\"d(y)\" \r\n"},
+      Row{"RawPrefixBehindABlockCommentOrABlankStartsOne", Remover::Cpp,
+          "a = /**/R\"d(//)d\"; b = \"\" R\"d(//)d\"; // c",
+          "a =  R\"d(//)d\"; b = \"\" R\"d(//)d\"; \r\n"},
       // A comment starts at its first '/', whichever line holds it: the
       // splice keeps the lines joined, and a '/' of its own goes behind it.
       Row{"SlashSplicedIntoLineComment", Remover::Cpp, "return a /\\\n/ c\n+ b;",
@@ -1021,9 +1031,26 @@ INSTANTIATE_TEST_SUITE_P(
         WarningRow{"TrigraphBeforeAComment", Remover::Cpp, "s ?\?/* x */ ;", 1, 3,
                    "'?\?/' is a backslash where trigraphs are replaced (-trigraphs, -std=c89 to "
                    "-std=c17, -ansi): its '/' starts no comment"},
+        WarningRow{"RawPrefixBehindALiteral", Remover::Cpp, "s = \"\"R\"(x)\";", 1, 7,
+                   "raw string prefix right behind a literal: C++ reads it as the literal's "
+                   "suffix and an ordinary string here; GNU C (gcc's default for C, -std=gnu*) "
+                   "reads a raw string"},
         WarningRow{"LineCommentBeforeABlockInC89", Remover::Cpp, "return 4 //**/ 2\n;", 1, 10,
                    "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
                    "'/' and a block comment here"},
+        // The backslash spliced nothing in the source; once the comment is
+        // gone it ends the line, in every mode.
+        WarningRow{"LineCommentBehindABackslash", Remover::Cpp, "#define N 3 \\ // c\nint a;", 1,
+                   15,
+                   "comment behind a backslash: once it is removed the line ends in the backslash, "
+                   "and a compiler splices the next line on"},
+        WarningRow{"BlockCommentBehindABackslash", Remover::Cpp, "x = 1;\ny = 1 \\\t/* c */ \n;",
+                   2, 9,
+                   "comment behind a backslash: once it is removed the line ends in the backslash, "
+                   "and a compiler splices the next line on"},
+        WarningRow{"BlockOverLinesBehindABackslash", Remover::Cpp, "C:\\/* a\n b */ x", 1, 4,
+                   "comment behind a backslash: once it is removed the line ends in the backslash, "
+                   "and a compiler splices the next line on"},
         WarningRow{"A51Nul", Remover::A51, "MOV A,B\0 ; x"s, 1, 8,
                    "NUL byte: the default remover ends the line's output here"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -1234,6 +1261,19 @@ TEST(Warnings, NoneWhereTheOutputsAgreeInAllButBlanks) {
   EXPECT_TRUE(
       warningsFor(Remover::Cpp, "a /**/ b; // c\n/* x\n */ y\nint x; // a \"b\"", false, random)
           .empty());
+}
+
+// A backslash before a comment that code follows on its line, or one that
+// a literal holds, ends no line once the comment is removed; a directive that
+// a block comment goes on in ends in a splice of its own.
+TEST(Warnings, NoneForABackslashThatEndsNoLine) {
+  for (const char* source : {"x \\ /* c */ y;", "s = \"\\\\\"; // c", "c = '\\\\' /* c */",
+                             "#define M 3 \\ /* c\n */ + 1"}) {
+    for (const bool quickLines : {false, true}) {
+      const std::string read = readInBulk(Remover::Cpp, quickLines, true, source);
+      EXPECT_EQ(read.find("comment behind a backslash"), std::string::npos) << read;
+    }
+  }
 }
 
 class LiteralConvert : public testing::TempDirTest {

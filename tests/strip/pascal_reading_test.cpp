@@ -295,7 +295,12 @@ TEST(PascalReading, OneStepLinesAgreeWithTheByteEventScanOnCommentsWithinALine) 
                                        "{$mode objfpc} { a { b } // c } d",
                                        "p := '{' ; q // r { s }",
                                        "{ a } (* b *) // c",
-                                       "s := 'a // b' + 'c''d' { e } (* f *) // g"};
+                                       "s := 'a // b' + 'c''d' { e } (* f *) // g",
+                                       "(**) a {} b (*)*) c",
+                                       "x := 'it''s' (* { *) } y { (* } z",
+                                       "{ a 'b } c' d (* e",
+                                       "(* a *) 'open { b } // c",
+                                       "{$R+} { a } (*$I x*) (* b *) {%H-} c"};
   testing::forEachBulkTarget([] {
     for (const PascalReading& reading : everyReading()) {
       for (const char* line : kLines) {
