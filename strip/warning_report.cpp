@@ -30,8 +30,7 @@ class ReportingFilter final : public LineFilter {
         defaultState_(dynamic_cast<BlockState*>(defaultReading_.get())),
         quiet_(!writeLiterals && defaultState_ && literalReading_->readsAsDefaultWhereQuiet()),
         sectionBytes_(sectionBytes),
-        comparer_(std::move(onWarning),
-                  "the line reads differently when quotes are taken into account"),
+        comparer_(std::move(onWarning), kReadsDifferentlyWithQuotes),
         side_(twoThreads, [this] { sideTask(); }) {
     literalReading_->noteCauses(true);
     literalReading_->leaveOutIdleSpaces(!writeLiterals);

@@ -13,6 +13,10 @@
 
 namespace mcuclean {
 
+// What the report says of a line whose two readings part with no cause noted.
+inline constexpr char kReadsDifferentlyWithQuotes[] =
+    "the line reads differently when quotes are taken into account";
+
 // A filter that runs `textual` and `literal` on each line, writes the output
 // of `literal` when writeLiterals is set and that of `textual` otherwise, and
 // calls onWarning for every line whose two outputs differ once every run of
