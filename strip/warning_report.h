@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "strip/line_comparer.h"
 #include "strip/literal_filter.h"
@@ -43,6 +44,12 @@ std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> text
 // large piece: each line gives at most its bytes and " \r\n" in place of its
 // LF, a last piece without LF three bytes more than itself.
 size_t tightBulkOutput(std::string_view raw);
+
+// `buffer` made to hold tightBulkOutput(raw) bytes, and its start; what it
+// held before is not kept. It grows to about what is asked and no further,
+// so that the room of an ordinary piece stays below what releaseIfLarge
+// lets go and is kept from piece to piece.
+char* bulkRoomIn(std::vector<char>& buffer, std::string_view raw);
 
 // A filter that runs `report` over each line for its warnings only and
 // writes the output of `written`.
