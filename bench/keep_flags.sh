@@ -35,8 +35,12 @@ shape '--keep --literals --delphi, { } over many lines' spanning '{ keep' 'insid
   --keep keep --literals --delphi
 shape '--keep --warn, a comment over many lines' spanning '/* keep' 'inside the comment line' '*/ x;' -- \
   --keep keep --warn --cpp
+shape '--keep --warn --all-comments --delphi, { }' spanning '{ keep' 'inside the comment line' '} x;' -- \
+  --keep keep --warn --all-comments --delphi
 shape '--keep --literals, many kept comments' long_line 'int a; /* keep me */ ' '' -- \
   --keep keep --literals --cpp
 shape '--keep --warn --literals, many kept' long_line 'int a; /* keep me */ ' '' -- \
   --keep keep --warn --literals --cpp
+shape '--keep --warn --all-comments, many kept' long_line 'int a; /* keep me */ ' '' -- \
+  --keep keep --warn --all-comments --cpp
 two_sizes_clean

@@ -342,6 +342,17 @@ bool namesStandardOutput(const std::string& path) {
          mcuclean::identityOf(out) == mcuclean::identityOf(named);
 }
 
+// Appends "LINE:COLUMN" in decimal, without the strings std::to_string
+// would make for them.
+void appendPlace(std::string& text, size_t line, size_t column) {
+  constexpr size_t kDigits = 20;  // of the largest size_t
+  char place[2 * kDigits + 1];
+  char* end = std::to_chars(place, place + kDigits, line).ptr;
+  *end++ = ':';
+  end = std::to_chars(end, end + kDigits, column).ptr;
+  text.append(place, end);
+}
+
 int runSingle(const SingleRequest& request, const Arguments& arguments) {
   mcuclean::cli::readPathsInTheirEncoding();
   mcuclean::Options options = conversionOptionsOf(arguments, request.keep);
@@ -352,17 +363,14 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   if (arguments.warn || arguments.warnError) {
     // One file at a time: its two readings may take a processor each.
     options.warnOnTwoThreads = true;
-    // One line's room, used again: a file may warn a million times.
-    std::string line;
-    options.onWarning = [&, line](const mcuclean::Warning& warning) mutable {
+    // One line's room, the source's name in it, used again: a file may
+    // warn a million times.
+    options.onWarning = [&, line = shownSource + ":", nameSize = shownSource.size() + 1](
+                            const mcuclean::Warning& warning) mutable {
       ++warnings;
-      line.assign(shownSource)
-          .append(":")
-          .append(std::to_string(warning.line))
-          .append(":")
-          .append(std::to_string(warning.column))
-          .append(": warning: ")
-          .append(warning.text);
+      line.resize(nameSize);
+      appendPlace(line, warning.line, warning.column);
+      line.append(": warning: ").append(warning.text);
       printLine(line);
     };
     // Before the run starts a thread: see gatherRunLines.

@@ -52,8 +52,11 @@ bool holdsLicenceWord(std::string_view text) {
 }
 
 CommentKeeper::CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules rules,
-                             bool wantsSpans)
-    : reader_(std::move(reader)), rules_(std::move(rules)), wantsSpans_(wantsSpans) {}
+                             bool wantsSpans, WaitingLines* sharedLines)
+    : reader_(std::move(reader)),
+      rules_(std::move(rules)),
+      wantsSpans_(wantsSpans),
+      lines_(sharedLines ? sharedLines : &ownLines_) {}
 
 void CommentKeeper::addLine(std::string_view extended, const KeptLineSink& sink) {
   // A long line's output gets the room its kept comments may take, so that it
@@ -72,10 +75,13 @@ void CommentKeeper::addLine(std::string_view extended, const KeptLineSink& sink)
   currentPieces_.clear();
   currentUnpacked_.clear();
   writtenKept_.clear();
+  // A line of its own store that was not held only takes its number.
+  if (lines_ == &ownLines_ && ownLines_.nextNumber() == lineNumber_) ownLines_.passOver();
+  ++lineNumber_;
 }
 
 bool CommentKeeper::decidesAtOnce() const {
-  if (!held_.empty() || reader_->holdsByteForNextLine()) return false;
+  if (heldCount_ > 0 || reader_->holdsByteForNextLine()) return false;
   for (CommentPieces::Cursor cursor(currentPieces_); !cursor.done();) {
     const CommentPiece piece = cursor.next();
     if (!piece.opens || !piece.closes || piece.slashBefore) return false;
@@ -175,19 +181,19 @@ void CommentKeeper::addWaitingLine(const KeptLineSink& sink) {
   const bool goesOn =
       !currentUnpacked_.empty() && !currentUnpacked_[0].opens && open_ && !comments_.empty();
   currentFirstComment_ = goesOn ? comments_.size() - 1 : comments_.size();
-  const Line line = lineAt(held_.size());
+  const Line line = lineAt(heldCount_);
   takeComments(line);
   followHeader(line);
   // A line whose '/' the next line may make a comment of waits for it.
   const bool holdsSlash = reader_->holdsByteForNextLine();
   if (holdsSlash) {
     HeldSlash& slash = heldSlashes_.emplace_back();
-    slash.line = held_.size();
+    slash.line = heldCount_;
     slash.output = currentOutput_;
     reader_->putBackHeldByte(slash.output);
   }
   const bool decided = !open_ && header_ != Header::Growing && !holdsSlash;
-  if (decided && held_.empty()) {
+  if (decided && heldCount_ == 0) {
     decideAll();
     passOn(line, currentOutput_, sink);
     comments_.clear();
@@ -200,7 +206,7 @@ void CommentKeeper::addWaitingLine(const KeptLineSink& sink) {
 void CommentKeeper::finish(const KeptLineSink& sink) {
   open_ = false;
   // No line came to make a comment of the '/' held back: it starts nothing.
-  if (!heldSlashes_.empty() && heldSlashes_.back().line + 1 == held_.size())
+  if (!heldSlashes_.empty() && heldSlashes_.back().line + 1 == heldCount_)
     heldSlashes_.back().putBack = true;
   if (header_ == Header::Growing) header_ = Header::Complete;
   flush(sink);
@@ -209,7 +215,7 @@ void CommentKeeper::finish(const KeptLineSink& sink) {
 // Line k among those that wait, or the one being added when k is their count.
 CommentKeeper::Line CommentKeeper::lineAt(size_t k) const {
   Line line;
-  if (k == held_.size()) {
+  if (k == heldCount_) {
     line.extended = current_;
     line.output = currentOutput_;
     line.pieces = currentUnpacked_.data();
@@ -217,9 +223,10 @@ CommentKeeper::Line CommentKeeper::lineAt(size_t k) const {
     line.firstComment = currentFirstComment_;
     return line;
   }
-  const Held before = k == 0 ? Held{} : held_[k - 1];
-  const Held& at = held_[k];
-  line.extended = {heldBytes_.data() + before.bytesEnd, at.bytesEnd - before.bytesEnd};
+  const size_t record = recordOf(k);
+  const Held before = record == 0 ? Held{} : held_[record - 1];
+  const Held& at = held_[record];
+  line.extended = lines_->numbered(firstHeld_ + k);
   switch (at.output) {
     case OutputIs::Stored:
       line.output = {heldOutputs_.data() + before.outputEnd, at.outputEnd - before.outputEnd};
@@ -248,16 +255,16 @@ void CommentKeeper::takeComments(const Line& line) {
     const CommentPiece& piece = line.piece(i);
     if (i > 0 || line.firstComment == comments_.size()) {
       Comment& comment = comments_.emplace_back();
-      comment.line = comment.lastLine = held_.size();
+      comment.line = comment.lastLine = heldCount_;
       comment.piece = i;
       // Its first '/' stood on the line before: the text starts with it.
       comment.slashBefore = piece.slashBefore;
       comment.markerSize = piece.markerSize + piece.slashBefore;
       comment.block = piece.block;
-      if (piece.slashBefore && held_.size() > 0)
-        if (HeldSlash* slash = heldSlashOf(held_.size() - 1)) slash->comment = comments_.size() - 1;
+      if (piece.slashBefore && heldCount_ > 0)
+        if (HeldSlash* slash = heldSlashOf(heldCount_ - 1)) slash->comment = comments_.size() - 1;
     } else {
-      comments_.back().lastLine = held_.size();
+      comments_.back().lastLine = heldCount_;
     }
     open_ = !piece.closes;
   }
@@ -279,8 +286,8 @@ void CommentKeeper::hold(const Line& line) {
                                         : OutputIs::Stored;
   if (record.output == OutputIs::Stored)
     heldOutputs_.append(line.output.data(), line.output.size());
-  heldBytes_.append(line.extended.data(), line.extended.size());
-  record.bytesEnd = heldBytes_.size();
+  if (heldCount_ == 0) firstHeld_ = lineNumber_;
+  lines_->putOn(lineNumber_, line.extended);
   record.outputEnd = heldOutputs_.size();
   if (line.pieceCount > 0) record.firstComment = static_cast<uint32_t>(line.firstComment);
   if (line.pieceCount == 1) {
@@ -294,7 +301,33 @@ void CommentKeeper::hold(const Line& line) {
   }
   if (record.whole == Whole::No) heldPieces_.append(line.pieces, line.pieceCount);
   record.piecesEnd = static_cast<uint32_t>(heldPieces_.size());
+  record.bare =
+      record.output != OutputIs::Stored && (record.whole != Whole::No || line.pieceCount == 0);
+  record.linesEnd = ++heldCount_;
+  if (!held_.empty()) {
+    Held& last = held_.back();
+    if (last.bare && record.bare && last.whole == record.whole && last.output == record.output &&
+        last.firstComment == record.firstComment) {
+      last.linesEnd = record.linesEnd;
+      return;
+    }
+  }
   held_.push_back(record);
+}
+
+// The record of waiting line k: lines are mostly looked up in order.
+size_t CommentKeeper::recordOf(size_t k) const {
+  const auto holds = [&](size_t record) {
+    return record < held_.size() && k < held_[record].linesEnd &&
+           (record == 0 || k >= held_[record - 1].linesEnd);
+  };
+  if (holds(lastRecord_)) return lastRecord_;
+  if (holds(lastRecord_ + 1)) return ++lastRecord_;
+  const Held* const found =
+      std::upper_bound(held_.data(), held_.data() + held_.size(), k,
+                       [](size_t line, const Held& record) { return line < record.linesEnd; });
+  lastRecord_ = static_cast<size_t>(found - held_.data());
+  return lastRecord_;
 }
 
 std::string_view CommentKeeper::textOf(size_t index, std::string& joined) const {
@@ -321,11 +354,11 @@ std::string_view CommentKeeper::textOf(size_t index, std::string& joined) const 
 }
 
 // True when the comment covers every held line from its first to its last,
-// each of the lines between whole: its text then lies in heldBytes_ but for
+// each of the lines between whole: its text then lies in the store but for
 // the spaces that end its lines but the last.
 bool CommentKeeper::liesWhole(size_t index) const {
   const Comment& comment = comments_[index];
-  if (comment.lastLine >= held_.size()) return false;
+  if (comment.lastLine >= heldCount_) return false;
   const Line first = lineAt(comment.line);
   // A piece that runs to its line's end ends behind its text, before or
   // behind the appended space.
@@ -358,7 +391,7 @@ void CommentKeeper::withTextOf(size_t index, std::string& joined, Use use) {
       last.extended.data() + std::min(last.piece(0).end, last.extended.size() - 1);
   const auto setLineEnds = [&](char byte) {
     for (size_t k = comment.line; k < comment.lastLine; ++k)
-      heldBytes_[held_[k].bytesEnd - 1] = byte;
+      lines_->lastByteOf(firstHeld_ + k) = byte;
   };
   setLineEnds('\n');
   use(std::string_view(begin, static_cast<size_t>(end - begin)));
@@ -503,7 +536,7 @@ void CommentKeeper::flush(const KeptLineSink& sink) {
   decideAll();
   std::string output;
   size_t nextSlash = 0;
-  for (size_t k = 0; k < held_.size(); ++k) {
+  for (size_t k = 0; k < heldCount_; ++k) {
     const Line line = lineAt(k);
     const HeldSlash* slash = nextSlash < heldSlashes_.size() && heldSlashes_[nextSlash].line == k
                                  ? &heldSlashes_[nextSlash++]
@@ -517,7 +550,9 @@ void CommentKeeper::flush(const KeptLineSink& sink) {
   }
   heldSlashes_.clear();
   held_.clear();
-  heldBytes_.clear();
+  heldCount_ = 0;
+  lastRecord_ = 0;
+  if (lines_ == &ownLines_) ownLines_.popAll();
   heldOutputs_.clear();
   heldPieces_.clear();
   comments_.clear();

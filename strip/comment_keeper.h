@@ -15,6 +15,7 @@
 #include "strip/held_array.h"
 #include "strip/keep_rules.h"
 #include "strip/kept_spans.h"
+#include "strip/waiting_lines.h"
 
 namespace mcuclean {
 
@@ -34,16 +35,23 @@ using KeptLineSink = std::function<void(std::string& output, KeptSpans& spans)>;
 //
 // A line decided at once is read where the caller holds it and its kept
 // comments are written into its output in place. A line that waits goes into
-// arenas (its bytes, its output, its comment pieces, a small record), a line
-// inside a comment that goes on over all of it without a piece of its own;
-// a comment over several lines is matched where its bytes wait, or, where
-// lines between hold other bytes, put together while it is decided. So a long line costs its
-// output besides itself, and a comment over many lines about twice its
-// bytes.
+// a store of waiting lines (its bytes), and into arenas (its output, its
+// comment pieces, a small record); a run of lines inside a comment that goes
+// on over all of them, or inside none, shares one record and keeps no piece
+// and no output of its own. A comment over several lines is matched where
+// its bytes wait, or, where lines between hold other bytes, put together
+// while it is decided. So a long line costs its output besides itself, and a
+// comment over many lines its bytes and a word a line.
 class CommentKeeper {
  public:
   // Without `wantsSpans` the sink gets no spans for a line decided at once.
-  CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules rules, bool wantsSpans = true);
+  // With `sharedLines` the waiting lines go into that store, which keepers
+  // reading the same lines share: line n (counting from 0, one a call of
+  // addLine) is the store's line n. Its owner puts on or passes over each
+  // line the keepers have not put on once they have read it, and takes off
+  // none that a keeper holds (one it has not passed to its sink).
+  CommentKeeper(std::unique_ptr<CommentReader> reader, KeepRules rules, bool wantsSpans = true,
+                WaitingLines* sharedLines = nullptr);
 
   // Reads one extended line; passes every line that is decided to `sink`.
   void addLine(std::string_view extended, const KeptLineSink& sink);
@@ -78,20 +86,23 @@ class CommentKeeper {
     size_t comment = kNone;
     bool putBack = false;
   };
-  // Where a waiting line lies in the arenas: each part ends where the next
-  // line's begins. A line inside a comment that goes on over all of it keeps
-  // no piece, and an output that is empty or the line itself keeps no bytes.
+  // Where waiting lines lie in the arenas: each part ends where the next
+  // record's begins. A line inside a comment that goes on over all of it keeps
+  // no piece, and an output that is empty or the line itself keeps no bytes;
+  // a run of such lines alike (inside the same comment, or inside none) is
+  // one record.
   enum class Whole : uint8_t { No, ToSpace, ToEnd };  // its piece ends before or behind the space
   enum class OutputIs : uint8_t { Stored, Empty, TheLine };  // TheLine: without its space
   static constexpr uint32_t kNoComment = ~uint32_t{0};
   struct Held {
-    size_t bytesEnd = 0;
+    size_t linesEnd = 0;   // behind its last line, counting the waiting lines
     size_t outputEnd = 0;  // in heldOutputs_
     uint32_t piecesEnd = 0;
     // The comment of its first piece; piece i's is the i-th after it.
     uint32_t firstComment = kNoComment;
     Whole whole = Whole::No;
     OutputIs output = OutputIs::Stored;
+    bool bare = false;  // its lines store no output and no piece: it may take more
   };
   // One line's parts, wherever they lie.
   struct Line {
@@ -114,6 +125,7 @@ class CommentKeeper {
   bool keepsByText(bool kept, size_t markerSize, std::string_view text);
   void addWaitingLine(const KeptLineSink& sink);
   Line lineAt(size_t k) const;
+  size_t recordOf(size_t k) const;
   void takeComments(const Line& line);
   void hold(const Line& line);
   // From its marker to its end, lines joined by LF; `joined` holds the bytes
@@ -142,9 +154,15 @@ class CommentKeeper {
   HeldArray<uint64_t> writtenKept_;
   const bool wantsSpans_;
   size_t currentFirstComment_ = kNone;
-  // The lines that wait, and their parts.
+  // The lines that wait, and their parts: waiting line k is line
+  // firstHeld_ + k of lines_.
+  WaitingLines ownLines_;
+  WaitingLines* const lines_;
+  size_t lineNumber_ = 0;  // of the line being added
+  size_t firstHeld_ = 0;
+  size_t heldCount_ = 0;
   HeldArray<Held> held_;
-  HeldArray<char> heldBytes_;
+  mutable size_t lastRecord_ = 0;  // where lineAt found its line last
   HeldArray<char> heldOutputs_;
   HeldArray<CommentPiece> heldPieces_;
   std::vector<HeldSlash> heldSlashes_;  // in line order

@@ -43,6 +43,7 @@ class CppLiteralFilter final : public ScanningFilter {
     asm_ = AsmBlock::None;
     directive_ = false;
     continuesInto_ = kNoLine;
+    quickLineNoted_ = false;
   }
 
   char* filterLines(std::string_view raw, char* out) override {
@@ -87,9 +88,49 @@ class CppLiteralFilter final : public ScanningFilter {
   // Out of line, so that the block scan around its call keeps its state in
   // registers.
   __attribute__((noinline)) const char* eventLine(const char* p, char*& out) {
-    return scanEvents(p, end_, out);
+    return readEventLine(p, out,
+                         [this](const char* q, char*& o) { return scanEvents(q, end_, o); });
   }
   void quickLinesDone(size_t count) { lines_ += count; }
+  // The block scan's line, `quickLines` lines after the last it told of,
+  // holds a marker (0 "//", 1 "/*", 2 "*/") inside a plain literal at `at`:
+  // noted as the byte events note it, and the line handed to a report as
+  // theirs are once it has ended (quickLineEnded, where the scan stands in a
+  // block or not behind it), or its causes forgotten where the scan leaves
+  // it to the byte events after all (forgetQuickLine).
+  void noteMarkerInQuickLiteral(size_t quickLines, const char* lineStart, const char* lineOut,
+                                bool lineInBlock, const char* at, int marker, bool string) {
+    const size_t line = lines_ + quickLines;
+    if (!quickLineNoted_) {
+      quickLineNoted_ = true;
+      causesBeforeQuickLine_ = causes_.size();
+      quickLine_.line = line;
+      quickLine_.begin = lineStart;
+      quickLine_.outBegin = lineOut;
+      quickLine_.before = lineInBlock;
+    }
+    note(line, lineStart, at, CauseText::fixed(kMarkerInLiteral[marker][string ? 0 : 1]));
+  }
+  void quickLineEnded(const char* out, bool inBlock) {
+    if (!quickLineNoted_) [[likely]]
+      return;
+    quickLineNoted_ = false;
+    if (!eventLines_) return;
+    // Lines of a block scan end in LF; later lines may have been written
+    // behind it, up to `out`.
+    quickLine_.end =
+        static_cast<const char*>(std::memchr(quickLine_.begin, '\n', end_ - quickLine_.begin)) + 1;
+    quickLine_.outEnd = static_cast<const char*>(
+                            std::memchr(quickLine_.outBegin, '\n', out - quickLine_.outBegin)) +
+                        1;
+    quickLine_.after = inBlock;
+    eventLines_->push_back(quickLine_);
+  }
+  void forgetQuickLine() {
+    if (!quickLineNoted_) return;
+    quickLineNoted_ = false;
+    causes_.resize(causesBeforeQuickLine_);
+  }
   bool notesCauses() const { return noting_; }
   bool leavesOutIdleSpaces() const { return idleSpacesOut_; }
 
@@ -493,7 +534,8 @@ class CppLiteralFilter final : public ScanningFilter {
       commentOpens(q - line.start, outAt(line), asmComment_ ? asmCutBefore_ : line.output.cut,
                    *second == '*', p - q, *second == '/');
     if (*second == '/') {
-      if (noting_ && p < end && *skipCrs(p, end) == '*')
+      const char* const next = skipCrs(p, end);  // the input may end in the CRs
+      if (noting_ && next < end && *next == '*')
         note(lines_, line.start, q,
              "'//' followed by '*': C89 (-std=c89, -ansi) has no line comments and reads "
              "'/' and a block comment here",
@@ -1023,6 +1065,10 @@ class CppLiteralFilter final : public ScanningFilter {
   enum class AsmBlock : unsigned char { None, Keyword, Pragma };
 
   State state_ = State::Code;
+  // The block scan's line in hand, while it has causes.
+  bool quickLineNoted_ = false;
+  size_t causesBeforeQuickLine_ = 0;
+  EventLine quickLine_;
   bool pendingSlash_ = false;  // the last line ended in '/' and a splice, in code
   bool pendingStar_ = false;
   // The logical line in hand is a directive.

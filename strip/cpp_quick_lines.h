@@ -65,7 +65,7 @@ MCUCLEAN_INLINE CppQuickMarks cppQuickMarks(const Window& w, uint64_t crBehind) 
 // on into the next block; -1 when it meets a hard byte or its LF first. A
 // backslash escapes the byte behind it; one in the last two bytes of the block
 // is hard, so that the byte it escapes lies in the block.
-inline int literalEnd(const CppQuickMarks& m, bool dual, unsigned from) {
+MCUCLEAN_INLINE int literalEnd(const CppQuickMarks& m, bool dual, unsigned from) {
   const uint64_t same = dual ? m.doubleQuotes : m.singleQuotes;
   const uint64_t after = quick::from(from);
   const uint64_t lfs = m.lf & after;
@@ -126,14 +126,14 @@ MCUCLEAN_INLINE bool joinsNonBlanks(const char* lineOut, const char* out, const 
   return next < end && *next != '\n' && !isBlank(*next) && out != lineOut && !isBlank(out[-1]);
 }
 
-// Whether a marker ("//", "/*", "*/") lies wholly inside the literal whose
+// The markers ("//", "/*", "*/") that lie wholly inside the literal whose
 // text in the block runs from `from` up to its closing quote at `close` (64
 // when it goes on into the next block): a marker's first byte is flagged when
 // its second byte follows, in the block or as the next one's first.
-MCUCLEAN_INLINE bool markersInLiteral(const CppQuickMarks& m, unsigned from, int close) {
+MCUCLEAN_INLINE uint64_t markersInLiteral(const CppQuickMarks& m, unsigned from, int close) {
   const uint64_t inside =
       close == 64 ? quick::from(from) : quick::from(from) & quick::below(close < 1 ? 0 : close - 1);
-  return ((m.lineComment | m.opener | m.closer) & inside) != 0;
+  return (m.lineComment | m.opener | m.closer) & inside;
 }
 
 namespace cpp_quick {
@@ -144,11 +144,12 @@ enum class At : unsigned char { Code, Block, LineComment, Literal };
 // Where the block scan of the C/C++ usual lines stands, and its steps: one
 // per state, each of which reads the block from the position on and returns
 // false when the line in hand needs the filter's own reading (which then reads
-// it from its start, over what was copied of it). The scan notes no cause
-// itself: while causes are noted, a line that has one goes through the
-// filter's own reading (a marker inside a literal, a block comment between two
-// non-blank bytes), and the filter's line count is kept up to date for it.
-template <class Filter, class Index>
+// it from its start, over what was copied of it). While causes are noted, the
+// scan has the filter note the first marker inside each plain literal, and a
+// line with any other cause goes through the filter's own reading (a block
+// comment between two non-blank bytes, among others), which then notes the
+// line's causes anew; the filter's line count is kept up to date for it.
+template <class Filter, class Index, bool kNoting>
 class Scan {
  public:
   Scan(Filter& filter, Index& index, const char* begin, const char* end, char* out)
@@ -157,7 +158,6 @@ class Scan {
         begin_(begin),
         end_(end),
         quickEnd_(lastLineStart(begin, end)),
-        noting_(filter.notesCauses()),
         putSpaces_(!(noting_ && filter.leavesOutIdleSpaces())),
         shape_(filter.lineShape()),
         out_(out),
@@ -291,7 +291,8 @@ class Scan {
     const bool isString = (m.doubleQuotes >> open) & 1;
     const int close = literalEnd(m, isString, open + 1);
     if (close < 0) return Span::NeedsFilter;
-    if (noting_ && markersInLiteral(m, open + 1, close)) return Span::NeedsFilter;
+    literalNoted_ = false;
+    if (noting_) noteMarkerInLiteral(m, open + 1, close, isString);
     if (close == 64) {
       at_ = At::Literal;
       dual_ = isString;
@@ -353,7 +354,8 @@ class Scan {
   // A literal that came from the block before, from pos_ up to its end.
   MCUCLEAN_INLINE bool literalStep(const CppQuickMarks& m, unsigned len) {
     const int close = literalEnd(m, dual_, pos_);
-    if (close < 0 || (noting_ && markersInLiteral(m, pos_, close))) return false;
+    if (close < 0) return false;
+    if (noting_ && !literalNoted_) noteMarkerInLiteral(m, pos_, close, dual_);
     if (close == 64) {
       pos_ = len;
       return true;
@@ -396,6 +398,20 @@ class Scan {
     return true;
   }
 
+  // The first marker inside the literal whose text in the block runs from
+  // `from` to `close` (as markersInLiteral), noted by the filter as its own
+  // reading notes it.
+  MCUCLEAN_INLINE void noteMarkerInLiteral(const CppQuickMarks& m, unsigned from, int close,
+                                           bool isString) {
+    const uint64_t markers = markersInLiteral(m, from, close);
+    if (!markers) return;
+    const uint64_t first = markers & -markers;
+    const int marker = (m.lineComment & first) ? 0 : (m.opener & first) ? 1 : 2;
+    filter_.noteMarkerInQuickLiteral(quick_, lineStart_, lineOut_, lineInBlock_,
+                                     block_ + std::countr_zero(first), marker, isString);
+    literalNoted_ = true;
+  }
+
   // Whether a '#' lies on the line in hand before the byte at `at` in the
   // block: a line without one is no directive, whose header name the filter
   // would look for.
@@ -408,6 +424,7 @@ class Scan {
   // The lines from lineStart_ through the filter's own reading, as long as
   // its state asks for it; the scan goes on where they end.
   MCUCLEAN_INLINE void readLines() {
+    if (noting_) filter_.forgetQuickLine();  // its reading notes the line in hand anew
     // Usual lines run only from a state they take: while the state is one of
     // the others, it is the filter's own.
     if (filter_.quickAt()) filter_.setInBlock(lineInBlock_);
@@ -427,6 +444,7 @@ class Scan {
   }
 
   MCUCLEAN_INLINE void startLine(const char* start) {
+    if (noting_) filter_.quickLineEnded(out_, at_ == At::Block);
     lineStart_ = from_ = start;
     lineOut_ = out_;
     lineInBlock_ = at_ == At::Block;
@@ -458,7 +476,9 @@ class Scan {
   const char* const begin_;
   const char* const end_;
   const char* const quickEnd_;
-  const bool noting_;
+  // Whether causes are noted: a scan of its own for each, so that the one
+  // that notes none asks nothing about them.
+  static constexpr bool noting_ = kNoting;
   // While causes are noted, a comment that joins two non-blank bytes goes
   // through the filter's own reading: the space put for any other is idle.
   const bool putSpaces_;
@@ -471,6 +491,7 @@ class Scan {
   At at_ = At::Code;
   bool openedHere_ = false;     // the block comment in hand opened on this line
   bool dual_ = false;           // the literal in hand is a string, not a character
+  bool literalNoted_ = false;   // a marker inside it was noted
   const char* from_ = nullptr;  // kept text not yet copied starts here
   uint64_t crBehind_ = 0;       // bit 0: the block before ended in a CR
   bool hashBehind_ = false;     // the line in hand holds a '#' in the blocks before block_
@@ -484,10 +505,13 @@ class Scan {
 // Filter provides quickAt(), eventLine() and quickLinesDone() as for
 // quickLines, inBlock() / setInBlock(bool): whether the state is a block
 // comment, and setting it at a line's start, notesCauses() and
-// leavesOutIdleSpaces().
+// leavesOutIdleSpaces(), and while causes are noted
+// noteMarkerInQuickLiteral(), quickLineEnded() and forgetQuickLine().
 template <class Filter, class Index>
 char* cppQuickLines(Filter& filter, Index& index, const char* begin, const char* end, char* out) {
-  return cpp_quick::Scan<Filter, Index>(filter, index, begin, end, out).run();
+  if (filter.notesCauses())
+    return cpp_quick::Scan<Filter, Index, true>(filter, index, begin, end, out).run();
+  return cpp_quick::Scan<Filter, Index, false>(filter, index, begin, end, out).run();
 }
 
 }  // namespace mcuclean

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "strip/comment_keeper.h"
+#include "strip/line_comparer.h"
 #include "strip/literal_filter.h"
 #include "strip/options.h"
 
@@ -15,12 +16,12 @@ namespace mcuclean {
 
 // Reads each line with the default and the literal-aware reading, each
 // through its own CommentKeeper with the same rules, and once a line is
-// decided in both, passes the two kept outputs through the --warn report of
-// the remover (the one makeFilterFor builds): it writes the literal-aware
-// output when options.literals or options.allComments ask for it, else the
-// default one, and reports the lines where the two part. A warning that
-// points into a comment the literal-aware reading keeps is dropped: a kept
-// comment is never reported.
+// decided in both, reports the two kept outputs as the --warn report of the
+// remover (the one makeFilterFor builds) reports its two readings: it writes
+// the literal-aware output when options.literals or options.allComments ask
+// for it, else the default one, and reports the lines where the two part. A
+// warning that points into a comment the literal-aware reading keeps is
+// dropped: a kept comment is never reported.
 class KeptReport {
  public:
   // options.onWarning must be set.
@@ -43,19 +44,22 @@ class KeptReport {
   void report(const KeptLineSink& write);
 
   const bool writeLiterals_;
-  // Whether reporting_ takes each line of the literal-aware keeper: the
+  // Whether the report takes each line of the literal-aware keeper: the
   // Pascal report, when it writes the default output, reads the line again
   // itself, and the keeper's line is only there for its kept spans.
   const bool reportTakesLiteral_;
   LiteralFilter* literalReader_;  // owned by literalKeeper_
+  // The lines not reported yet, but the one being added while no keeper
+  // holds it: one store for the keepers and the report.
+  WaitingLines lines_;
   CommentKeeper defaultKeeper_;
   CommentKeeper literalKeeper_;
   std::unique_ptr<CommentKeeper> writtenKeeper_;  // what is written, when neither reading is
   std::unique_ptr<Queues> queues_;
-  std::unique_ptr<LineFilter> reporting_;
-  std::string_view current_;   // the line being added, where the caller holds it
-  bool currentWaits_ = false;  // it is not reported yet
-  KeptSpans spans_;            // the kept comments of the line being reported
+  std::unique_ptr<LineFilter> reporting_;   // the Pascal report
+  std::unique_ptr<LineComparer> comparer_;  // for the other removers
+  std::string_view current_;                // the line being added, where the caller holds it
+  KeptSpans spans_;                         // the kept comments of the line being reported
   std::string output_;
   std::string writtenOutput_;  // of writtenKeeper_, for the line being reported
 };

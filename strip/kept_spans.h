@@ -51,6 +51,11 @@ class KeptSpans {
     }
     return false;
   }
+  // Whether it holds no span and no piece.
+  bool empty() const { return !parts_ && lone_.begin == lone_.end; }
+  // Whether it holds at most the one span, `lone()`.
+  bool isLone() const { return !parts_; }
+  KeptSpan lone() const { return lone_; }
   // Empties it and lets its memory go.
   void clear() {
     lone_ = {0, 0};

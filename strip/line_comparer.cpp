@@ -93,10 +93,22 @@ bool blankRunsCollapseAlike(std::string_view a, std::string_view b, size_t& i, s
   return true;
 }
 
+// Whether every byte of `text` collapses to nothing at the end of a line.
+bool allCollapsedBlanks(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), isCollapsedBlank);
+}
+
 }  // namespace
 
 bool sameOnceBlanksCollapsed(std::string_view a, std::string_view b) {
-  if (a == b) return true;
+  // Up to their first difference both collapse alike. Where neither byte
+  // there is a blank, they differ; where one text ends there, the other is
+  // the same only if nothing but blanks follows. Only a difference next to
+  // a blank run needs the runs taken apart.
+  const size_t common = commonPrefix(a, b);
+  if (common == a.size()) return allCollapsedBlanks(b.substr(common));
+  if (common == b.size()) return allCollapsedBlanks(a.substr(common));
+  if (!isCollapsedBlank(a[common]) && !isCollapsedBlank(b[common])) return false;
   // Trailing blanks go first, so that a blank run is always followed by text.
   while (!a.empty() && isCollapsedBlank(a.back())) a.remove_suffix(1);
   while (!b.empty() && isCollapsedBlank(b.back())) b.remove_suffix(1);
@@ -127,7 +139,7 @@ void LineComparer::withCauses(Compare compare) {
 }
 
 void LineComparer::compareLine(std::string_view textual, std::string_view literal,
-                               const std::vector<Cause>& causes) {
+                               std::span<const Cause> causes) {
   withCauses([&] { compareLine(textual, literal, causes, 0); });
 }
 
@@ -144,12 +156,12 @@ const Cause* LineComparer::earlier() const {
 }
 
 void LineComparer::compareLines(std::string_view textual, std::string_view literal,
-                                const std::vector<Cause>& causes) {
+                                std::span<const Cause> causes) {
   withCauses([&] { walkLines(textual, literal, causes); });
 }
 
 void LineComparer::walkLines(std::string_view textual, std::string_view literal,
-                             const std::vector<Cause>& causes) {
+                             std::span<const Cause> causes) {
   // Both texts are walked at once: equal bytes, and blank runs that collapse
   // alike, are passed over without a look at their lines; a line is taken
   // apart only where the walk finds it may differ.
@@ -186,7 +198,7 @@ void LineComparer::passOverSameLines(std::string_view output) {
 
 void LineComparer::passOverSameLines(size_t count) { lines_ += count; }
 
-size_t LineComparer::passOverLines(size_t count, const std::vector<Cause>& causes, size_t next) {
+size_t LineComparer::passOverLines(size_t count, std::span<const Cause> causes, size_t next) {
   lines_ += count;
   size_t reported = lines_;  // a line whose cause standing alone is reported
   for (; next < causes.size() && causes[next].line < lines_; ++next) {
@@ -211,7 +223,7 @@ void LineComparer::report(size_t line, size_t column, std::string_view text) {
 // Compares the line numbered lines_ (from 0), reports it when it differs,
 // and returns the index of the first cause of a later line.
 size_t LineComparer::compareLine(std::string_view textual, std::string_view literal,
-                                 const std::vector<Cause>& causes, size_t next) {
+                                 std::span<const Cause> causes, size_t next) {
   const size_t line = lines_++;
   const Cause* own = nullptr;
   const Cause* alone = nullptr;

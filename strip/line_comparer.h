@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +36,12 @@ class LineComparer {
   // The next line, without its CR LF; `causes` are those noted while it was
   // read (their line numbers are the reading's own).
   void compareLine(std::string_view textual, std::string_view literal,
-                   const std::vector<Cause>& causes);
+                   std::span<const Cause> causes);
   // The next lines: two bulk outputs of the same raw lines, each line ending
   // in CR LF and holding no CR or LF of its own; `causes` are those noted
   // while they were read, in line order.
   void compareLines(std::string_view textual, std::string_view literal,
-                    const std::vector<Cause>& causes);
+                    std::span<const Cause> causes);
   // The next lines, which both readings gave as `output` (bulk, each line
   // ending in CR LF) noting no cause there.
   void passOverSameLines(std::string_view output);
@@ -51,11 +52,10 @@ class LineComparer {
 
  private:
   size_t compareLine(std::string_view textual, std::string_view literal,
-                     const std::vector<Cause>& causes, size_t next);
-  size_t passOverLines(size_t count, const std::vector<Cause>& causes, size_t next);
+                     std::span<const Cause> causes, size_t next);
+  size_t passOverLines(size_t count, std::span<const Cause> causes, size_t next);
   void report(size_t line, size_t column, std::string_view text);
-  void walkLines(std::string_view textual, std::string_view literal,
-                 const std::vector<Cause>& causes);
+  void walkLines(std::string_view textual, std::string_view literal, std::span<const Cause> causes);
   // Runs `compare` over causes that live only as long as the call.
   template <class Compare>
   void withCauses(Compare compare);

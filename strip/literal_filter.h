@@ -54,6 +54,20 @@ struct Cause {
   bool standsAlone = false;
 };
 
+// A line that a literal-aware filter read byte event by byte event, as a
+// report asks for them (LiteralFilter::recordEventLines): every line on which
+// a filter that records them notes a cause is one. Its place in the bulk
+// call's input and output, and where the reading stood at its start and
+// behind it, as blockStateBetweenLines() says.
+struct EventLine {
+  size_t line = 0;  // lines the filter had finished before it
+  const char* begin = nullptr;
+  const char* end = nullptr;  // where the next line starts
+  const char* outBegin = nullptr;
+  const char* outEnd = nullptr;  // its CR LF included
+  std::optional<bool> before, after;
+};
+
 // What every literal-aware filter shares with the default filters: one output
 // line per input line, each ending in CR LF in bulk; CRs are not part of a
 // line, so a marker split by CRs is a marker; the output is cut before its
@@ -132,6 +146,12 @@ class LiteralFilter : public LineFilter, public CommentReader {
   // comment or a marker going on from the line before), where the default
   // reading cannot be said to stand alike.
   virtual std::optional<bool> blockStateBetweenLines() const { return std::nullopt; }
+  // While `into` is set, a filter that records them adds each line it reads
+  // byte event by byte event to it, in bulk calls and per line alike; the
+  // caller empties it. A report then reads the default way only the lines
+  // with causes, each from where the literal-aware reading stood before it.
+  // A filter that records none leaves it empty.
+  void recordEventLines(std::vector<EventLine>* into) { eventLines_ = into; }
 
  protected:
   // While readLine runs, the scan notes each comment it meets. Positions
@@ -190,6 +210,7 @@ class LiteralFilter : public LineFilter, public CommentReader {
   bool noting_ = false;
   bool idleSpacesOut_ = false;
   std::vector<Cause> causes_;
+  std::vector<EventLine>* eventLines_ = nullptr;
 
  private:
   static constexpr size_t kRunsToLineEnd = static_cast<size_t>(-1);

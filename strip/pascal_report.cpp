@@ -97,9 +97,7 @@ class PascalReport final : public LineFilter {
     const bool again = textualAgain_ && large;
     char* textual = out;
     if (writtenFilter_ || again) {
-      const size_t room = tightBulkOutput(raw);
-      if (defaultBuffer_.size() < room) defaultBuffer_.resize(room);
-      textual = defaultBuffer_.data();
+      textual = bulkRoomIn(defaultBuffer_, raw);
     }
     sideRaw_ = raw;
     sideOut_ = textual;
@@ -110,9 +108,7 @@ class PascalReport final : public LineFilter {
     if (sourcePlace_) sourcePlace_->takeUnnotedMarkers();  // those of the lines before
     const char* sourceReadingEnd = nullptr;
     side_.run(!large && raw.size() >= kWorthASideThread, [&] {
-      const size_t room = tightBulkOutput(raw);
-      if (sourceReadingBuffer_.size() < room) sourceReadingBuffer_.resize(room);
-      sourceReadingEnd = sourceReading_->filterLines(raw, sourceReadingBuffer_.data());
+      sourceReadingEnd = sourceReading_->filterLines(raw, bulkRoomIn(sourceReadingBuffer_, raw));
     });
     std::vector<Cause> causes = sourceReading_->takeCauses();
     // A cause may come where the two readings already stand apart: on a
@@ -170,8 +166,8 @@ class PascalReport final : public LineFilter {
   char* filterBySections(std::string_view raw, char* out) {
     cutIntoSections(raw, sectionBytes_, sections_);
     const size_t count = sections_.size();
-    char* const textual = writtenFilter_ ? roomFor(defaultBuffer_, raw) : out;
-    char* const source = roomFor(sourceReadingBuffer_, raw);
+    char* const textual = writtenFilter_ ? bulkRoomIn(defaultBuffer_, raw) : out;
+    char* const source = bulkRoomIn(sourceReadingBuffer_, raw);
     textualEnds_.assign(count, textual);
     withNul_.assign(count, false);
     lines_.assign(count, 0);
@@ -187,12 +183,6 @@ class PascalReport final : public LineFilter {
     releaseIfLarge(defaultReadingBuffer_);
     if (writtenFilter_) return writtenFilter_->filterLines(raw, out);
     return count ? textualEnds_.back() : textual;
-  }
-
-  static char* roomFor(std::vector<char>& buffer, std::string_view lines) {
-    const size_t room = tightBulkOutput(lines);
-    if (buffer.size() < room) buffer.resize(room);
-    return buffer.data();
   }
 
   // On the side thread, or before surveySourceSections on the caller's.
@@ -230,7 +220,7 @@ class PascalReport final : public LineFilter {
         ++parting;
         sourceRereadingPlace_->standAt(standings_[k]);
         const std::string_view textualLines(textual, textualEnds_[k] - textual);
-        char* const view = roomFor(defaultReadingBuffer_, textualLines);
+        char* const view = bulkRoomIn(defaultReadingBuffer_, textualLines);
         char* sourceEnd = source;
         char* viewEnd = view;
         const std::vector<Cause> causes =
@@ -248,9 +238,8 @@ class PascalReport final : public LineFilter {
   void readDefaultOutput() {
     sideEnd_ = defaultRemover_->filterLines(sideRaw_, sideOut_);
     const std::string_view textualLines(sideOut_, sideEnd_ - sideOut_);
-    const size_t room = tightBulkOutput(textualLines);
-    if (defaultReadingBuffer_.size() < room) defaultReadingBuffer_.resize(room);
-    sideViewEnd_ = defaultReading_->filterLines(textualLines, defaultReadingBuffer_.data());
+    sideViewEnd_ =
+        defaultReading_->filterLines(textualLines, bulkRoomIn(defaultReadingBuffer_, textualLines));
     if (!keepTextualOutput_) releaseIfLarge(defaultBuffer_);
   }
 

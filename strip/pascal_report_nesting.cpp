@@ -47,9 +47,7 @@ class EitherNestingReport final : public LineFilter {
   char* filterLines(std::string_view raw, char* out) override {
     char* const end = flat_->filterLines(raw, out);
     if (!nestedNeeded_) return end;
-    const size_t room = tightBulkOutput(raw);
-    if (unreadBulk_.size() < room) unreadBulk_.resize(room);
-    nested_->filterLines(raw, unreadBulk_.data());
+    nested_->filterLines(raw, bulkRoomIn(unreadBulk_, raw));
     releaseIfLarge(unreadBulk_);
     mergeWarnings();
     return end;

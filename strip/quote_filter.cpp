@@ -89,7 +89,8 @@ class QuoteFilter final : public ScanningFilter, private QuickLinesHost {
   // What the block scan asks of the filter.
   bool quickAt() const override { return true; }
   const char* eventLine(const char* lineStart, char*& out) override {
-    return eventLine(*index_, lineStart, end_, out);
+    return readEventLine(
+        lineStart, out, [this](const char* q, char*& o) { return eventLine(*index_, q, end_, o); });
   }
 
  private:

@@ -172,10 +172,28 @@ class ScanningFilter : public LiteralFilter {
         ++lines_;
         p = lf + 1;
       } else {
-        p = events(p, out);
+        p = readEventLine(p, out, events);
       }
     }
     return out;
+  }
+
+  // The line from p through `events`, the byte events, which returns where
+  // the next line starts; recorded where a report asks (recordEventLines).
+  template <class Events>
+  const char* readEventLine(const char* p, char*& out, Events events) {
+    if (!eventLines_) [[likely]]
+      return events(p, out);
+    EventLine line;
+    line.line = lines_;
+    line.begin = p;
+    line.outBegin = out;
+    line.before = blockStateBetweenLines();
+    line.end = events(p, out);
+    line.outEnd = out;
+    line.after = blockStateBetweenLines();
+    eventLines_->push_back(line);
+    return line.end;
   }
 
   const bool quickLines_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,14 +31,14 @@ class ReportingFilter final : public LineFilter {
         defaultState_(dynamic_cast<BlockState*>(defaultReading_.get())),
         quiet_(!writeLiterals && defaultState_ && literalReading_->readsAsDefaultWhereQuiet()),
         sectionBytes_(sectionBytes),
-        comparer_(std::move(onWarning),
-                  "the line reads differently when quotes are taken into account"),
+        comparer_(std::move(onWarning), kReadsDifferentlyWithQuotes),
         side_(twoThreads, [this] { sideTask(); }) {
     literalReading_->noteCauses(true);
     literalReading_->leaveOutIdleSpaces(!writeLiterals);
     // Where the default output is not written beside it, the literal-aware
     // one stands in for it.
     if (!writeLiterals) literalReading_->shapeLinesAs(kDefaultShape);
+    if (quiet_) literalReading_->recordEventLines(&eventLines_);
   }
 
   void reset() override {
@@ -50,6 +51,7 @@ class ReportingFilter final : public LineFilter {
   void filterLine(std::string_view extended, std::string& output) override {
     defaultReading_->filterLine(extended, defaultLine_);
     literalReading_->filterLine(extended, literalLine_);
+    eventLines_.clear();
     comparer_.compareLine(defaultLine_, literalLine_, literalReading_->takeCauses());
     output.swap(writeLiterals_ ? literalLine_ : defaultLine_);
     releaseIfLarge(defaultLine_);
@@ -64,8 +66,7 @@ class ReportingFilter final : public LineFilter {
   }
 
   char* filterLines(std::string_view raw, char* out) override {
-    const size_t room = tightBulkOutput(raw);
-    if (other_.size() < room) other_.resize(room);
+    bulkRoomIn(other_, raw);
     cutIntoSections(raw);
     char* const end = quiet_ ? filterQuietly(out) : filterSideBySide(raw, out);
     releaseIfLarge(other_);
@@ -89,6 +90,7 @@ class ReportingFilter final : public LineFilter {
     // file of many warnings do.
     const bool aside = !alike || lastHadCauses_;
     char* literal = aside ? other_.data() : out;
+    eventLines_.clear();
     char* literalEnd = literalReading_->filterLines(section, literal);
     std::vector<Cause>& causes = sectionCauses_;
     literalReading_->takeCauses(causes);
@@ -105,15 +107,90 @@ class ReportingFilter final : public LineFilter {
       }
     }
     if (!aside) {
-      // The default reading's output goes where the literal-aware one's went.
+      // The output is put together from the literal-aware one, which goes aside.
       std::memcpy(other_.data(), out, literalEnd - out);
       literalEnd = other_.data() + (literalEnd - out);
+      shiftEventLines(out, other_.data());
       literal = other_.data();
     }
-    char* const textualEnd = defaultReading_->filterLines(section, out);
+    Stretch rest{section.data(), literal, std::span<const Cause>(causes)};
+    if (alike) out = passOverQuietLines(section, literalEnd, rest, out);
+    if (rest.raw == section.data() + section.size()) return out;
+    // From here on both readings read every line and are compared.
+    char* const textualEnd = defaultReading_->filterLines(
+        std::string_view(rest.raw, section.data() + section.size()), out);
     comparer_.compareLines(std::string_view(out, textualEnd - out),
-                           std::string_view(literal, literalEnd - literal), causes);
+                           std::string_view(rest.literal, literalEnd - rest.literal), rest.causes);
     return textualEnd;
+  }
+
+  // What is left of a section: its input from `raw`, the literal-aware
+  // output from `literal`, and the causes noted there.
+  struct Stretch {
+    const char* raw;
+    const char* literal;
+    std::span<const Cause> causes;
+  };
+
+  // Where both readings stand alike at its start, a section whose causes
+  // all lie on lines read byte event by byte event is read the default way
+  // only on those lines: a run of lines without a cause between two places
+  // where the literal-aware reading stands as the default one can is read
+  // alike, and its output is the literal-aware one. Writes the output of the
+  // section up to where that no longer holds (a cause on a line not
+  // recorded, a reading that stands otherwise behind a line with causes),
+  // leaves `rest` there and returns the output's end.
+  char* passOverQuietLines(std::string_view section, const char* literalEnd, Stretch& rest,
+                           char* out) {
+    size_t line = comparer_.linesCompared();  // the next line, counted as the causes count
+    const EventLine* recorded = eventLines_.data();
+    const EventLine* const recordedEnd = recorded + eventLines_.size();
+    while (!rest.causes.empty()) {
+      const size_t causeLine = rest.causes.front().line;
+      while (recorded < recordedEnd && recorded->line < causeLine) ++recorded;
+      if (recorded == recordedEnd || recorded->line != causeLine || causeLine < line ||
+          !recorded->before)
+        return out;
+      out = copyQuietRun(rest.literal, recorded->outBegin, causeLine - line, out);
+      size_t count = 0;
+      while (count < rest.causes.size() && rest.causes[count].line == causeLine) ++count;
+      defaultState_->setInBlock(*recorded->before);
+      char* const textualEnd =
+          defaultReading_->filterLines(std::string_view(recorded->begin, recorded->end), out);
+      // Each output is the line and its CR LF.
+      comparer_.compareLine(
+          std::string_view(out, textualEnd - 2 - out),
+          std::string_view(recorded->outBegin, recorded->outEnd - 2 - recorded->outBegin),
+          rest.causes.first(count));
+      out = textualEnd;
+      line = causeLine + 1;
+      rest = {recorded->end, recorded->outEnd, rest.causes.subspan(count)};
+      if (!recorded->after || *recorded->after != defaultState_->inBlock()) return out;
+    }
+    const std::optional<bool> block = literalReading_->blockStateBetweenLines();
+    if (!block) return out;
+    const char* const sectionEnd = section.data() + section.size();
+    out = copyQuietRun(rest.literal, literalEnd, countLineFeeds(rest.raw, sectionEnd), out);
+    defaultState_->setInBlock(*block);
+    rest.raw = sectionEnd;
+    rest.literal = literalEnd;
+    return out;
+  }
+
+  // `lines` lines that both readings read alike, the literal-aware output
+  // [from, to), into the output.
+  char* copyQuietRun(const char* from, const char* to, size_t lines, char* out) {
+    std::memcpy(out, from, to - from);
+    comparer_.passOverSameLines(lines);
+    return out + (to - from);
+  }
+
+  // The recorded lines' output now lies at `now` instead of `was`.
+  void shiftEventLines(const char* was, const char* now) {
+    for (EventLine& line : eventLines_) {
+      line.outBegin = now + (line.outBegin - was);
+      line.outEnd = now + (line.outEnd - was);
+    }
   }
 
   bool readingsStandAlike() const {
@@ -237,7 +314,8 @@ class ReportingFilter final : public LineFilter {
   bool lastHadCauses_ = false;  // the last section read quietly
   const size_t sectionBytes_;
   LineComparer comparer_;
-  std::vector<Cause> sectionCauses_;  // the causes of the section read quietly
+  std::vector<Cause> sectionCauses_;   // the causes of the section read quietly
+  std::vector<EventLine> eventLines_;  // the lines it read byte event by byte event
   std::string defaultLine_, literalLine_;
   std::vector<char> other_;
   // A bulk call's piece, its sections and where the two readings write it.
@@ -265,6 +343,25 @@ size_t tightBulkOutput(std::string_view raw) {
   if (raw.size() < (size_t{1} << 20)) return maxBulkOutput(raw.size());
   const size_t lines = std::count(raw.begin(), raw.end(), '\n');
   return raw.size() + 2 * lines + 3 + kBulkSlack;
+}
+
+char* bulkRoomIn(std::vector<char>& buffer, std::string_view raw) {
+  const size_t room = tightBulkOutput(raw);
+  if (buffer.size() < room) {
+    // Grown by doubling, the room of a 256 KiB piece went past what
+    // releaseIfLarge lets go, and was let go, allocated and filled anew for
+    // every piece. Rounded up, a piece a little longer than the last seldom
+    // grows it.
+    constexpr size_t kStep = 64 * 1024;
+    const size_t size = (room + kStep - 1) / kStep * kStep;
+    if (buffer.capacity() < size) {
+      std::vector<char> larger;
+      larger.reserve(size);
+      buffer.swap(larger);
+    }
+    buffer.resize(size);
+  }
+  return buffer.data();
 }
 
 std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> textual,
@@ -297,9 +394,7 @@ class ReportBeside final : public LineFilter {
   }
 
   char* filterLines(std::string_view raw, char* out) override {
-    const size_t room = tightBulkOutput(raw);
-    if (reportedLines_.size() < room) reportedLines_.resize(room);
-    report_->filterLines(raw, reportedLines_.data());
+    report_->filterLines(raw, bulkRoomIn(reportedLines_, raw));
     releaseIfLarge(reportedLines_);
     return writtenFilter_->filterLines(raw, out);
   }

@@ -6,12 +6,17 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "strip/line_comparer.h"
 #include "strip/literal_filter.h"
 #include "strip/warning.h"
 
 namespace mcuclean {
+
+// What the report says of a line whose two readings part with no cause noted.
+inline constexpr char kReadsDifferentlyWithQuotes[] =
+    "the line reads differently when quotes are taken into account";
 
 // A filter that runs `textual` and `literal` on each line, writes the output
 // of `literal` when writeLiterals is set and that of `textual` otherwise, and
@@ -39,6 +44,12 @@ std::unique_ptr<LineFilter> makeReportingFilter(std::unique_ptr<LineFilter> text
 // large piece: each line gives at most its bytes and " \r\n" in place of its
 // LF, a last piece without LF three bytes more than itself.
 size_t tightBulkOutput(std::string_view raw);
+
+// `buffer` made to hold tightBulkOutput(raw) bytes, and its start; what it
+// held before is not kept. It grows to about what is asked and no further,
+// so that the room of an ordinary piece stays below what releaseIfLarge
+// lets go and is kept from piece to piece.
+char* bulkRoomIn(std::vector<char>& buffer, std::string_view raw);
 
 // A filter that runs `report` over each line for its warnings only and
 // writes the output of `written`.

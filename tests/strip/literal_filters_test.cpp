@@ -388,24 +388,34 @@ TEST(A51QuickLines, MarksAgreeWithTheirPlainRule) {
 TEST(LiteralFilters, OneStepLinesAgreeWithTheByteEventScanAtEveryBlockOffset) {
   // The last two escape a NUL and a lone CR, which only the byte-event
   // reading takes. The header names run longer than a block, so that their
-  // '#' lies a block or more before their marker.
-  static const std::string_view kPieces[] = {"s = \"a\\\"b\" /* c */ t; // d\r\n"sv,
-                                             "#include <d/a//b.h> // c\n"sv,
-                                             "  #  include <abcdefghijklmnopqrstuvwxyz0123456789"
-                                             "abcdefghijklmnopqrstuvwxyz//b.h> // c\n"sv,
-                                             "#if __has_include(<abcdefghijklmnopqrstuvwxyz01234"
-                                             "56789abcdefghijklmnopqrstuvwxyz/*b.h>) /* c */\n"sv,
-                                             "#define abcdefghijklmnopqrstuvwxyz0123456789abcdefg"
-                                             "hijklmnopqrstuvwxyz <b//c> /* d */ e\n"sv,
-                                             "c = '\\'' + 'x'; /* e\n f */ g\n"sv,
-                                             "p('//') ; q \"'\" ; r // s\r\n"sv,
-                                             "x = \"\\\\\" y /*/ z */ w\n"sv,
-                                             "s = \"a\\\"//\" + t; '\\'' /* u */\n"sv,
-                                             "a /* b */ \"c\" /**/ d/* e */\"\" // f\n"sv,
-                                             "/*\n a\n\n b */ c /* d\n\r\n*/\n"sv,
-                                             "/*\n\n\n\n\n\n\n\n\n*/ x\n"sv,
-                                             "s = \"a\\\0b\"; // c\n"sv,
-                                             "t = \"a\\\rb\"; // c\n"sv};
+  // '#' lies a block or more before their marker. Markers in literals that
+  // the block scan notes come last, then lines it leaves to the byte events
+  // after it noted one.
+  static const std::string_view kPieces[] = {
+      "s = \"a\\\"b\" /* c */ t; // d\r\n"sv,
+      "#include <d/a//b.h> // c\n"sv,
+      "  #  include <abcdefghijklmnopqrstuvwxyz0123456789"
+      "abcdefghijklmnopqrstuvwxyz//b.h> // c\n"sv,
+      "#if __has_include(<abcdefghijklmnopqrstuvwxyz01234"
+      "56789abcdefghijklmnopqrstuvwxyz/*b.h>) /* c */\n"sv,
+      "#define abcdefghijklmnopqrstuvwxyz0123456789abcdefg"
+      "hijklmnopqrstuvwxyz <b//c> /* d */ e\n"sv,
+      "c = '\\'' + 'x'; /* e\n f */ g\n"sv,
+      "p('//') ; q \"'\" ; r // s\r\n"sv,
+      "x = \"\\\\\" y /*/ z */ w\n"sv,
+      "s = \"a\\\"//\" + t; '\\'' /* u */\n"sv,
+      "a /* b */ \"c\" /**/ d/* e */\"\" // f\n"sv,
+      "/*\n a\n\n b */ c /* d\n\r\n*/\n"sv,
+      "/*\n\n\n\n\n\n\n\n\n*/ x\n"sv,
+      "s = \"a\\\0b\"; // c\n"sv,
+      "t = \"a\\\rb\"; // c\n"sv,
+      "puts(\"see http://example.org/x\"); // ok\n"sv,
+      "s = \"x//y\"; /* open\n close */ t = \"/*\";\n"sv,
+      "u = \"*/ xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx // y\"; // v\n"sv,
+      "#include \"a//b.h\" // c\n"sv,
+      "#include <a\"//\"b.h> // c\n"sv,
+      "s = \"//\" '/*' \"*/ //\"; a/**/b\n"sv,
+      "#define A \"a//b\" /* c */\n"sv};
   for (Remover remover : {Remover::A51, Remover::Delphi, Remover::Cpp}) {
     for (const std::string_view piece : kPieces) {
       for (size_t offset = 0; offset < 70; ++offset) {
@@ -441,8 +451,8 @@ ReportReading readForReport(bool quickLines, bool idleSpacesOut, std::string_vie
     at = end + 2;
   }
   for (const Cause& cause : filter->takeCauses())
-    reading.causes +=
-        std::to_string(cause.line) + ":" + std::to_string(cause.column) + ": " + std::string(cause.text) + "\n";
+    reading.causes += std::to_string(cause.line) + ":" + std::to_string(cause.column) + ": " +
+                      std::string(cause.text) + "\n";
   return reading;
 }
 
@@ -745,7 +755,39 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, BlankCollapse,
     ::testing::Values(Collapsed{"a b ", " a\t \tb", true}, Collapsed{"", "  ", true},
                       Collapsed{"intx;", "int x;", false}, Collapsed{"a", "a b", false},
-                      Collapsed{"ab ", "a b", false}, Collapsed{"a  \v b", "a b\f", true}));
+                      Collapsed{"ab ", "a b", false}, Collapsed{"a  \v b", "a b\f", true},
+                      Collapsed{"a b", "a b \t", true}, Collapsed{"a b", "a b  c", false},
+                      Collapsed{"a bx", "a by", false}, Collapsed{"a b", "a  b", true},
+                      Collapsed{"ab", "a b", false}, Collapsed{"\tab", "ab", true}));
+
+// The comparison stops early where it can; it must say what collapsing both
+// texts and comparing them says, wherever they part.
+TEST(BlankCollapseRandom, AgreesWithCollapsingBothTexts) {
+  static const std::string kBytes = "  \t\v\f\r\nxy";
+  const auto collapsed = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      const bool blank = isBlank(c) || c == '\r' || c == '\n';
+      if (!blank) {
+        out.push_back(c);
+      } else if (!out.empty() && out.back() != ' ') {
+        out.push_back(' ');
+      }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  };
+  std::mt19937 random(1219);
+  for (int round = 0; round < 20000; ++round) {
+    std::string a, b;
+    for (size_t k = random() % 12; k > 0; --k) a.push_back(kBytes[random() % kBytes.size()]);
+    b = a.substr(0, random() % (a.size() + 1));
+    for (size_t k = random() % 6; k > 0; --k) b.push_back(kBytes[random() % kBytes.size()]);
+    if (random() % 2) std::swap(a, b);
+    ASSERT_EQ(sameOnceBlanksCollapsed(a, b), collapsed(a) == collapsed(b))
+        << escaped(a) << " vs " << escaped(b);
+  }
+}
 
 // The bulk comparison walks both outputs at once and passes over blank runs
 // that collapse alike; it must find exactly the lines that the comparison of
@@ -795,21 +837,22 @@ TEST(LineComparer, EachWarningNamesItsOwnCauseWhole) {
       "unexplained");
   {
     std::vector<Cause> causes;
-    causes.push_back({0, 2, std::string("an owned text, longer than a short string's room"), false});
+    causes.push_back(
+        {0, 2, std::string("an owned text, longer than a short string's room"), false});
     causes.push_back({2, 3, "alone", true});
     causes.push_back({3, 1, CauseText::fixed("short"), false});
-    comparer.compareLines("a\r\nx\r\nz\r\np\r\nsame\r\n", "a b\r\ny\r\nz\r\nq\r\nsame\r\n",
-                          causes);
+    comparer.compareLines("a\r\nx\r\nz\r\np\r\nsame\r\n", "a b\r\ny\r\nz\r\nq\r\nsame\r\n", causes);
   }
   comparer.compareLines("k\r\n", "l\r\n", {});
   comparer.reset();
   comparer.compareLine("m", "n", {});
-  EXPECT_EQ(reported,
-            (std::vector<std::string>{
-                "1:2 an owned text, longer than a short string's room",
-                "2:1 follows from line 1, column 2: an owned text, longer than a short string's room",
-                "3:3 alone", "4:1 short", "6:1 follows from line 4, column 1: short",
-                "1:1 unexplained"}));
+  EXPECT_EQ(
+      reported,
+      (std::vector<std::string>{
+          "1:2 an owned text, longer than a short string's room",
+          "2:1 follows from line 1, column 2: an owned text, longer than a short string's room",
+          "3:3 alone", "4:1 short", "6:1 follows from line 4, column 1: short",
+          "1:1 unexplained"}));
 }
 
 // A cause noted in one call is what a line that differs in a later call
@@ -1127,12 +1170,40 @@ TEST(Warnings, TwoThreadsEndWithTheFailureOfTheLiteralReading) {
   }
 }
 
+// A report's room for the pieces a conversion hands over (about 256 KiB each,
+// each a little longer than the last) is made once and kept: grown by
+// doubling, it was let go as large and made anew for every piece.
+TEST(Warnings, BulkRoomIsKeptFromPieceToPiece) {
+  std::vector<char> room;
+  std::string piece(size_t{1} << 18, 'x');
+  piece.back() = '\n';
+  const char* const first = bulkRoomIn(room, piece);
+  for (int k = 0; k < 64; ++k) {
+    piece.insert(0, "y\n");
+    const char* const next = bulkRoomIn(room, piece);
+    ASSERT_GE(room.size(), tightBulkOutput(piece));
+    ASSERT_LE(room.capacity(), size_t{1} << 20) << "piece of " << piece.size() << " bytes";
+    releaseIfLarge(room);
+    ASSERT_EQ(next, first) << "piece of " << piece.size() << " bytes";
+  }
+}
+
 // Mostly usual lines, now and then one of random bytes: the quiet stretches
 // between two lines with causes are long enough to take whole sections.
 std::string mostlyUsualSource(Remover remover, std::mt19937& random, size_t lines) {
-  static const std::vector<std::string> kUsualC = {
-      "int x;",         "a = b; // c", "/* c */ d;",   "/* open", "close */ e;",
-      "#define A 1 \\", "  + 2",       "s = \"txt\";", "",        "c = 'q'; /* d */"};
+  static const std::vector<std::string> kUsualC = {"int x;",
+                                                   "a = b; // c",
+                                                   "/* c */ d;",
+                                                   "/* open",
+                                                   "close */ e;",
+                                                   "#define A 1 \\",
+                                                   "  + 2",
+                                                   "s = \"txt\";",
+                                                   "",
+                                                   "c = 'q'; /* d */",
+                                                   "s = \"//\";",
+                                                   "t = \"/*\"; /* u",
+                                                   "v = \"*/\"; // w"};
   static const std::vector<std::string> kUsualA51 = {
       "MOV A,B", "MOV A,#1 ; c", "; alone", "DB 'x' ; y", "NOP ; x \\", "", "DB \"a\\b\""};
   const std::vector<std::string>& usual = remover == Remover::Cpp ? kUsualC : kUsualA51;
@@ -1189,6 +1260,76 @@ TEST(Warnings, SectionsReadTheDefaultWayOnlyWhereTheReadingsMayPart) {
       const std::string where = escaped(source) + " in sections of " + std::to_string(sectionBytes);
       ASSERT_EQ(escaped(filterMixed(*report, source, random)), escaped(expected)) << where;
       ASSERT_EQ(listed(warnings), everyLine) << where;
+    }
+  }
+}
+
+// A literal-aware reading that hands over only every other line it reads
+// byte event by byte event, as a reading that records them on one of its
+// paths and not on the other would.
+class PartlyRecordingReading final : public LiteralFilter {
+ public:
+  explicit PartlyRecordingReading(Remover remover) : reading_(makeLiteralFilter(remover)) {}
+  void reset() override { reading_->reset(); }
+  void filterLine(std::string_view extended, std::string& output) override {
+    prepare();
+    reading_->filterLine(extended, output);
+    handOver();
+  }
+  char* filterLines(std::string_view raw, char* out) override {
+    prepare();
+    char* const end = reading_->filterLines(raw, out);
+    handOver();
+    return end;
+  }
+  bool readsAsDefaultWhereQuiet() const override { return reading_->readsAsDefaultWhereQuiet(); }
+  std::optional<bool> blockStateBetweenLines() const override {
+    return reading_->blockStateBetweenLines();
+  }
+
+ private:
+  void prepare() {
+    reading_->noteCauses(noting_);
+    reading_->leaveOutIdleSpaces(idleSpacesOut_);
+    reading_->shapeLinesAs(shape_);
+    recorded_.clear();
+    reading_->recordEventLines(eventLines_ ? &recorded_ : nullptr);
+  }
+  void handOver() {
+    for (Cause& cause : reading_->takeCauses()) causes_.push_back(std::move(cause));
+    if (!eventLines_) return;
+    for (const EventLine& line : recorded_)
+      if (line.line % 2 == 0) eventLines_->push_back(line);
+  }
+
+  std::unique_ptr<LiteralFilter> reading_;
+  std::vector<EventLine> recorded_;
+};
+
+// Where the literal-aware reading hands over its lines with causes, the
+// report reads only those the default way; a line with a cause that it does
+// not hand over sends the rest of its section through both readings. Either
+// way the report writes and reports what reading every line both ways gives.
+TEST(Warnings, LinesWithCausesNotHandedOverAreReadBothWays) {
+  std::mt19937 random(1220);
+  for (Remover remover : {Remover::A51, Remover::Cpp}) {
+    for (int round = 0; round < 100; ++round) {
+      const std::string source = mostlyUsualSource(remover, random, random() % 60);
+      const std::string expected = perLine(*makeLineFilter(remover), source);
+      const std::string everyLine = listed(warningsThrough(Path::PerLine, remover, source));
+      for (size_t sectionBytes : {40, 200, 4096}) {
+        std::vector<Reported> warnings;
+        auto report = makeReportingFilter(
+            makeLineFilter(remover), std::make_unique<PartlyRecordingReading>(remover), false,
+            [&](const Warning& w) {
+              warnings.push_back({w.line, w.column, w.text});
+            },
+            false, sectionBytes);
+        const std::string where =
+            escaped(source) + " in sections of " + std::to_string(sectionBytes);
+        ASSERT_EQ(escaped(filterMixed(*report, source, random)), escaped(expected)) << where;
+        ASSERT_EQ(listed(warnings), everyLine) << where;
+      }
     }
   }
 }
