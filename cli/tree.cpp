@@ -29,6 +29,20 @@ namespace mcuclean::tree {
 
 namespace {
 
+// oneTBB's scheduler and its workers stay for the whole process once a run
+// has started them. Otherwise the thread of the last run to end tears the
+// scheduler down from its thread-local destructors, and the workers it stops
+// end at the same time. With MinGW's threads that deadlocks: the ending run
+// thread runs those destructors holding the threads library's global lock
+// and then needs the system's loader lock, which each ending worker holds
+// while it waits for that same global lock. The command line's run ends its
+// process instead; the project window's runs each end their thread.
+void keepTheSchedulerForTheProcess() {
+  static const tbb::task_scheduler_handle* const kept =
+      new tbb::task_scheduler_handle(tbb::attach{});
+  (void)kept;
+}
+
 std::string specialKindText(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISSOCK(mode)) return "a socket";
@@ -193,6 +207,7 @@ class TreeRun {
     if (jobs == 1) {
       for (size_t n = 0; n < files.size(); ++n) finish(open(n, files[n], cursors, false));
     } else {
+      keepTheSchedulerForTheProcess();
       // Without this, oneTBB caps its workers at the processor count and says so.
       tbb::global_control workers(tbb::global_control::max_allowed_parallelism,
                                   static_cast<size_t>(jobs));

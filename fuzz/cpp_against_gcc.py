@@ -11,7 +11,10 @@ tokens that could join, see spaced_tokens).
 
 CLI is mcuclean-cli (word-split). Prints each failing source, escaped, with
 the mode and the two preprocessed texts, and a last line "N sources, N
-failed"; exits 1 on a failure. A failing source is also written to DIR.
+failed, N named"; exits 1 on a failure. A source whose conversion in a mode
+`--warn` says no conversion can keep (UNAVOIDABLE, a backslash before a
+comment) is printed as NAMED and counted apart; any other is a failure. A
+failing source is also written to DIR.
 """
 import argparse
 import os
@@ -22,6 +25,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+# The warnings of a difference that no conversion avoids.
+UNAVOIDABLE = [b"warning: comment behind a backslash: "]
 
 IDENTIFIERS = ["a", "b", "x", "M", "N", "u8", "R", "L", "u", "LR", "u8R", "asm"]
 
@@ -132,7 +138,7 @@ def main():
     rng = random.Random(seed)
     print("seed %d" % seed, flush=True)
     deadline = time.time() + args.seconds
-    count = failed = 0
+    count = failed = named = 0
     with tempfile.TemporaryDirectory() as work:
         os.makedirs(os.path.join(work, "orig"))
         os.makedirs(os.path.join(work, "conv"))
@@ -155,6 +161,12 @@ def main():
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
                 got = preprocess(converted, cxx, trigraphs)
                 if got != expected:
+                    warned = subprocess.run(cli + ["--warn"] + mode + dialect + ["--any-suffix", "--cpp", original, converted],
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+                    if any(text in warned.stderr for text in UNAVOIDABLE):
+                        named += 1
+                        print("NAMED %s%s: %r" % (" ".join(mode + dialect), " (C++)" if cxx else " (C)", source))
+                        break
                     failed += 1
                     print("FAIL %s%s: %r" % (" ".join(mode + dialect), " (C++)" if cxx else " (C)", source))
                     print("  original:  %r" % (expected,))
@@ -164,7 +176,7 @@ def main():
                         with open(os.path.join(args.keep_failures, "%d-%d-%s" % (seed, count, name)), "wb") as f:
                             f.write(source)
                     break
-    print("%d sources, %d failed" % (count, failed))
+    print("%d sources, %d failed, %d named" % (count, failed, named))
     return 1 if failed else 0
 
 

@@ -41,6 +41,8 @@ class CppLiteralFilter final : public ScanningFilter {
     pendingSlash_ = pendingStar_ = escapePending_ = slashMoved_ = false;
     lines_ = 0;
     asm_ = AsmBlock::None;
+    asmInDirective_ = asmAwaitsText_ = false;
+    asmDepth_ = 0;
     directive_ = false;
     continuesInto_ = kNoLine;
     quickLineNoted_ = false;
@@ -173,8 +175,8 @@ class CppLiteralFilter final : public ScanningFilter {
     char* outStart;             // where the line's output begins
     const char* tokensFrom;     // the code start `tokens` reads from
     TokenReader tokens;         // the tokens before the quotes of the code in hand
-    // The first comment opened on this line right behind a backslash, while
-    // causes are noted.
+    // The first block comment opened on this line right behind a backslash,
+    // while causes are noted.
     const char* behindBackslash = nullptr;
 
     // The identifier or number right before the quote at `q` in the code in hand.
@@ -374,7 +376,11 @@ class CppLiteralFilter final : public ScanningFilter {
     if ((state_ != State::Raw && spliceOf(line.start, q)) || (directive_ && state_ == State::Block))
       continuesInto_ = lines_ + 1;
     if (pragmaOpensBlock_) asm_ = AsmBlock::Pragma;
-    if (line.behindBackslash) noteSpliceLeftByComment(line);
+    // A macro's body ends with its directive, and a block opened in it too.
+    if (asm_ == AsmBlock::Keyword && asmInDirective_ && continuesInto_ != lines_ + 1)
+      asm_ = AsmBlock::None;
+    if (line.behindBackslash && !(directive_ && state_ == State::Block))
+      noteSpliceLeftByComment(line, line.behindBackslash);
     if (noting_ && startsWithNul(line.start, end)) noteNulFirst(line, end);
     std::memcpy(line.output.out, "\r\n", 2);
     outRef = line.output.out + 2;
@@ -520,9 +526,17 @@ class CppLiteralFilter final : public ScanningFilter {
                                   : "'/*' inside a header name opens a block comment here"));
       return false;
     }
-    if (noting_ && !line.behindBackslash && followsBackslashInCode(line, q))
-      line.behindBackslash = q;
     line.output.keepTo(q);
+    // Nothing follows a line comment on its line: the output ends here. A
+    // block comment's line ends with what follows it.
+    if (noting_ && followsBackslashInCode(line, q)) {
+      if (*second == '/') {
+        noteSpliceLeftByComment(line, q);
+        line.behindBackslash = nullptr;
+      } else if (!line.behindBackslash) {
+        line.behindBackslash = q;
+      }
+    }
     p = second + 1;
     if (asmComment_ && readingComments()) {
       // The assembler comment ends as a piece where the C comment
@@ -884,9 +898,40 @@ class CppLiteralFilter final : public ScanningFilter {
       const inline_asm::Pragma pragma = inline_asm::pragmaOf(text);
       if (asm_ == AsmBlock::Pragma && pragma == inline_asm::Pragma::EndAsm) asm_ = AsmBlock::None;
       pragmaOpensBlock_ = asm_ == AsmBlock::None && pragma == inline_asm::Pragma::Asm;
+      if (asm_ == AsmBlock::Keyword && continuesInto_ != lines_) boundKeywordBlock(text);
     }
+    asmAwaitsText_ = false;
     inline_asm::findStops(text, asm_ != AsmBlock::None, stops_);
     nextStop_ = 0;
+  }
+
+  // A keyword block ends at a conditional directive that ends or switches
+  // the group it opened in, and where its text starts with '{' on the line
+  // after the keyword (another compiler's block).
+  void boundKeywordBlock(std::string_view text) {
+    size_t first = 0;
+    while (first < text.size() && (isBlank(text[first]) || text[first] == '\r')) ++first;
+    if (asmAwaitsText_ && first < text.size() && text[first] == '{') {
+      asm_ = AsmBlock::None;
+      return;
+    }
+    switch (inline_asm::conditionalOf(text)) {
+      case inline_asm::Conditional::Opens:
+        ++asmDepth_;
+        break;
+      case inline_asm::Conditional::Switches:
+        if (asmDepth_ == 0) asm_ = AsmBlock::None;
+        break;
+      case inline_asm::Conditional::Closes:
+        if (asmDepth_ == 0) {
+          asm_ = AsmBlock::None;
+        } else {
+          --asmDepth_;
+        }
+        break;
+      case inline_asm::Conditional::None:
+        break;
+    }
   }
 
   // The next assembler stop at or behind `p` and before `q`, passed over
@@ -903,7 +948,7 @@ class CppLiteralFilter final : public ScanningFilter {
     const char* behind = at + stop.size;
     switch (stop.mark) {
       case inline_asm::Mark::BlockStart:
-        if (asm_ == AsmBlock::None) asm_ = AsmBlock::Keyword;
+        if (asm_ == AsmBlock::None) openKeywordBlock(behind, end);
         break;
       case inline_asm::Mark::BlockEnd:
         endBlock(line, at);
@@ -913,6 +958,15 @@ class CppLiteralFilter final : public ScanningFilter {
         break;
     }
     return behind;
+  }
+
+  void openKeywordBlock(const char* behind, const char* end) {
+    asm_ = AsmBlock::Keyword;
+    asmInDirective_ = directive_;
+    asmDepth_ = 0;
+    const char* q = behind;
+    while (q < end && (isBlank(*q) || *q == '\r')) ++q;
+    asmAwaitsText_ = q == end || *q == '\n';
   }
 
   // ';' in a block starts a comment to the line's end, unless the line ends
@@ -958,22 +1012,22 @@ class CppLiteralFilter final : public ScanningFilter {
     return q - line.codeStart >= 3 && isTrigraphBackslash(q - 3);
   }
 
-  // The source's backslash stood before a comment and spliced nothing; with
-  // the comment removed and only blanks behind it, the line's output ends in
-  // it, in every mode, and a compiler splices the next line on. A line that
-  // a directive's block comment goes on from ends in a splice of its own.
-  void noteSpliceLeftByComment(const Line& line) {
-    if (directive_ && state_ == State::Block) return;
+  // The source's backslash stood before the comment at `opener` and spliced
+  // nothing; where the line's output ends in it, blanks aside, so it does
+  // in every mode, and a compiler splices the next line on. (A line that a
+  // directive's block comment goes on from ends in a splice of its own.)
+  void noteSpliceLeftByComment(const Line& line, const char* opener) {
     const char* q = line.output.out;
     while (q > line.outStart && isBlank(q[-1])) --q;
     const bool backslash =
         q > line.outStart &&
         (q[-1] == '\\' || (trigraphs_ && q - line.outStart >= 3 && isTrigraphBackslash(q - 3)));
     if (!backslash) return;
-    note(lines_, line.start, line.behindBackslash,
-         "comment behind a backslash: once it is removed the line ends in the backslash, and a "
-         "compiler splices the next line on",
-         true);
+    noteFirst(
+        lines_, line.start, opener,
+        "comment behind a backslash: once it is removed the line ends in the backslash, and a "
+        "compiler splices the next line on",
+        true);
   }
 
   // A line whose first byte is NUL gives the empty text in the default
@@ -1094,6 +1148,9 @@ class CppLiteralFilter final : public ScanningFilter {
       false;  // noting causes, the bulk call's bytes hold a the trigraph of a backslash
   AsmBlock asm_ = AsmBlock::None;
   bool pragmaOpensBlock_ = false;        // the line is "#pragma asm": a block starts behind it
+  bool asmInDirective_ = false;          // the keyword block opened in a directive
+  bool asmAwaitsText_ = false;           // nothing followed the keyword on its line
+  size_t asmDepth_ = 0;                  // conditional groups opened in the keyword block
   bool asmComment_ = false;              // in an assembler comment on this line: the output is cut
   bool asmCutBefore_ = false;            // whether the output was cut before the comment
   bool asmPieceSplit_ = false;           // a C comment opened inside the assembler comment

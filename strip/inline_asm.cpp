@@ -24,8 +24,10 @@ size_t skipBlanks(std::string_view line, size_t at) {
 }
 
 // Whether a '(' follows `at` on the line once blanks and the qualifiers of
-// GNU C's asm statement are passed over.
-bool opensGnuAsm(std::string_view line, size_t at) {
+// GNU C's asm statement are passed over, or a '{' once blanks are.
+bool opensNoBlock(std::string_view line, size_t at) {
+  const size_t next = skipBlanks(line, at);
+  if (next < line.size() && line[next] == '{') return true;
   static constexpr std::string_view kQualifiers[] = {
       "volatile", "__volatile__", "__volatile", "goto", "inline", "__inline__", "__inline"};
   for (;;) {
@@ -39,6 +41,15 @@ bool opensGnuAsm(std::string_view line, size_t at) {
   }
 }
 
+// Where the directive's name starts on `line`, or npos when the line starts
+// no directive.
+size_t directiveName(std::string_view line) {
+  const size_t at = skipBlanks(line, 0);
+  if (line.substr(at, 1) == "#") return skipBlanks(line, at + 1);
+  if (line.substr(at, 2) == "%:") return skipBlanks(line, at + 2);
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 void findStops(std::string_view line, bool inBlock, std::vector<Stop>& stops) {
@@ -47,7 +58,7 @@ void findStops(std::string_view line, bool inBlock, std::vector<Stop>& stops) {
        found = line.find("asm", found + 1)) {
     if (found >= 5 && line.substr(found - 5, 8) == "__endasm") {
       stops.push_back({found - 5, 8, Mark::BlockEnd});
-    } else if (found >= 2 && wordAt(line, found - 2, "__asm") && !opensGnuAsm(line, found + 3)) {
+    } else if (found >= 2 && wordAt(line, found - 2, "__asm") && !opensNoBlock(line, found + 3)) {
       stops.push_back({found - 2, 5, Mark::BlockStart});
     }
   }
@@ -57,6 +68,16 @@ void findStops(std::string_view line, bool inBlock, std::vector<Stop>& stops) {
     stops.push_back({at, 1, Mark::Semicolon});
   std::inplace_merge(stops.begin(), stops.begin() + words, stops.end(),
                      [](const Stop& a, const Stop& b) { return a.at < b.at; });
+}
+
+Conditional conditionalOf(std::string_view line) {
+  const size_t at = directiveName(line);
+  if (at == std::string_view::npos) return Conditional::None;
+  for (std::string_view name : {"if", "ifdef", "ifndef"})
+    if (wordAt(line, at, name)) return Conditional::Opens;
+  for (std::string_view name : {"else", "elif", "elifdef", "elifndef"})
+    if (wordAt(line, at, name)) return Conditional::Switches;
+  return wordAt(line, at, "endif") ? Conditional::Closes : Conditional::None;
 }
 
 Pragma pragmaOf(std::string_view line) {

@@ -149,6 +149,20 @@ class ScanningFilter : public LiteralFilter {
     }
   }
 
+  // A cause that outranks those noted on its line before it, which the
+  // report then names in its place: it comes first of its line's.
+  void noteFirst(size_t line, const char* lineStart, const char* at, CauseText text,
+                 bool standsAlone = false) {
+    size_t first = causes_.size();
+    while (first > 0 && causes_[first - 1].line == line) --first;
+    if (first == causes_.size()) return note(line, lineStart, at, std::move(text), standsAlone);
+    Cause cause{line, columnOf(line, lineStart, at), std::move(text), standsAlone};
+    Cause last = std::move(causes_.back());
+    causes_.resize(first);
+    causes_.push_back(std::move(cause));
+    causes_.push_back(std::move(last));
+  }
+
   // A bulk call's lines: all through `blocks`, the scan a block at once, when
   // the filter reads plainly (no comment pieces, `plain` for what else the
   // filter's own reading needs, and no causes noted unless the scan

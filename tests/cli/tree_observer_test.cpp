@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_folder.h"
@@ -247,6 +248,22 @@ TEST_F(TreeObserverTest, StopAskedByTheObserverEndsTheRunAsSigintDoes) {
   EXPECT_TRUE(fs::exists(dst() / "f1.c"));
   EXPECT_FALSE(fs::exists(dst() / "f2.c"));
   EXPECT_TRUE(temporariesLeft().empty());
+}
+
+// The window starts each run on a thread of its own, which ends with the run;
+// the worker threads a run leaves behind must not keep the next thread (or
+// the process) from ending.
+TEST_F(TreeObserverTest, RunsOnThreadsThatEndOneAfterAnotherAllEnd) {
+  for (int i = 0; i < 64; ++i) file(mcuclean::test::joined("f", i, ".c"), "int x; // c\n");
+  for (int round = 0; round < 8; ++round) {
+    mcuclean::tree::Request asked = request();
+    asked.target = pathText(folder_.path() / mcuclean::test::joined("dst", round, ""));
+    asked.jobs = 4;
+    mcuclean::tree::Summary summary;
+    std::thread runner([&] { summary = run(asked); });
+    runner.join();
+    EXPECT_EQ(summary.cleaned, 64u) << "round " << round;
+  }
 }
 
 TEST_F(TreeObserverTest, SurveyListsTheFilesTheRunWritesInItsOrder) {

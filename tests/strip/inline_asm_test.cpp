@@ -74,7 +74,26 @@ INSTANTIATE_TEST_SUITE_P(
         AsmRow{"PlainAsmStatement", "asm volatile goto (\"jmp %l0 ; x\" :::: l);\n",
                "asm volatile goto (\"jmp %l0 ; x\" :::: l);\r\n"},
         AsmRow{"KeywordBeforeItsAssemblerOnALine", "__asm mov a,b ; c\n__endasm;\n",
-               "__asm mov a,b \r\n__endasm;\r\n"}),
+               "__asm mov a,b \r\n__endasm;\r\n"},
+        // Another compiler's forms, in the groups and macros SDCC never
+        // reads: the C behind them keeps its ';'.
+        AsmRow{"BraceBlockOpensNone", "__asm { mov eax, 1 ; c }\nx; ; d\n",
+               "__asm { mov eax, 1 ; c }\r\nx; ; d\r\n"},
+        AsmRow{"BraceOnTheNextLineEndsTheBlock", "__asm\n { nop ; c }\nx; ; d\n",
+               "__asm\r\n { nop ; c }\r\nx; ; d\r\n"},
+        AsmRow{"BlockEndsWithTheMacroItOpensIn",
+               "#define BRK() do { __asm int 3h } while (0)\nint f(void) { return 1; } ; d\n",
+               "#define BRK() do { __asm int 3h } while (0)\r\nint f(void) { return 1; } ; d\r\n"},
+        AsmRow{"BlockGoesOnThroughTheMacrosSplices", "#define A __asm \\\n nop ; c\nx; ; d\n",
+               "#define A __asm \\\r\n nop \r\nx; ; d\r\n"},
+        AsmRow{"EndifOfItsGroupEndsTheBlock", "#ifdef _MSC_VER\n__asm int 3\n#endif\nx; ; d\n",
+               "#ifdef _MSC_VER\r\n__asm int 3\r\n#endif\r\nx; ; d\r\n"},
+        AsmRow{"ElseOfItsGroupEndsTheBlock", "#if M\n  __asm int 3\n # else\nx; ; d\n#endif\n",
+               "#if M\r\n  __asm int 3\r\n # else\r\nx; ; d\r\n#endif\r\n"},
+        AsmRow{"GroupsInsideTheBlockKeepIt",
+               "__asm\n#if L\n mov a,#1 ; c\n#elif M\n nop ; d\n#endif\n nop ; e\n__endasm;\n",
+               "__asm\r\n#if L\r\n mov a,#1 \r\n#elif M\r\n nop \r\n#endif\r\n nop "
+               "\r\n__endasm;\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InlineAsm, PragmaLines) {
@@ -85,6 +104,19 @@ TEST(InlineAsm, PragmaLines) {
   EXPECT_EQ(inline_asm::pragmaOf("#pragmaasm"), Pragma::None);
   EXPECT_EQ(inline_asm::pragmaOf("#pragma asm_x"), Pragma::None);
   EXPECT_EQ(inline_asm::pragmaOf("x #pragma asm"), Pragma::None);
+}
+
+TEST(InlineAsm, ConditionalLines) {
+  using inline_asm::Conditional;
+  EXPECT_EQ(inline_asm::conditionalOf("#if X"), Conditional::Opens);
+  EXPECT_EQ(inline_asm::conditionalOf(" # ifndef X"), Conditional::Opens);
+  EXPECT_EQ(inline_asm::conditionalOf("%:ifdef X"), Conditional::Opens);
+  EXPECT_EQ(inline_asm::conditionalOf("#\telif X"), Conditional::Switches);
+  EXPECT_EQ(inline_asm::conditionalOf("#else // x"), Conditional::Switches);
+  EXPECT_EQ(inline_asm::conditionalOf("#endif\r"), Conditional::Closes);
+  EXPECT_EQ(inline_asm::conditionalOf("#define if"), Conditional::None);
+  EXPECT_EQ(inline_asm::conditionalOf("#endiff"), Conditional::None);
+  EXPECT_EQ(inline_asm::conditionalOf("x #endif"), Conditional::None);
 }
 
 // The default reading and --literals leave assembler comments; --warn does not

@@ -1087,8 +1087,13 @@ INSTANTIATE_TEST_SUITE_P(
                    15,
                    "comment behind a backslash: once it is removed the line ends in the backslash, "
                    "and a compiler splices the next line on"},
-        WarningRow{"BlockCommentBehindABackslash", Remover::Cpp, "x = 1;\ny = 1 \\\t/* c */ \n;",
-                   2, 9,
+        WarningRow{"BlockCommentBehindABackslash", Remover::Cpp, "x = 1;\ny = 1 \\\t/* c */ \n;", 2,
+                   9,
+                   "comment behind a backslash: once it is removed the line ends in the backslash, "
+                   "and a compiler splices the next line on"},
+        // It names the line before a note on the dialect made earlier.
+        WarningRow{"CommentBehindABackslashComesFirst", Remover::Cpp, "s = \"?\?/n\"; x \\ // c", 1,
+                   17,
                    "comment behind a backslash: once it is removed the line ends in the backslash, "
                    "and a compiler splices the next line on"},
         WarningRow{"BlockOverLinesBehindABackslash", Remover::Cpp, "C:\\/* a\n b */ x", 1, 4,

@@ -547,16 +547,16 @@ void TestProjectWindow::runWritesWhatTheCommandLineWrites() {
 }
 
 void TestProjectWindow::runOverUsrIncludeWritesWhatTheCommandLineWrites() {
-  if (!QFileInfo(QStringLiteral("/usr/include/stdio.h")).exists()) QSKIP("no /usr/include");
+  const QString headers = QStringLiteral(MCUCLEAN_REAL_HEADERS);
+  if (!QFileInfo(headers).isDir()) QSKIP("no real headers");
   SourceTree tree;
   auto window = makeWindow(4);
-  setFolders(*window, QStringLiteral("/usr/include"), tree.path(QStringLiteral("window")));
+  setFolders(*window, headers, tree.path(QStringLiteral("window")));
   window->literalsBox->setChecked(true);
   const auto [line, status] = run(*window);
   QByteArray err;
-  const int cliStatus =
-      testing::cliTree({u"--literals"_qs, u"--jobs"_qs, u"4"_qs}, QStringLiteral("/usr/include"),
-                       tree.path(QStringLiteral("cli")), &err);
+  const int cliStatus = testing::cliTree({u"--literals"_qs, u"--jobs"_qs, u"4"_qs}, headers,
+                                         tree.path(QStringLiteral("cli")), &err);
   QCOMPARE(status, cliStatus);
   QVERIFY2(err.trimmed().endsWith(line.toUtf8()), qPrintable(line));
   const auto written = treeContents(tree.path(QStringLiteral("window")));
