@@ -236,13 +236,20 @@ KeptReport::KeptReport(Remover remover, const Options& options)
       [this, report = options.onWarning](const Warning& warning) {
         if (!insideAny(spans_, warning.column)) report(warning);
       };
-  if (remover == Remover::Delphi) {
+  if (remover == Remover::Delphi && !options.pascalMode) {
+    // A mode nobody named is read both ways, each reading the same kept
+    // default output.
+    reporting_ = makeEitherNestingReport(
+        std::make_unique<QueuedDefaultLines>(queues_->defaultOutputs),
+        writeLiterals_ ? std::make_unique<QueuedLines>(queues_->literalOutputs) : nullptr,
+        std::move(onWarning), false, std::make_unique<QueuedDefaultLines>(queues_->defaultOutputs));
+  } else if (remover == Remover::Delphi) {
     // Where the default output is written, the report makes it again for a
     // long line, once the line's readings are compared.
     reporting_ = makePascalReport(
         std::make_unique<QueuedDefaultLines>(queues_->defaultOutputs),
         writeLiterals_ ? std::make_unique<QueuedLines>(queues_->literalOutputs) : nullptr,
-        options.pascalMode.value_or(PascalMode::Delphi), std::move(onWarning), !writeLiterals_);
+        *options.pascalMode, std::move(onWarning), !writeLiterals_);
   } else {
     comparer_ = std::make_unique<LineComparer>(std::move(onWarning), kReadsDifferentlyWithQuotes);
   }

@@ -44,9 +44,11 @@ bool reportsStandAlike(const LineFilter& a, const LineFilter& b);
 // it; a line only one reports ends its text in which modes read it so. Once
 // the two stand alike (the file named its mode, or switched nesting, and
 // both stand in code), the second is no longer needed and reads no more.
-std::unique_ptr<LineFilter> makeEitherNestingReport(std::unique_ptr<LineFilter> textual,
-                                                    std::unique_ptr<LineFilter> written,
-                                                    std::function<void(const Warning&)> onWarning,
-                                                    bool twoThreads = false);
+// The second takes its default output from `nestedTextual`, which gives the
+// same as `textual` (the default remover when null).
+std::unique_ptr<LineFilter> makeEitherNestingReport(
+    std::unique_ptr<LineFilter> textual, std::unique_ptr<LineFilter> written,
+    std::function<void(const Warning&)> onWarning, bool twoThreads = false,
+    std::unique_ptr<LineFilter> nestedTextual = nullptr);
 
 }  // namespace mcuclean

@@ -21,12 +21,14 @@ namespace {
 class EitherNestingReport final : public LineFilter {
  public:
   EitherNestingReport(std::unique_ptr<LineFilter> textual, std::unique_ptr<LineFilter> written,
-                      std::function<void(const Warning&)> onWarning, bool twoThreads)
+                      std::function<void(const Warning&)> onWarning, bool twoThreads,
+                      std::unique_ptr<LineFilter> nestedTextual)
       : onWarning_(std::move(onWarning)),
         flat_(makePascalReport(std::move(textual), std::move(written), PascalMode::Delphi,
                                collectInto(flatWarnings_), true, twoThreads)),
-        nested_(makePascalReport(makeLineFilter(Remover::Delphi), nullptr, PascalMode::Fpc,
-                                 collectInto(nestedWarnings_), true, twoThreads)) {}
+        nested_(makePascalReport(
+            nestedTextual ? std::move(nestedTextual) : makeLineFilter(Remover::Delphi), nullptr,
+            PascalMode::Fpc, collectInto(nestedWarnings_), true, twoThreads)) {}
 
   void reset() override {
     flat_->reset();
@@ -36,12 +38,15 @@ class EitherNestingReport final : public LineFilter {
     nestedWarnings_.clear();
   }
 
+  // The nested reading goes first and lets its output go, so that a long
+  // line's two outputs are never held at once.
   void filterLine(std::string_view extended, std::string& output) override {
+    if (nestedNeeded_) {
+      nested_->filterLine(extended, unread_);
+      releaseIfLarge(unread_);
+    }
     flat_->filterLine(extended, output);
-    if (!nestedNeeded_) return;
-    nested_->filterLine(extended, unread_);
-    releaseIfLarge(unread_);
-    mergeWarnings();
+    if (nestedNeeded_) mergeWarnings();
   }
 
   char* filterLines(std::string_view raw, char* out) override {
@@ -112,9 +117,11 @@ class EitherNestingReport final : public LineFilter {
 std::unique_ptr<LineFilter> makeEitherNestingReport(std::unique_ptr<LineFilter> textual,
                                                     std::unique_ptr<LineFilter> written,
                                                     std::function<void(const Warning&)> onWarning,
-                                                    bool twoThreads) {
+                                                    bool twoThreads,
+                                                    std::unique_ptr<LineFilter> nestedTextual) {
   return std::make_unique<EitherNestingReport>(std::move(textual), std::move(written),
-                                               std::move(onWarning), twoThreads);
+                                               std::move(onWarning), twoThreads,
+                                               std::move(nestedTextual));
 }
 
 }  // namespace mcuclean

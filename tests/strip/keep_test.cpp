@@ -600,7 +600,23 @@ INSTANTIATE_TEST_SUITE_P(
                 Reading::Textual,
                 "a;\n{ x\n y\n}\nb; // K\n{ y }\ns := '//'; // z\n",
                 {"7:7 '//' inside a quoted string cuts the line here"},
-                "a; \r\n{ x \r\n y \r\n} \r\nb; // K \r\n{ y } \r\ns := '\r\n"}),
+                "a; \r\n{ x \r\n y \r\n} \r\nb; // K \r\n{ y } \r\ns := '\r\n"},
+        // With no mode named, the file is read both ways, as without keeping:
+        // the cut leaves the nested comment open over the lines after it.
+        // The kept comment those lines run into is not reported, and the
+        // last line, whose default cut starts inside quotes, reads alike
+        // where comments do not nest as its comment is kept whole there.
+        WarnRow{"PascalModeNobodyNamedReadBothWays",
+                Remover::Delphi,
+                Reading::Textual,
+                "a := 1; { x { y } // z }\nb := 2;\n{ K }\ns := '//'; // K\n",
+                {"1:19 '//' inside a { } comment cuts its closer (in the modes where comments "
+                 "nest: fpc, objfpc)",
+                 "2:1 follows from line 1, column 19: '//' inside a { } comment cuts its closer "
+                 "(in the modes where comments nest: fpc, objfpc)",
+                 "4:1 follows from line 1, column 19: '//' inside a { } comment cuts its closer "
+                 "(in the modes where comments nest: fpc, objfpc)"},
+                "a := 1; { x { y } \r\nb := 2; \r\n{ K } \r\ns := '//'; // K \r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LongLinesWhileKeeping : public TempDirTest {
