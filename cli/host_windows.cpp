@@ -79,7 +79,7 @@ namespace {
 BOOL WINAPI endByStopRequest(DWORD event) {
   const int signal = stopSignalOf(event);
   if (signal == 0) return FALSE;
-  RunMessages::writeOutLiving();
+  RunMessages::endWithLivingWrittenOut();
   // Nothing else is flushed or closed, as when a signal ends a POSIX
   // process: the run's other threads may hold locks that ExitProcess's
   // clean-up would wait for.

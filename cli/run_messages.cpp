@@ -39,4 +39,12 @@ void RunMessages::writeOutLiving() {
   living->output_.writeOutAndFlush();
 }
 
+// The locks stay taken: the process ends before anyone could release them.
+void RunMessages::endWithLivingWrittenOut() {
+  livingMutex.lock();
+  if (!living) return;
+  living->mutex_.lock();
+  living->output_.writeOutAndFlush();
+}
+
 }  // namespace mcuclean

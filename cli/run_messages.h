@@ -13,11 +13,11 @@
 namespace mcuclean {
 
 // Lines go out in the order they came, every one of them whole: when the
-// buffer is full, at flush(), when the object goes, and at writeOutLiving(),
-// which the host's stop handling calls before a stop ends the process
-// (stop_signal_taker_posix.cpp for SIGINT and SIGTERM, host_windows.cpp for
-// a console's Ctrl-C, Ctrl-Break and close). One lives at a time. line() and
-// flush() may be called from any thread.
+// buffer is full, at flush(), when the object goes, and at writeOutLiving()
+// or endWithLivingWrittenOut(), which the host's stop handling calls before a
+// stop ends the process (stop_signal_taker_posix.cpp for SIGINT and SIGTERM,
+// host_windows.cpp for a console's Ctrl-C, Ctrl-Break and close). One lives
+// at a time. line() and flush() may be called from any thread.
 class RunMessages final : public cli::RunLines {
  public:
   // A `bufferBytes` of 0 sends each line at once, for a host that cannot
@@ -37,6 +37,11 @@ class RunMessages final : public cli::RunLines {
   // Writes out and flushes the lines of the one that lives, if any; from any
   // thread, also while it is being destroyed.
   static void writeOutLiving();
+  // The same, for a stop that ends the process right after: from then on no
+  // thread writes another line (a call to line(), flush() or the destructor
+  // waits for the end), so that the end cannot cut one in the middle of its
+  // write.
+  static void endWithLivingWrittenOut();
 
  private:
   std::mutex mutex_;

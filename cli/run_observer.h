@@ -39,7 +39,8 @@ class RunObserver {
   virtual void warningFound(size_t /*file*/, std::string_view /*path*/,
                             const Warning& /*warning*/) {}
   virtual void fileDone(const FileOutcome& /*outcome*/) {}
-  // A folder, link or listing that failed, with the messages' text.
+  // A folder, link or listing that failed, with the messages' text; and the
+  // target, when a full disk stopped the run before every file was written.
   virtual void entryFailed(std::string_view /*path*/, std::string_view /*text*/) {}
   // Asked before each file is started: true stops the run as SIGINT does.
   virtual bool stopRequested() const { return false; }

@@ -47,7 +47,7 @@ void StopSignalTaker::takeStopSignals() {
     int signal = 0;
     if (sigwait(&stops_, &signal) != 0) continue;
     if (closing_.load()) return;
-    RunMessages::writeOutLiving();
+    RunMessages::endWithLivingWrittenOut();
     // The process ends by the signal, as it would have without the buffer.
     std::signal(signal, SIG_DFL);
     sigset_t only;

@@ -80,8 +80,12 @@ class TreeRun {
     makeFoldersAndLinks();
     writeFiles();
     if (summary_.diskFull) {
-      messages_.line(targets_.displayPath(0) + ": the disk is full; stopped early, " +
-                     std::to_string(summary_.notWritten) + " files not written");
+      const std::string target = targets_.displayPath(0);
+      const std::string text = "the disk is full; stopped early, " +
+                               std::to_string(summary_.notWritten) + " files not written";
+      messages_.line(target + ": " + text);
+      // A window that shows no messages learns of the files left out here.
+      for (RunObserver* observer : observers_) observer->entryFailed(target, text);
     }
     setFolderBits();
     return summary_;

@@ -11,10 +11,11 @@ tokens that could join, see spaced_tokens).
 
 CLI is mcuclean-cli (word-split). Prints each failing source, escaped, with
 the mode and the two preprocessed texts, and a last line "N sources, N
-failed, N named"; exits 1 on a failure. A source whose conversion in a mode
-`--warn` says no conversion can keep (UNAVOIDABLE, a backslash before a
-comment) is printed as NAMED and counted apart; any other is a failure. A
-failing source is also written to DIR.
+failed, N named"; exits 1 on a failure. A difference that no conversion can
+avoid, a backslash before a comment, is printed as NAMED and counted apart
+where `--warn` names a line and the difference goes with that backslash
+(the source without it converts to the same tokens); any other is a
+failure. A failing source is also written to DIR.
 """
 import argparse
 import os
@@ -26,8 +27,9 @@ import sys
 import tempfile
 import time
 
-# The warnings of a difference that no conversion avoids.
-UNAVOIDABLE = [b"warning: comment behind a backslash: "]
+# A backslash (or, with trigraphs, its trigraph) that only blanks part from
+# the comment behind it: with the comment gone it splices the next line on.
+BACKSLASH_BEFORE_COMMENT = re.compile(rb"(\\|\?\?/)(?=[ \t]*/[/*])")
 
 IDENTIFIERS = ["a", "b", "x", "M", "N", "u8", "R", "L", "u", "LR", "u8R", "asm"]
 
@@ -123,6 +125,32 @@ def spaced_tokens(text):
     return bytes(out)
 
 
+def converts_alike(cli, flags, source, original, converted, cxx, trigraphs):
+    with open(original, "wb") as f:
+        f.write(source)
+    expected = preprocess(original, cxx, trigraphs)
+    subprocess.run(cli + flags + ["--any-suffix", "--cpp", original, converted],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return not expected[0] or preprocess(converted, cxx, trigraphs) == expected
+
+
+def unavoidable(cli, flags, source, original, converted, cxx, trigraphs):
+    """Whether the conversion's difference goes with a backslash before a
+    comment, and `--warn` names a line: the source without such backslashes
+    converts alike. Leaves `original` holding `source`."""
+    without = source
+    while BACKSLASH_BEFORE_COMMENT.search(without):
+        without = BACKSLASH_BEFORE_COMMENT.sub(b"", without)
+    alike = without != source and converts_alike(cli, flags, without, original, converted, cxx, trigraphs)
+    with open(original, "wb") as f:
+        f.write(source)
+    if not alike:
+        return False
+    warned = subprocess.run(cli + ["--warn"] + flags + ["--any-suffix", "--cpp", original, converted],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    return b": warning: " in warned.stderr
+
+
 MODES = [["--literals"], ["--all-comments"], ["--literals", "--keep-columns"]]
 
 
@@ -161,9 +189,7 @@ def main():
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
                 got = preprocess(converted, cxx, trigraphs)
                 if got != expected:
-                    warned = subprocess.run(cli + ["--warn"] + mode + dialect + ["--any-suffix", "--cpp", original, converted],
-                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
-                    if any(text in warned.stderr for text in UNAVOIDABLE):
+                    if unavoidable(cli, mode + dialect, source, original, converted, cxx, trigraphs):
                         named += 1
                         print("NAMED %s%s: %r" % (" ".join(mode + dialect), " (C++)" if cxx else " (C)", source))
                         break

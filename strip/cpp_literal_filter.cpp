@@ -717,7 +717,11 @@ class CppLiteralFilter final : public ScanningFilter {
     const char* splice = spliceOf(from, lineEnd);
     if (!splice) return false;
     const char* before = lastNonCr(from, splice);
-    return before && *before == marker;
+    if (!before || *before != marker) return false;
+    // The '/' of the trigraph of a backslash is none where trigraphs are
+    // replaced.
+    return !(trigraphs_ && marker == '/' && before - from >= 2 && before[-1] == '?' &&
+             before[-2] == '?');
   }
 
   // Reads the delimiter behind R" and returns the first byte of the raw

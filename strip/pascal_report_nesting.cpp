@@ -49,12 +49,12 @@ class EitherNestingReport final : public LineFilter {
     if (nestedNeeded_) mergeWarnings();
   }
 
+  // The nested reading's output goes where the written one goes next, so
+  // that a piece's output needs no room of its own.
   char* filterLines(std::string_view raw, char* out) override {
+    if (nestedNeeded_) nested_->filterLines(raw, out);
     char* const end = flat_->filterLines(raw, out);
-    if (!nestedNeeded_) return end;
-    nested_->filterLines(raw, bulkRoomIn(unreadBulk_, raw));
-    releaseIfLarge(unreadBulk_);
-    mergeWarnings();
+    if (nestedNeeded_) mergeWarnings();
     return end;
   }
 
@@ -109,7 +109,6 @@ class EitherNestingReport final : public LineFilter {
   std::unique_ptr<LineFilter> nested_;
   bool nestedNeeded_ = true;  // until the two reports stand alike
   std::string unread_;
-  std::vector<char> unreadBulk_;
 };
 
 }  // namespace

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "gathered_output.h"
 #include "test_folder.h"
@@ -88,6 +93,32 @@ TEST_F(MessageFile, AStopWritesOutTheLinesWaitingInOrder) {
   // Once it has gone, a stop finds nothing to write.
   RunMessages::writeOutLiving();
   EXPECT_EQ(written(), "first\nsecond\na line longer than the buffer\nlast\n");
+}
+
+// Once a stop has written the lines out to end the process, the run's threads
+// write nothing more: a write under way when the process ends would leave a
+// piece of a line behind the last whole one. The process would end here; a
+// child stands in for it.
+TEST_F(MessageFile, NoLineIsWrittenOnceAStopEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        RunMessages* messages = new RunMessages(stream_, 10);  // the end never destroys it
+        messages->line("first");
+        RunMessages::endWithLivingWrittenOut();
+        std::mutex mutex;
+        std::condition_variable lineDone;
+        bool done = false;
+        std::thread([&] {
+          messages->line("a line longer than the buffer");
+          std::lock_guard lock(mutex);
+          done = true;
+          lineDone.notify_one();
+        }).detach();
+        std::unique_lock lock(mutex);
+        lineDone.wait_for(lock, std::chrono::milliseconds(300), [&] { return done; });
+        std::_Exit(!done && onDisk() == "first\n" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Where nothing writes the lines out before a stop ends the run, none waits.

@@ -201,6 +201,29 @@ TEST_F(TreeObserverTest, FolderThatCannotBeMadeIsToldAsAFailedEntry) {
   EXPECT_EQ(mcuclean::tree::exitStatusOf(summary, false), 2);
 }
 
+// The line that a full disk stopped the run is the only word on the files it
+// left out: a window that lists the failures must be told it too.
+TEST_F(TreeObserverTest, AFullDiskIsToldWithTheFilesItLeftOut) {
+  for (const char* name : {"a.c", "b.c", "c.c"}) file(name, "int x; // c\n");
+  RecordingObserver observer;
+  mcuclean::tree::Request asked = request();
+  asked.observer = &observer;
+  asked.jobs = 1;
+  class FullDisk : public mcuclean::FileSystem {
+    ssize_t write(int, const void*, size_t) override {
+      errno = ENOSPC;
+      return -1;
+    }
+  } fs;
+  asked.fileSystem = &fs;
+  std::string messages;
+  const mcuclean::tree::Summary summary = run(asked, &messages);
+  ASSERT_TRUE(summary.diskFull) << messages;
+  const std::string line = pathText(dst()) + ": the disk is full; stopped early, 2 files not written";
+  EXPECT_NE(messages.find(line + "\n"), std::string::npos) << messages;
+  EXPECT_EQ(observer.failures, std::vector<std::string>{line});
+}
+
 // The window's cancel button: no file is started after it, the file in hand
 // is finished, nothing temporary stays, and the summary says so as for Ctrl-C.
 TEST_F(TreeObserverTest, StopAskedByTheObserverEndsTheRunAsSigintDoes) {

@@ -538,6 +538,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TrigraphRow{"SplitsACloser", "/* a *?\?/\n/ b", "\r\n b\r\n", "\r\n\r\n"},
                       TrigraphRow{"SplicesASlashThroughBlanks", "a /\\\n?\?/ \n/ c\nb",
                                   "a \\\r\n?\?/ \r\n\r\nb\r\n", "a \\\r\n/?\?/ \r\n/ c\r\nb\r\n"},
+                      // Where trigraphs are replaced, the '/' of one is gone
+                      // before the splice joins the next line on.
+                      TrigraphRow{"ItsSlashBeforeASpliceFormsNoMarker", "x ?\?/\\\n/ c",
+                                  "x ?\?/\\\r\n/ c\r\n", "x ?\?\\\r\n\r\n"},
                       TrigraphRow{"NoneInARawString", "s = R\"(?\?/)\"; // c",
                                   "s = R\"(?\?/)\"; \r\n", "s = R\"(?\?/)\"; \r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
