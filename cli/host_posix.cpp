@@ -14,13 +14,37 @@ namespace mcuclean::cli {
 
 std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv, argv + argc}; }
 
+namespace {
+
+// Takes the free descriptor 1 with the reading end of a pipe of its own,
+// whose writing end goes at once: nothing can be written there (EBADF, as
+// into the closed descriptor), and no other file has its device and inode,
+// so that only a path through descriptor 1 names it as the standard output.
+void holdClosedStandardOutput() {
+  int ends[2];
+  if (::pipe(ends) != 0) {
+    ::open("/dev/null", O_RDONLY);
+    return;
+  }
+  // The lowest free descriptor, 1, took the reading end.
+  ::close(ends[1]);
+}
+
+}  // namespace
+
 void prepareStandardStreams() {
   // A descriptor among 0, 1 and 2 that the caller closed would be handed to
   // the first file opened, and messages would then land inside that file.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor is `fd` itself.
-    ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    // The lowest free descriptor is `fd` itself. Output meant for a closed
+    // standard output is lost, and that must count as a write error; a
+    // closed standard error only loses the messages, as it always has.
+    if (fd == STDOUT_FILENO) {
+      holdClosedStandardOutput();
+    } else {
+      ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    }
   }
   // A reader that goes away must become a write error, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);

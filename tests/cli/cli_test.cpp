@@ -635,4 +635,51 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenStream{"UsageToFullError", {"--a51"}, false, 64}),
     [](const ::testing::TestParamInfo<BrokenStream>& info) { return info.param.name; });
 
+// Standard output closed by the caller (">&-"): what was to go there cannot,
+// as with a full disk, and a target that names it is not written to the
+// descriptor that stands in its place. Other targets are untouched.
+struct ClosedOutput {
+  const char* name;
+  std::vector<std::string> args;  // "SRC" stands for a convertible source
+  int exitCode;
+  std::string err;  // "" stands for the write error's line
+};
+
+class CliClosedOutput : public CliTest, public ::testing::WithParamInterface<ClosedOutput> {};
+
+TEST_P(CliClosedOutput, CountsAsAnOutputThatCannotBeWritten) {
+  writeFile("main.asm", "a;b\n");
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& arg : args) {
+    if (arg == "SRC") arg = path("main.asm");
+    if (arg == "OUT") arg = path("out");
+  }
+  const std::string errPath = path(".stderr");
+  const pid_t pid =
+      mcuclean::test::startCli(args, [&](posix_spawn_file_actions_t* actions) {
+        posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addclose(actions, 1);
+        posix_spawn_file_actions_addopen(actions, 2, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      });
+  EXPECT_EQ(mcuclean::test::exitStatusOf(pid), GetParam().exitCode);
+  const std::string expected =
+      GetParam().err.empty()
+          ? "mcuclean-cli: write error on standard output: " + std::string(std::strerror(EBADF)) +
+                "\n"
+          : GetParam().err;
+  EXPECT_EQ(slurp(errPath), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CliClosedOutput,
+    ::testing::Values(ClosedOutput{"Help", {"--help"}, 1, ""},
+                      ClosedOutput{"Version", {"--version"}, 1, ""},
+                      ClosedOutput{"StandardOutputAsTarget", {"--a51", "SRC", "/dev/stdout"}, 2,
+                                   "I/O error 31.\n"},
+                      ClosedOutput{"NullDeviceAsTarget", {"--a51", "SRC", "/dev/null"}, 0,
+                                   kCompletion},
+                      ClosedOutput{"FileAsTarget", {"--a51", "SRC", "OUT"}, 0, kCompletion}),
+    [](const ::testing::TestParamInfo<ClosedOutput>& info) { return info.param.name; });
+
 }  // namespace
