@@ -57,6 +57,13 @@ struct UsageError {
 
 std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+// What the user typed as a usage error names it: in quotes, in shell quoting
+// when it holds what the terminal must not see raw.
+std::string shownArgument(const std::string& text) {
+  const std::string quoted = mcuclean::quotedName(text);
+  return quoted == text ? inQuotes(text) : quoted;
+}
+
 // "delphi, objfpc, ... or iso": the modes --pascal-mode takes.
 std::string pascalModeChoices() {
   const std::vector<std::string_view> names = mcuclean::pascalModeNames();
@@ -99,7 +106,7 @@ void refuseNegativeNumberAmongOptions(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--" || arg.size() < 2 || arg[0] != '-') return;
     if (std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.') {
-      refuseUsage("unknown option " + inQuotes(arg));
+      refuseUsage("unknown option " + shownArgument(std::string(arg)));
     }
     if (arg == "--jobs" || arg == "--map" || arg == "--keep" || arg == "--pascal-mode")
       ++i;  // their value may be anything
@@ -133,7 +140,7 @@ std::string optionNamedIn(const CLI::ParseError& error) {
 // ended the options, instead of failing on them.
 void refuseUnknownOptions(const std::vector<std::string>& remaining) {
   for (const std::string& arg : remaining) {
-    if (arg != "--") refuseUsage("unknown option " + inQuotes(arg));
+    if (arg != "--") refuseUsage("unknown option " + shownArgument(arg));
   }
 }
 
@@ -145,7 +152,7 @@ unsigned jobsOf(const std::string& text) {
   const auto [last, error] = std::from_chars(text.data(), end, jobs);
   if (error != std::errc() || last != end || jobs < 1 || jobs > kMostJobs) {
     refuseUsage("--jobs takes a decimal number from 1 to " + std::to_string(kMostJobs) + ", not " +
-                inQuotes(text));
+                shownArgument(text));
   }
   return jobs;
 }
@@ -196,7 +203,7 @@ Arguments parseArguments(int argc, char** argv) {
   if (jobs) arguments.jobs = jobsOf(*jobs);
   if (arguments.pascalMode && !mcuclean::pascalModeNamed(*arguments.pascalMode)) {
     refuseUsage("--pascal-mode takes " + pascalModeChoices() + ", not " +
-                inQuotes(*arguments.pascalMode));
+                shownArgument(*arguments.pascalMode));
   }
   // Columns are kept only where comments are removed by a literal-aware mode.
   if (arguments.keepColumns && !arguments.literals && !arguments.allComments) {
@@ -244,15 +251,9 @@ void refuseWrongPathCount(const std::vector<std::string>& paths, std::string_vie
                           std::string_view target) {
   if (paths.empty()) refuseUsage(std::string(source) + " and " + std::string(target) + " missing");
   if (paths.size() == 1) refuseUsage(std::string(target) + " missing");
-  if (paths.size() > 2) refuseUsage("unexpected argument " + inQuotes(paths[2]));
+  if (paths.size() > 2) refuseUsage("unexpected argument " + shownArgument(paths[2]));
 }
 
-// A pattern as the usage error names it: in quotes, in shell quoting when it
-// holds what the terminal must not see raw.
-std::string shownPattern(const std::string& pattern) {
-  const std::string quoted = mcuclean::quotedName(pattern);
-  return quoted == pattern ? inQuotes(pattern) : quoted;
-}
 
 // The compiler's complaint, "'PATTERN': WHY", with the pattern and the part
 // of it that WHY repeats shown so that neither can drive the terminal.
@@ -260,7 +261,7 @@ std::string shownKeepError(const std::string& error, const std::vector<std::stri
   for (const std::string& pattern : patterns) {
     const std::string head = inQuotes(pattern) + ": ";
     if (error.starts_with(head)) {
-      return shownPattern(pattern) + ": " + mcuclean::quotedName(error.substr(head.size()));
+      return shownArgument(pattern) + ": " + mcuclean::quotedName(error.substr(head.size()));
     }
   }
   return mcuclean::quotedName(error);
@@ -319,7 +320,7 @@ std::optional<mcuclean::tree::Request> treeRequestOf(const Arguments& arguments)
   for (const std::string& mapping : arguments.maps) {
     if (!request.map.add(mapping)) {
       refuseUsage("--map takes EXT=REMOVER with REMOVER one of a51, delphi, cpp, copy, not " +
-                  inQuotes(mapping));
+                  shownArgument(mapping));
     }
   }
   request.source = arguments.paths[0];

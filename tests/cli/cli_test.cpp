@@ -427,6 +427,31 @@ TEST_F(CliTest, KeepPatternThatDoesNotCompileIsEchoedWithoutItsControlBytes) {
   EXPECT_EQ(outcome.err.rfind("mcuclean-cli: --keep $'\\033''[31m(': ", 0), 0u) << outcome.err;
 }
 
+// What the user typed comes back in the message; holding a terminal's control
+// bytes, it is shown in shell quoting, as names are, so that it cannot drive
+// the terminal the message is read on.
+INSTANTIATE_TEST_SUITE_P(
+    ControlBytesShownQuoted, CliUsage,
+    ::testing::Values(
+        UsageCase{"UnknownOption",
+                  {"--fro\033]0;TITLE\007", "--a51", "a.asm", "b.txt"},
+                  "unknown option '--fro'$'\\033'']0;TITLE'$'\\007'"},
+        UsageCase{"UnexpectedArgument",
+                  {"--a51", "a.asm", "b.txt", "c\033[2J.txt"},
+                  "unexpected argument 'c'$'\\033''[2J.txt'"},
+        UsageCase{"Jobs",
+                  {"--tree", "--jobs", "4\033[2J", "src", "dst"},
+                  "--jobs takes a decimal number from 1 to 1024, not '4'$'\\033''[2J'"},
+        UsageCase{"Map",
+                  {"--tree", "--map", "c\033[2J", "src", "dst"},
+                  "--map takes EXT=REMOVER with REMOVER one of a51, delphi, cpp, copy, not "
+                  "'c'$'\\033''[2J'"},
+        UsageCase{"PascalMode",
+                  {"--pascal-mode", "\033[2J", "--delphi", "a.pas", "b.txt"},
+                  "--pascal-mode takes delphi, objfpc, fpc, tp, macpas or iso, not "
+                  "$'\\033''[2J'"}),
+    usageCaseName);
+
 INSTANTIATE_TEST_SUITE_P(
     TreeAndNewFlags, CliUsage,
     ::testing::Values(
