@@ -1,6 +1,7 @@
 // mcuclean-cli: one conversion run, or a cleaned copy of a whole folder tree,
 // from the command line, for scripts.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -343,15 +344,27 @@ bool namesStandardOutput(const std::string& path) {
          mcuclean::identityOf(out) == mcuclean::identityOf(named);
 }
 
-// Appends "LINE:COLUMN" in decimal, without the strings std::to_string
-// would make for them.
-void appendPlace(std::string& text, size_t line, size_t column) {
+// "SOURCE:LINE:COLUMN: warning: TEXT", put together in `room`, which holds
+// "SOURCE:" at its start once made for the first warning, and is only grown
+// after: no string is made for each warning.
+std::string_view warningLine(std::string& room, std::string_view source,
+                             const mcuclean::Warning& warning) {
+  constexpr std::string_view kWarning = ": warning: ";
   constexpr size_t kDigits = 20;  // of the largest size_t
-  char place[2 * kDigits + 1];
-  char* end = std::to_chars(place, place + kDigits, line).ptr;
-  *end++ = ':';
-  end = std::to_chars(end, end + kDigits, column).ptr;
-  text.append(place, end);
+  const size_t most = source.size() + 2 + 2 * kDigits + kWarning.size() + warning.text.size();
+  if (room.size() < most) {
+    room.resize(most);
+    std::memcpy(room.data(), source.data(), source.size());
+    room[source.size()] = ':';
+  }
+  char* const start = room.data();
+  char* at = start + source.size() + 1;
+  at = std::to_chars(at, at + kDigits, warning.line).ptr;
+  *at++ = ':';
+  at = std::to_chars(at, at + kDigits, warning.column).ptr;
+  at = std::copy(kWarning.begin(), kWarning.end(), at);
+  at = std::copy(warning.text.begin(), warning.text.end(), at);
+  return std::string_view(start, at - start);
 }
 
 int runSingle(const SingleRequest& request, const Arguments& arguments) {
@@ -364,15 +377,11 @@ int runSingle(const SingleRequest& request, const Arguments& arguments) {
   if (arguments.warn || arguments.warnError) {
     // One file at a time: its two readings may take a processor each.
     options.warnOnTwoThreads = true;
-    // One line's room, the source's name in it, used again: a file may
-    // warn a million times.
-    options.onWarning = [&, line = shownSource + ":", nameSize = shownSource.size() + 1](
-                            const mcuclean::Warning& warning) mutable {
+    // One line's room, the source's name and ':' at its start, used again:
+    // a file may warn a million times.
+    options.onWarning = [&, line = std::string()](const mcuclean::Warning& warning) mutable {
       ++warnings;
-      line.resize(nameSize);
-      appendPlace(line, warning.line, warning.column);
-      line.append(": warning: ").append(warning.text);
-      printLine(line);
+      printLine(warningLine(line, shownSource, warning));
     };
     // Before the run starts a thread: see gatherRunLines.
     gathered = mcuclean::cli::gatherRunLines(stderr);

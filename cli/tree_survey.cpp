@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -27,15 +28,15 @@ std::string shownPath(const std::string& root, const std::string& relative) {
   return quotedName(root + "/" + relative);
 }
 
-std::variant<std::string, FileFailure> readAll(FileSystem& fs, int fd) {
-  std::string bytes;
+// Hands the file's bytes to `sink` from where its descriptor stands.
+std::optional<FileFailure> readInPieces(FileSystem& fs, int fd, PreviewSink& sink) {
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t got = fs.read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return failureAt(errno);
-    if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(got));
+    if (got == 0) return std::nullopt;
+    sink.sourceBytes(std::string_view(buffer, static_cast<size_t>(got)));
   }
 }
 
@@ -87,17 +88,18 @@ const std::shared_ptr<const KeepPatterns>& everyComment() {
   return patterns;
 }
 
-// A file system in which one name is a file held in memory: a conversion
-// writes its target there, and every other call goes to the one below.
-class MemoryTarget final : public FileSystem {
+// A file system in which one name is a target whose bytes go to a sink as
+// they are written: a conversion writes its target there, and every other
+// call goes to the one below.
+class SinkTarget final : public FileSystem {
  public:
-  MemoryTarget(FileSystem& inner, std::string name) : inner_(inner), name_(std::move(name)) {}
-
-  std::string take() { return std::move(bytes_); }
+  using Take = std::function<void(std::string_view)>;
+  SinkTarget(FileSystem& inner, std::string name, Take take)
+      : inner_(inner), name_(std::move(name)), take_(std::move(take)) {}
 
   int open(const char* path, int flags, mode_t mode) override {
     if (name_ != path) return inner_.open(path, flags, mode);
-    bytes_.clear();
+    written_ = 0;
     return kFd;
   }
   ssize_t read(int fd, void* buf, size_t count) override {
@@ -107,7 +109,8 @@ class MemoryTarget final : public FileSystem {
   }
   ssize_t write(int fd, const void* buf, size_t count) override {
     if (fd != kFd) return inner_.write(fd, buf, count);
-    bytes_.append(static_cast<const char*>(buf), count);
+    take_(std::string_view(static_cast<const char*>(buf), count));
+    written_ += count;
     return static_cast<ssize_t>(count);
   }
   int close(int fd) override { return fd == kFd ? 0 : inner_.close(fd); }
@@ -115,13 +118,17 @@ class MemoryTarget final : public FileSystem {
     if (fd != kFd) return inner_.fstat(fd, st);
     *st = {};
     st->st_mode = S_IFREG | 0600;
-    st->st_size = static_cast<off_t>(bytes_.size());
+    st->st_size = static_cast<off_t>(written_);
     return 0;
   }
   int stat(const char* path, FileStatus* st) override { return inner_.stat(path, st); }
+  // Bytes handed over cannot be taken back: only the length written stands.
   int ftruncate(int fd, off_t length) override {
     if (fd != kFd) return inner_.ftruncate(fd, length);
-    bytes_.resize(static_cast<size_t>(length));
+    if (length < 0 || static_cast<uint64_t>(length) != written_) {
+      errno = EINVAL;
+      return -1;
+    }
     return 0;
   }
   int lockWholeFile(int fd, short type) override {
@@ -133,48 +140,93 @@ class MemoryTarget final : public FileSystem {
   static constexpr int kFd = std::numeric_limits<int>::max() - 1;
   FileSystem& inner_;
   const std::string name_;
-  std::string bytes_;
+  const Take take_;
+  uint64_t written_ = 0;
 };
 
-// Converts the source from its start into memory; returns the output, or
-// throws EInOutError as convert() does.
-std::string convertInMemory(FileSystem& fs, int source, Remover remover, Options options,
-                            size_t& kept) {
+// Converts the source from its start, handing the output to `take`;
+// returns the comments kept, or throws EInOutError as convert() does.
+size_t convertInto(FileSystem& fs, int source, Remover remover, Options options,
+                   SinkTarget::Take take) {
   static constexpr const char* kSourceName = "source";
   static constexpr const char* kOutputName = "output";
   if (fs.lseek(source, 0, SEEK_SET) != 0) throw EInOutError(failureAt(errno).code);
   OpenedFiles opened(fs);
   opened.add(kSourceName, source);
-  MemoryTarget target(opened, kOutputName);
+  SinkTarget target(opened, kOutputName, std::move(take));
   options.fileSystem = &target;
-  kept = convert(remover, kSourceName, kOutputName, options).keptComments;
-  return target.take();
+  return convert(remover, kSourceName, kOutputName, options).keptComments;
 }
+
+// The file's bytes, then its output and findings, each handed to `sink` as
+// it comes; a copied file's output is its bytes, read once.
+std::optional<FileFailure> streamOpened(FileSystem& fs, const Request& request,
+                                        const UniqueFd& source, std::optional<Remover> remover,
+                                        PreviewSink& sink, size_t* kept) {
+  if (!remover) {
+    struct Both final : PreviewSink {
+      explicit Both(PreviewSink& to) : to(to) {}
+      void sourceBytes(std::string_view bytes) override {
+        to.sourceBytes(bytes);
+        to.outputBytes(bytes);
+      }
+      void outputBytes(std::string_view) override {}
+      void warning(const Warning&) override {}
+      PreviewSink& to;
+    } both(sink);
+    return readInPieces(fs, source.get(), both);
+  }
+  if (std::optional<FileFailure> failure = readInPieces(fs, source.get(), sink)) return failure;
+  Options options = conversionOptionsOf(writerSettingsOf(request));
+  options.onWarning = [&](const Warning& warning) { sink.warning(warning); };
+  const size_t keptHere = convertInto(fs, source.get(), *remover, options,
+                                      [&](std::string_view bytes) { sink.outputBytes(bytes); });
+  if (kept) *kept = keptHere;
+  return std::nullopt;
+}
+
+// Keeps all of it, for the callers that want the file in memory.
+class HeldPreview final : public PreviewSink {
+ public:
+  explicit HeldPreview(FilePreview& preview) : preview_(preview) {}
+  void sourceBytes(std::string_view bytes) override { preview_.source.append(bytes); }
+  void outputBytes(std::string_view bytes) override { preview_.output.append(bytes); }
+  void warning(const Warning& warning) override { preview_.warnings.push_back(warning); }
+
+ private:
+  FilePreview& preview_;
+};
 
 std::variant<FilePreview, FileFailure> previewOpened(FileSystem& fs, const Request& request,
                                                      const UniqueFd& source,
                                                      std::optional<Remover> remover) {
   try {
-    std::variant<std::string, FileFailure> bytes = readAll(fs, source.get());
-    if (FileFailure* failure = std::get_if<FileFailure>(&bytes)) return std::move(*failure);
     FilePreview preview;
-    preview.source = std::move(std::get<std::string>(bytes));
-    if (!remover) {
-      preview.output = preview.source;
-      return preview;
+    HeldPreview held(preview);
+    if (std::optional<FileFailure> failure =
+            streamOpened(fs, request, source, remover, held, &preview.keptComments)) {
+      return std::move(*failure);
     }
-    Options options = conversionOptionsOf(writerSettingsOf(request));
-    options.onWarning = [&](const Warning& warning) { preview.warnings.push_back(warning); };
-    preview.output = convertInMemory(fs, source.get(), *remover, options, preview.keptComments);
+    if (!remover) return preview;
     Options counting = conversionOptionsOf(writerSettingsOf(request));
     counting.keep = KeepRules{.patterns = everyComment()};
-    convertInMemory(fs, source.get(), *remover, counting, preview.comments);
+    preview.comments = convertInto(fs, source.get(), *remover, counting, [](std::string_view) {});
     return preview;
   } catch (const EInOutError& error) {
     return failureOfCode(error.code());
   } catch (const std::bad_alloc&) {
     return failureOfCode(io_code::kOutOfMemory);
   }
+}
+
+// The folder of a surveyed file, opened as the survey listed it, and the file in it.
+std::variant<UniqueFd, FileFailure> openSurveyed(FileSystem& fs, const SurveyedFile& file,
+                                                 FolderCursor& cursor) {
+  std::variant<int, FolderFailure> folder = file.tree->folders->open(file.folder(), cursor);
+  if (const FolderFailure* lost = std::get_if<FolderFailure>(&folder)) {
+    return failureBelow(*file.tree, *lost);
+  }
+  return openFileAt(fs, std::get<int>(folder), file.name().c_str());
 }
 
 }  // namespace
@@ -226,14 +278,23 @@ std::variant<FilePreview, FileFailure> previewFile(const Request& request,
 std::variant<FilePreview, FileFailure> previewFile(const Request& request, const SurveyedFile& file,
                                                    FolderCursor& cursor) {
   FileSystem& fs = fileSystemOf(request);
-  std::variant<int, FolderFailure> folder = file.tree->folders->open(file.folder(), cursor);
-  if (const FolderFailure* lost = std::get_if<FolderFailure>(&folder)) {
-    return failureBelow(*file.tree, *lost);
-  }
-  std::variant<UniqueFd, FileFailure> opened =
-      openFileAt(fs, std::get<int>(folder), file.name().c_str());
+  std::variant<UniqueFd, FileFailure> opened = openSurveyed(fs, file, cursor);
   if (FileFailure* failure = std::get_if<FileFailure>(&opened)) return std::move(*failure);
   return previewOpened(fs, request, std::get<UniqueFd>(opened), file.remover);
+}
+
+std::optional<FileFailure> streamPreview(const Request& request, const SurveyedFile& file,
+                                         FolderCursor& cursor, PreviewSink& sink) {
+  FileSystem& fs = fileSystemOf(request);
+  std::variant<UniqueFd, FileFailure> opened = openSurveyed(fs, file, cursor);
+  if (FileFailure* failure = std::get_if<FileFailure>(&opened)) return std::move(*failure);
+  try {
+    return streamOpened(fs, request, std::get<UniqueFd>(opened), file.remover, sink, nullptr);
+  } catch (const EInOutError& error) {
+    return failureOfCode(error.code());
+  } catch (const std::bad_alloc&) {
+    return failureOfCode(io_code::kOutOfMemory);
+  }
 }
 
 }  // namespace mcuclean::tree

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -84,5 +85,25 @@ std::variant<FilePreview, FileFailure> previewFile(const Request& request,
 // Safe to call from several threads at once, each with its own cursor.
 std::variant<FilePreview, FileFailure> previewFile(const Request& request, const SurveyedFile& file,
                                                    FolderCursor& cursor);
+
+// Takes a file's preview a piece at a time, so that the taker chooses what
+// of it is held.
+class PreviewSink {
+ public:
+  virtual ~PreviewSink() = default;
+  // All of the file's bytes, in order, before any output.
+  virtual void sourceBytes(std::string_view bytes) = 0;
+  // All the bytes a run writes for it, in order, from one thread at a time.
+  virtual void outputBytes(std::string_view bytes) = 0;
+  // What --warn reports for it, whether the request warns or not.
+  virtual void warning(const Warning& warning) = 0;
+};
+
+// The same as previewFile for a file of a survey, but handed to `sink` as
+// it is read and written, and without the comments counted: it holds a read
+// buffer and what the conversion itself holds, whatever the file's size.
+// nullopt when all of it was handed over.
+std::optional<FileFailure> streamPreview(const Request& request, const SurveyedFile& file,
+                                         FolderCursor& cursor, PreviewSink& sink);
 
 }  // namespace mcuclean::tree

@@ -117,6 +117,11 @@ class ScanningFilter : public LiteralFilter {
       columnLineStart_ = columnAt_ = lineStart;
       column_ = 1;
     }
+    // Most lines hold no CR before the cause: their bytes are counted at once.
+    if (!std::memchr(columnAt_, '\r', at - columnAt_)) {
+      column_ += at - columnAt_;
+      columnAt_ = at;
+    }
     for (; columnAt_ < at; ++columnAt_) column_ += *columnAt_ != '\r';
     return column_;
   }

@@ -11,52 +11,6 @@ namespace {
 // Beyond this many cells the middle of a line is matched greedily.
 constexpr size_t kMostCells = size_t{1} << 20;
 
-// The lines [first, first + most) of a source, as the removers read it;
-// `total` counts them all.
-std::vector<std::string> sourceLines(std::string_view source, size_t first, size_t most,
-                                     size_t& total) {
-  if (const size_t ctrlZ = source.find('\x1a'); ctrlZ != std::string_view::npos) {
-    source = source.substr(0, ctrlZ);
-  }
-  std::vector<std::string> lines;
-  total = 0;
-  size_t start = 0;
-  while (start < source.size()) {
-    size_t end = source.find('\n', start);
-    const bool last = end == std::string_view::npos;
-    if (last) end = source.size();
-    if (total >= first && total - first < most) {
-      std::string line;
-      line.reserve(end - start);
-      for (size_t i = start; i < end; ++i) {
-        if (source[i] != '\r') line.push_back(source[i]);
-      }
-      lines.push_back(std::move(line));
-    }
-    ++total;
-    start = last ? end : end + 1;
-  }
-  return lines;
-}
-
-// The same for a target, cut at CR LF.
-std::vector<std::string> outputLines(std::string_view output, size_t first, size_t most,
-                                     size_t& total) {
-  std::vector<std::string> lines;
-  total = 0;
-  size_t start = 0;
-  while (start < output.size()) {
-    size_t end = output.find("\r\n", start);
-    const bool last = end == std::string_view::npos;
-    if (last) end = output.size();
-    if (total >= first && total - first < most)
-      lines.emplace_back(output.substr(start, end - start));
-    ++total;
-    start = last ? end : end + 2;
-  }
-  return lines;
-}
-
 void addRange(std::vector<ByteRange>& ranges, size_t begin, size_t end) {
   if (begin >= end) return;
   if (!ranges.empty() && ranges.back().end == begin) {
@@ -240,12 +194,22 @@ std::vector<PreviewLine> pairLines(std::string_view source, std::string_view out
 
 PairedLines pairLines(std::string_view source, std::string_view output,
                       const std::vector<Warning>& warnings, size_t first, size_t most) {
-  size_t sourceTotal = 0;
-  size_t outputTotal = 0;
-  std::vector<std::string> sources = sourceLines(source, first, most, sourceTotal);
-  std::vector<std::string> outputs = outputLines(output, first, most, outputTotal);
+  constexpr size_t kWhole = std::numeric_limits<size_t>::max();
+  LineStretch sources(LineStretch::Side::Source, first, most, kWhole);
+  LineStretch outputs(LineStretch::Side::Target, first, most, kWhole);
+  sources.add(source);
+  sources.finish();
+  outputs.add(output);
+  outputs.finish();
+  return pairStretches(sources, outputs, warnings, first);
+}
+
+PairedLines pairStretches(LineStretch& sourceStretch, LineStretch& outputStretch,
+                          const std::vector<Warning>& warnings, size_t first) {
+  std::vector<std::string>& sources = sourceStretch.lines();
+  std::vector<std::string>& outputs = outputStretch.lines();
   PairedLines paired;
-  paired.total = std::max(sourceTotal, outputTotal);
+  paired.total = std::max(sourceStretch.total(), outputStretch.total());
   paired.first = std::min(first, paired.total);
   std::vector<PreviewLine>& lines = paired.lines;
   lines.resize(std::max(sources.size(), outputs.size()));
@@ -262,12 +226,96 @@ PairedLines pairLines(std::string_view source, std::string_view output,
       if (range.begin < range.end) line.removed.push_back(range);
     }
   }
+  sources.clear();
+  outputs.clear();
   for (const Warning& warning : warnings) {
     if (warning.line > first && warning.line - first <= lines.size()) {
       lines[warning.line - first - 1].warnings.push_back(warning);
     }
   }
   return paired;
+}
+
+LineStretch::LineStretch(Side side, size_t first, size_t most, size_t keep)
+    : side_(side), first_(first), most_(most), keep_(keep) {}
+
+void LineStretch::add(std::string_view bytes) {
+  if (side_ == Side::Source) {
+    addSource(bytes);
+  } else {
+    addTarget(bytes);
+  }
+}
+
+void LineStretch::finish() {
+  if (crWaits_) {
+    crWaits_ = false;
+    addToLine("\r");
+  }
+  if (lineOpen_) endLine();
+}
+
+// Only the bytes of a kept line are copied, and only up to `keep_`.
+void LineStretch::addToLine(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!lineOpen_) {
+    lineOpen_ = true;
+    if (total_ >= first_ && total_ - first_ < most_) lines_.emplace_back();
+  }
+  if (total_ < first_ || total_ - first_ >= most_) return;
+  std::string& line = lines_.back();
+  if (side_ == Side::Target) {
+    line.append(bytes.substr(0, keep_ - std::min(keep_, line.size())));
+    return;
+  }
+  for (size_t i = 0; i < bytes.size() && line.size() < keep_; ++i) {
+    if (bytes[i] != '\r') line.push_back(bytes[i]);
+  }
+}
+
+void LineStretch::endLine() {
+  if (!lineOpen_ && total_ >= first_ && total_ - first_ < most_) lines_.emplace_back();
+  lineOpen_ = false;
+  ++total_;
+}
+
+void LineStretch::addSource(std::string_view bytes) {
+  if (ended_) return;
+  if (const size_t ctrlZ = bytes.find('\x1a'); ctrlZ != std::string_view::npos) {
+    bytes = bytes.substr(0, ctrlZ);
+    ended_ = true;
+  }
+  size_t start = 0;
+  for (size_t lf; (lf = bytes.find('\n', start)) != std::string_view::npos; start = lf + 1) {
+    addToLine(bytes.substr(start, lf - start));
+    endLine();
+  }
+  addToLine(bytes.substr(start));
+}
+
+// A CR LF may come split between two pieces: a piece's last CR waits for
+// the next one's first byte.
+void LineStretch::addTarget(std::string_view bytes) {
+  size_t start = 0;
+  if (crWaits_ && !bytes.empty()) {
+    crWaits_ = false;
+    if (bytes[0] == '\n') {
+      endLine();
+      start = 1;
+    } else {
+      addToLine("\r");
+    }
+  }
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string_view::npos; start = end + 2) {
+    addToLine(bytes.substr(start, end - start));
+    endLine();
+  }
+  std::string_view rest = bytes.substr(start);
+  if (!rest.empty() && rest.back() == '\r') {
+    rest.remove_suffix(1);
+    crWaits_ = true;
+  }
+  addToLine(rest);
 }
 
 void cutLine(PreviewLine& line, size_t most) {

@@ -35,6 +35,40 @@ struct PairedLines {
   size_t total = 0;  // the lines of the whole file, the more of its two sides'
 };
 
+// The lines [first, first + most) (from 0) of bytes that come a piece at a
+// time, each kept up to `keep` bytes, the others only counted: the lines of
+// a source as the removers read it (cut at LF, CRs dropped, ended by its
+// first Ctrl-Z), or of a target (cut at CR LF). Holds the kept lines alone,
+// whatever the pieces or the file.
+class LineStretch {
+ public:
+  enum class Side { Source, Target };
+  LineStretch(Side side, size_t first, size_t most, size_t keep);
+
+  void add(std::string_view bytes);
+  // After the last piece: ends a last line that has no line end.
+  void finish();
+
+  std::vector<std::string>& lines() { return lines_; }
+  size_t total() const { return total_; }
+
+ private:
+  void addToLine(std::string_view bytes);
+  void endLine();
+  void addSource(std::string_view bytes);
+  void addTarget(std::string_view bytes);
+
+  Side side_;
+  size_t first_;
+  size_t most_;
+  size_t keep_;
+  std::vector<std::string> lines_;
+  size_t total_ = 0;
+  bool lineOpen_ = false;  // bytes of a line not yet ended have come
+  bool crWaits_ = false;   // a target's piece ended in a CR: a line end if an LF follows
+  bool ended_ = false;     // a source's Ctrl-Z came
+};
+
 // Pairs the lines of `source` (cut at LF, CRs dropped, ended by its first
 // Ctrl-Z, as the removers read it) with those of `output` (cut at CR LF).
 // Each target line is taken as its source line, with one space appended,
@@ -50,6 +84,12 @@ std::vector<PreviewLine> pairLines(std::string_view source, std::string_view out
 // memory for its own lines only.
 PairedLines pairLines(std::string_view source, std::string_view output,
                       const std::vector<Warning>& warnings, size_t first, size_t most);
+
+// Pairs the kept lines of a source's stretch with those of its target's,
+// both from line first + 1 (and takes them: both are left empty), with the
+// findings of `warnings` that lie on them; the total is the more of theirs.
+PairedLines pairStretches(LineStretch& sources, LineStretch& outputs,
+                          const std::vector<Warning>& warnings, size_t first);
 
 // Cuts each side of `line` to at most `most` bytes (never inside a UTF-8
 // character) with its ranges, and marks it cut when anything was.

@@ -18,9 +18,7 @@ void PreviewLoader::load(const tree::Request& request, const tree::SurveyedFile&
   own.observer = nullptr;
   pool_.start([this, asked, request = std::move(own), file, first] {
     if (newest_ != asked) return;
-    tree::FolderCursor cursor;
-    std::variant<tree::FilePreview, tree::FileFailure> got =
-        tree::previewFile(request, file, cursor);
+    std::variant<ShownPreview, tree::FileFailure> got = loadShownPreview(request, file, first);
     if (const tree::FileFailure* failure = std::get_if<tree::FileFailure>(&got)) {
       const QString text = QString::fromStdString(failure->text);
       QMetaObject::invokeMethod(
@@ -31,7 +29,7 @@ void PreviewLoader::load(const tree::Request& request, const tree::SurveyedFile&
           Qt::QueuedConnection);
       return;
     }
-    ShownPreview shown = shownPreviewOf(std::get<tree::FilePreview>(got), first);
+    ShownPreview shown = std::get<ShownPreview>(std::move(got));
     QMetaObject::invokeMethod(
         this,
         [this, asked, shown = std::move(shown)] {

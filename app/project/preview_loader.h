@@ -1,6 +1,6 @@
-// One file's preview made off the GUI thread: its conversion in memory and
-// the pairing of the lines shown, so that a large file does not hold the
-// window. Only the newest request is answered.
+// One file's preview made off the GUI thread: its conversion read a piece at
+// a time and the pairing of the lines shown, so that a large file neither
+// holds the window nor fills the memory. Only the newest request is answered.
 #pragma once
 
 #include <QObject>
@@ -23,7 +23,7 @@ class PreviewLoader : public QObject {
   ~PreviewLoader() override;  // waits for the preview in hand
 
   // Makes the preview of `file` with the options of `request`, the stretch
-  // from line first + 1 (see shownPreviewOf); an earlier request not yet
+  // from line first + 1 (see loadShownPreview); an earlier request not yet
   // answered never is.
   void load(const tree::Request& request, const tree::SurveyedFile& file, size_t first = 0);
 

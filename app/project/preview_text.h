@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,21 @@ enum class TextEncoding { Automatic, Utf8, Gbk };
 
 // Automatic: UTF-8 when all of `bytes` is valid UTF-8, else GBK.
 TextEncoding encodingFor(std::string_view bytes, TextEncoding chosen);
+
+// Whether bytes that come a piece at a time are valid UTF-8 together, as
+// encodingFor judges them whole; a character may be split between pieces.
+class Utf8Check {
+ public:
+  void add(std::string_view bytes);
+  // After the last piece.
+  bool valid();
+
+ private:
+  void check(std::string_view bytes);
+
+  std::string waiting_;  // a character's first bytes, at most three
+  bool valid_ = true;
+};
 
 struct CharRange {
   int begin = 0;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QOperatingSystemVersion>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QTest>
 #include <QThread>
 #include <QTranslator>
@@ -70,6 +71,47 @@ QByteArray escaped(const QByteArray& bytes) {
   return out;
 }
 
+// Everything a shown stretch holds, bytes escaped, one line of text a line.
+QByteArray described(const ShownPreview& shown) {
+  QByteArray out = "first " + QByteArray::number(qulonglong(shown.paired.first)) + " total " +
+                   QByteArray::number(qulonglong(shown.paired.total)) +
+                   (shown.utf8 ? " utf8\n" : " not utf8\n");
+  for (const PreviewLine& line : shown.paired.lines) {
+    out += QByteArray::number(qulonglong(line.number)) + (line.cut ? " cut " : " ") +
+           escaped(marked(line.source, line.removed, '[', ']')) + " | " +
+           escaped(marked(line.output, line.added, '{', '}'));
+    for (const Warning& warning : line.warnings) {
+      out += " ! " + QByteArray::number(qulonglong(warning.column)) + " " +
+             QByteArray::fromStdString(warning.text);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// A preview handed over `piece` bytes at a time, as the loader takes it
+// from a file, the last stretch taken again when `first` lies past the end.
+ShownPreview streamedInPieces(const tree::FilePreview& preview, size_t first, size_t piece) {
+  const auto feed = [&](size_t from) {
+    ShownStretch stretch(from);
+    for (size_t at = 0; at < preview.source.size(); at += piece) {
+      stretch.sourceBytes(std::string_view(preview.source).substr(at, piece));
+    }
+    for (size_t at = 0; at < preview.output.size(); at += piece) {
+      stretch.outputBytes(std::string_view(preview.output).substr(at, piece));
+    }
+    for (const Warning& warning : preview.warnings) stretch.warning(warning);
+    return stretch.take();
+  };
+  ShownPreview shown = feed(first);
+  if (shown.paired.lines.empty() && shown.paired.total > kMostShownLines) {
+    shown = feed(shown.paired.total - kMostShownLines);
+  } else if (shown.paired.lines.empty() && shown.paired.total > 0) {
+    shown = feed(0);
+  }
+  return shown;
+}
+
 }  // namespace
 
 class TestProjectModels : public QObject {
@@ -89,6 +131,12 @@ class TestProjectModels : public QObject {
   void shownStretchIsBounded();
   void shownLongLineIsCut_data();
   void shownLongLineIsCut();
+  void streamedStretchIsTheWholeFilesStretch_data();
+  void streamedStretchIsTheWholeFilesStretch();
+  void streamedLongLineIsPairedOnItsPrefix();
+  void lineStretchKeepsAPrefixOfALongLine();
+  void utf8CheckTakesCharactersSplitBetweenPieces_data();
+  void utf8CheckTakesCharactersSplitBetweenPieces();
   void shownLineDecodesAndKeepsRanges_data();
   void shownLineDecodesAndKeepsRanges();
   void fileTreeModelHoldsTheSurveyAndTheScan();
@@ -392,6 +440,144 @@ void TestProjectModels::shownLongLineIsCut() {
   QVERIFY(line.output.size() <= kMostShownLineBytes);
   const QByteArray marks = marked(line.source, line.removed, '[', ']');
   QVERIFY2(marks.endsWith(shownEnd), marks.right(20).constData());
+}
+
+void TestProjectModels::streamedStretchIsTheWholeFilesStretch_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("first");
+  QTest::newRow("CR LF") << QByteArray("a; // x\r\nb;\r\n\r\n") << 0;
+  QTest::newRow("lone CR") << QByteArray("a;\r// x\rb\n/* y */c\r\r\n\r") << 0;
+  QTest::newRow("no final LF") << QByteArray("a; // x\nb; /* y */") << 0;
+  QTest::newRow("NUL") << QByteArray("a\0b; // x\nc; // y\n", 19) << 0;
+  QTest::newRow("Ctrl-Z") << QByteArray("a; // x\n\x1a b; // y\n") << 0;
+  QTest::newRow("Ctrl-Z inside a line") << QByteArray("a; /* x\x1a */ b;\n") << 0;
+  QTest::newRow("characters of several bytes")
+      << QByteArray("注释; // 注释\n\xf0\x9f\x98\x80 /* é */ x;\n") << 0;
+  QTest::newRow("not UTF-8") << QByteArray("\xd7\xa2; // \xca\xcd\n\xca\xcd;\n") << 0;
+  QTest::newRow("a character cut off at the end") << QByteArray("a; // x\n\xe6\xb3") << 0;
+  QTest::newRow("a finding") << QByteArray("s = \"http://x\"; // y\nz;\n") << 0;
+  QTest::newRow("long line, within what is paired")
+      << QByteArray(3000, 'a') + " /* x */ b; // " + QByteArray(500, 'c') + "\nd;\n"
+      << 0;
+  QByteArray many;
+  for (int n = 1; n <= int(kMostShownLines) + 500; ++n) {
+    many += QByteArray::number(n) + (n % 7 == 0 ? "; /* c */\r\n" : "; // c\n");
+  }
+  QTest::newRow("a stretch inside") << many << 300;
+  QTest::newRow("the stretch at the end") << many << int(kMostShownLines);
+  QTest::newRow("past the end: the last stretch") << many << int(kMostShownLines) * 3;
+}
+
+// The loader reads a file a piece at a time and keeps only what it shows:
+// what it shows is the stretch of the whole file held in memory, whatever
+// the pieces, also where a line end or a character is split between two.
+// (Lines no longer than what is paired of a line, kMostPairedLineBytes.)
+void TestProjectModels::streamedStretchIsTheWholeFilesStretch() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, first);
+  SourceTree tree;
+  tree.file(u"a.c"_qs, bytes);
+  const tree::Request request = requestFor(tree.options(u"out"_qs));
+  const tree::Survey survey = tree::surveyTree(request);
+  QCOMPARE(survey.files.size(), size_t{1});
+  auto whole = tree::previewFile(request, survey.files[0].relative(), survey.files[0].remover);
+  QVERIFY(std::holds_alternative<tree::FilePreview>(whole));
+  const tree::FilePreview& preview = std::get<tree::FilePreview>(whole);
+  const QByteArray expected = described(shownPreviewOf(preview, size_t(first)));
+
+  auto loaded = loadShownPreview(request, survey.files[0], size_t(first));
+  QVERIFY(std::holds_alternative<ShownPreview>(loaded));
+  QCOMPARE(described(std::get<ShownPreview>(loaded)), expected);
+  for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{4096}}) {
+    const QByteArray got = described(streamedInPieces(preview, size_t(first), piece));
+    QVERIFY2(got == expected, qPrintable(u"pieces of %1 bytes:\n"_qs.arg(piece) +
+                                         QString::fromUtf8(got.left(2000))));
+  }
+}
+
+// A line longer than what is paired is marked on its prefix alone, the
+// same whatever the pieces it came in: a long line costs no more than that.
+void TestProjectModels::streamedLongLineIsPairedOnItsPrefix() {
+  const QByteArray bytes =
+      "/* x */ " + QByteArray(100000, 'a') + " // y\n" + QByteArray(70000, 'b');
+  SourceTree tree;
+  tree.file(u"a.c"_qs, bytes);
+  const tree::Request request = requestFor(tree.options(u"out"_qs));
+  const tree::Survey survey = tree::surveyTree(request);
+  QCOMPARE(survey.files.size(), size_t{1});
+  auto loaded = loadShownPreview(request, survey.files[0], 0);
+  QVERIFY(std::holds_alternative<ShownPreview>(loaded));
+  const ShownPreview& shown = std::get<ShownPreview>(loaded);
+  QCOMPARE(shown.paired.total, size_t{2});
+  QCOMPARE(shown.paired.lines.size(), size_t{2});
+  for (const PreviewLine& line : shown.paired.lines) {
+    QVERIFY(line.cut);
+    QCOMPARE(line.source.size(), kMostShownLineBytes);
+  }
+  const PreviewLine& first = shown.paired.lines[0];
+  QCOMPARE(first.source, bytes.left(int(kMostShownLineBytes)).toStdString());
+  QCOMPARE(first.removed, (std::vector<ByteRange>{{0, 7}}));
+  QCOMPARE(shown.paired.lines[1].source, std::string(kMostShownLineBytes, 'b'));
+  QVERIFY(shown.paired.lines[1].removed.empty());
+
+  auto whole = tree::previewFile(request, survey.files[0].relative(), survey.files[0].remover);
+  QVERIFY(std::holds_alternative<tree::FilePreview>(whole));
+  for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}}) {
+    QCOMPARE(described(streamedInPieces(std::get<tree::FilePreview>(whole), 0, piece)),
+             described(shown));
+  }
+}
+
+// However long a line, a stretch holds a bounded prefix of it, and it is
+// still counted as one line.
+void TestProjectModels::lineStretchKeepsAPrefixOfALongLine() {
+  for (const auto side : {LineStretch::Side::Source, LineStretch::Side::Target}) {
+    LineStretch stretch(side, 1, 2, 10);
+    const std::string piece(1000, 'x');
+    stretch.add(side == LineStretch::Side::Source ? "first\n" : "first\r\n");
+    for (int i = 0; i < 1000; ++i) stretch.add(piece);
+    stretch.add(side == LineStretch::Side::Source ? "\r\nshort\nnot kept"
+                                                  : "\r\nshort\r\nnot kept");
+    stretch.finish();
+    QCOMPARE(stretch.total(), size_t{4});
+    QCOMPARE(stretch.lines(), (std::vector<std::string>{std::string(10, 'x'), "short"}));
+  }
+}
+
+void TestProjectModels::utf8CheckTakesCharactersSplitBetweenPieces_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<bool>("valid");
+  QTest::newRow("ASCII") << QByteArray("abc\n") << true;
+  QTest::newRow("two, three and four bytes") << QByteArray("é注\xf0\x9f\x98\x80é") << true;
+  QTest::newRow("cut off at the end") << QByteArray("a注\xe6\xb3") << false;
+  QTest::newRow("a lone continuation byte") << QByteArray(
+                                                   "a\x80"
+                                                   "b")
+                                            << false;
+  QTest::newRow("overlong") << QByteArray(
+                                   "a\xc0\xaf"
+                                   "b")
+                            << false;
+  QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+  QTest::newRow("GBK") << QByteArray("\xd7\xa2\xca\xcd") << false;
+}
+
+// Valid or not as the whole bytes are, however they come in pieces.
+void TestProjectModels::utf8CheckTakesCharactersSplitBetweenPieces() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(bool, valid);
+  const std::string text = bytes.toStdString();
+  QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  (void)QString(whole.decode(bytes));
+  QCOMPARE(!whole.hasError(), valid);
+  QCOMPARE(encodingFor(text, TextEncoding::Automatic) == TextEncoding::Utf8, valid);
+  for (size_t piece = 1; piece <= text.size(); ++piece) {
+    Utf8Check check;
+    for (size_t at = 0; at < text.size(); at += piece) {
+      check.add(std::string_view(text).substr(at, piece));
+    }
+    QVERIFY2(check.valid() == valid, qPrintable(u"pieces of %1 bytes"_qs.arg(piece)));
+  }
 }
 
 void TestProjectModels::shownLineDecodesAndKeepsRanges_data() {
