@@ -198,7 +198,7 @@ class TreeRun {
     messages_.expectFiles(files.size());
     if (request_.progress) observers_.push_back(&progress_.emplace(messages_));
     for (RunObserver* observer : observers_) observer->filesListed(files.size(), totalBytes);
-    const int jobs = static_cast<int>(std::max(1u, request_.jobs));
+    const int jobs = jobsTheOpenFileLimitHolds(request_.jobs);
     // One opener goes through the files in the walk's order and opens the
     // folders each is read from and written into; the writers get them ready.
     // Its cursors move as the walk did, so that the lookups cost the tree's
@@ -234,6 +234,20 @@ class TreeRun {
     summary_.diskFull = diskFull_;
     if (request_.stop) summary_.interruptedBy = *request_.stop;
     if (summary_.interruptedBy == 0 && stoppedByObserver_) summary_.interruptedBy = SIGINT;
+  }
+
+  // Each file in the pipeline holds its source and target folders, and each
+  // one being written its source and its temporary target: about four
+  // descriptors a job, six with room to spare. More jobs than the limit
+  // holds would fail files with "Too many open files." that fewer jobs write,
+  // so fewer run at once; the tree and the messages are the same for any
+  // number of jobs.
+  static int jobsTheOpenFileLimitHolds(unsigned requested) {
+    constexpr size_t kPerJob = 6;
+    constexpr size_t kSpare = 32;  // messages, the temporary file, the cursors
+    const size_t left = descriptorsLeft();
+    const size_t held = left > kSpare ? (left - kSpare) / kPerJob : 1;
+    return static_cast<int>(std::clamp<size_t>(held, 1, std::max(1u, requested)));
   }
 
   bool stopped() {

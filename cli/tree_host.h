@@ -27,6 +27,11 @@ bool ownedByRunOrParentOwner(const FileStatus& made, const FileStatus& parent);
 // Fills `bytes` with the system's unpredictable random bytes.
 void fillRandom(unsigned char* bytes, size_t count);
 
+// How many more descriptors this process may open: the open-file limit
+// less those open now (POSIX), or the C runtime's table of descriptors less
+// those in use (Windows).
+size_t descriptorsLeft();
+
 // A second descriptor of the open `fd`, or -1 with errno set; and its close.
 int duplicateDescriptor(int fd);
 void closeDuplicate(int fd);

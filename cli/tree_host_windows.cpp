@@ -35,6 +35,13 @@ mode_t currentUmask() { return 0; }
 
 bool ownedByRunOrParentOwner(const FileStatus&, const FileStatus&) { return true; }
 
+size_t descriptorsLeft() {
+  // The C runtime's table holds 2,048 descriptors (more in newer runtimes).
+  // Asking it which are free may end the process on a descriptor past its
+  // end, so a few dozen are taken to be in use.
+  return 2048 - 64;
+}
+
 void fillRandom(unsigned char* bytes, size_t count) {
   while (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(count),
                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {

@@ -348,6 +348,25 @@ TEST_F(TreeTest, OneJobAndFourJobsWriteTheSameTree) {
   EXPECT_TRUE(oneTree == snapshot(dir_ / "four"));
 }
 
+// More jobs than the open-file limit holds run as fewer: the tree is the
+// one a single job writes, with no file failed for want of a descriptor.
+TEST_F(TreeTest, MoreJobsThanTheOpenFileLimitHoldsWriteTheSameTree) {
+  for (int i = 0; i < 2000; ++i) {
+    file(mcuclean::test::joined("d", i % 8, "/f", i, ".c"), "x = 1; // c\n");
+  }
+  const Outcome one = tree({"--jobs", "1"}, src(), dir_ / "one");
+  struct rlimit files {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  const rlimit lowered{std::min<rlim_t>(files.rlim_cur, 64), files.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  const Outcome many = tree({"--jobs", "1024"}, src(), dir_ / "many");
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(many.exitCode, 0) << many.err.substr(0, 400);
+  EXPECT_EQ(one.err, many.err);
+  EXPECT_TRUE(snapshot(dir_ / "one") == snapshot(dir_ / "many"));
+}
+
 TEST_F(TreeTest, SummaryThatCannotBeWrittenMakesTheStatusTwo) {
   file("a.c", "a; // b\n");
   EXPECT_EQ(tree({}, src(), dst(), "/dev/full").exitCode, 2);
