@@ -83,7 +83,7 @@ class CppLiteralFilter final : public ScanningFilter {
   // What cppQuickLines asks of the filter.
   bool quickAt() const {
     return !pendingSlash_ && !pendingStar_ && !escapePending_ && !directiveGoesOn() &&
-           (state_ == State::Code || state_ == State::Block);
+           !tokenSplit_ && (state_ == State::Code || state_ == State::Block);
   }
   bool inBlock() const { return state_ == State::Block; }
   void setInBlock(bool block) { state_ = block ? State::Block : State::Code; }
@@ -205,7 +205,7 @@ class CppLiteralFilter final : public ScanningFilter {
   // byte event. Block comments are left to that scan while causes are noted.
   const char* quickLine(const char* p, const char* end, char*& out) {
     if (!quickLines_ || readingComments() || pendingSlash_ || pendingStar_ || mayHoldTrigraph_ ||
-        directiveGoesOn() || (state_ != State::Code && state_ != State::Block))
+        tokenSplit_ || directiveGoesOn() || (state_ != State::Code && state_ != State::Block))
       return nullptr;
     UsualLine line;
     if (!findUsualLine(p, line)) return nullptr;
@@ -375,6 +375,7 @@ class CppLiteralFilter final : public ScanningFilter {
     }
     if ((state_ != State::Raw && spliceOf(line.start, q)) || (directive_ && state_ == State::Block))
       continuesInto_ = lines_ + 1;
+    if (noting_) noteTokenSplitAtLineEnd(line, q);
     if (pragmaOpensBlock_) asm_ = AsmBlock::Pragma;
     // A macro's body ends with its directive, and a block opened in it too.
     if (asm_ == AsmBlock::Keyword && asmInDirective_ && continuesInto_ != lines_ + 1)
@@ -568,6 +569,7 @@ class CppLiteralFilter final : public ScanningFilter {
   // with a valid delimiter (then `p` moves to its text). Always opens one.
   bool openString(Line& line, const char* q, const char*& p, const char* end) {
     const TokenBefore token = line.tokenBefore(q);
+    if (tokenSplit_) noteSplitTokenBeforeQuote(line, token, q, p, end);
     const char* body = nullptr;
     if (token.start && !token.number && isRawPrefix(std::string_view(token.start, q - token.start)))
       body = openRawString(q + 1, end);
@@ -603,11 +605,90 @@ class CppLiteralFilter final : public ScanningFilter {
   // separator: a number before it and an identifier byte behind.
   bool openCharacter(Line& line, const char* q, const char* p, const char* end) {
     const TokenBefore token = line.tokenBefore(q);
+    if (tokenSplit_) noteSplitTokenBeforeQuote(line, token, q, p, end);
     if (token.number && p < end && isIdentifierByte(*p)) return false;
     line.literalStart = q;
     state_ = State::Char;
     return true;
   }
+
+  // While causes are noted: the identifier or number (or a literal's
+  // closing quote) that a line in code ends in before its splice, which a
+  // compiler joins to the next line's first token. This reading lexes the
+  // token before a quote within its line, so where the joined token reads
+  // the quote otherwise, the line is named.
+  void noteTokenSplitAtLineEnd(const Line& line, const char* lineEnd) {
+    const bool carried = tokenSplit_;
+    tokenSplit_ = false;
+    if (state_ == State::Char) {
+      // "1'" and a splice, then "000": the quote is a digit separator once
+      // the lines join, while this reading opens a character literal here.
+      if (line.literalStart + 1 == spliceOf(line.start, lineEnd) &&
+          tokenBefore(line.codeStart, line.literalStart).number)
+        noteFirst(lines_, line.start, line.literalStart, CauseText::fixed(kSplitSeparator), true);
+      return;
+    }
+    const char* splice = state_ == State::Code ? spliceOf(line.start, lineEnd) : nullptr;
+    if (!splice) return;
+    const TokenBefore token = tokenBefore(line.codeStart, splice);
+    if (token.start) {
+      std::string joined = carried && token.start == line.start ? splitToken_ : std::string();
+      const bool number = joined.empty() ? token.number : splitNumber_;
+      joined.append(token.start, std::min<size_t>(splice - token.start, kSplitTokenKept));
+      joined.resize(std::min(joined.size(), kSplitTokenKept));
+      splitToken_ = std::move(joined);
+      splitNumber_ = number;
+      splitSuffix_ = carried && token.start == line.start ? splitSuffix_
+                                                          : followsLiteral(line, token.start);
+      tokenSplit_ = true;
+    } else if (splice > line.start && (splice[-1] == '"' || splice[-1] == '\'')) {
+      // A literal closed right before the splice: what follows is its suffix.
+      splitToken_.clear();
+      splitNumber_ = false;
+      splitSuffix_ = true;
+      tokenSplit_ = true;
+    }
+  }
+
+  // The first quote of a line behind such a split token: named where the
+  // joined token reads it otherwise than the line's own token does.
+  void noteSplitTokenBeforeQuote(const Line& line, const TokenBefore& token, const char* q,
+                                 const char* p, const char* end) {
+    tokenSplit_ = false;
+    const bool fromStart = token.start == line.start || (!token.start && q == line.start);
+    if (line.codeStart != line.start || !fromStart) return;
+    std::string joined = splitToken_;
+    if (token.start) joined.append(token.start, q - token.start);
+    const bool joinedNumber = !splitSuffix_ && (splitToken_.empty() ? token.number : splitNumber_);
+    if (*q == '"') {
+      const bool ownRaw = token.start && !token.number &&
+                          isRawPrefix(std::string_view(token.start, q - token.start));
+      const bool joinedRaw = !splitSuffix_ && !joinedNumber && isRawPrefix(joined);
+      if (ownRaw != joinedRaw)
+        noteFirst(lines_, line.start, q, CauseText::fixed(joinedRaw ? kSplitRawPrefix : kSplitNoRawPrefix),
+             true);
+    } else {
+      const bool next = p < end && isIdentifierByte(*p);
+      const bool ownSeparator = token.number && next;
+      if (ownSeparator != (joinedNumber && next))
+        noteFirst(lines_, line.start, q, CauseText::fixed(ownSeparator ? kSplitCharacter : kSplitSeparator),
+             true);
+    }
+  }
+
+  static constexpr size_t kSplitTokenKept = 4;  // longer than any raw prefix
+  static constexpr const char* kSplitRawPrefix =
+      "token split by a backslash-newline before a quote: a compiler joins the lines first and "
+      "reads a raw string prefix here";
+  static constexpr const char* kSplitNoRawPrefix =
+      "token split by a backslash-newline before a quote: a compiler joins the lines first and "
+      "reads no raw string prefix here";
+  static constexpr const char* kSplitSeparator =
+      "number split by a backslash-newline at a quote: a compiler joins the lines first and "
+      "reads a digit separator here";
+  static constexpr const char* kSplitCharacter =
+      "token split by a backslash-newline before a quote: a compiler joins the lines first and "
+      "reads a character literal here";
 
   // A CR or NUL at `q` in the text of a line's code or literal, a NUL noted
   // with the state it lies in: true when it was one (see LineOutput).
@@ -1136,6 +1217,13 @@ class CppLiteralFilter final : public ScanningFilter {
   static constexpr size_t kNoLine = static_cast<size_t>(-1);
   size_t continuesInto_ = kNoLine;  // the last line ended in '*' and a splice, in a block comment
   bool slashMoved_ = false;         // the pending '/' is not written yet
+  // While causes are noted, the last line in code ended in a token (or a
+  // literal) before its splice: its first bytes, whether it is a number, and
+  // whether it is a literal's suffix.
+  bool tokenSplit_ = false;
+  std::string splitToken_;
+  bool splitNumber_ = false;
+  bool splitSuffix_ = false;
   size_t slashAt_ = 0;              // where in the last line's output the moved '/' belongs
   bool slashBlankLeft_ = false;     // a blank stands there in its place
   bool escapePending_ =

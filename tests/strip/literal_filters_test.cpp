@@ -1107,6 +1107,79 @@ INSTANTIATE_TEST_SUITE_P(
                    "NUL byte: the default remover ends the line's output here"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A token that a splice carries over to the next line: a compiler joins the
+// lines before it lexes, so the quote behind it reads as the joined token
+// says. The line where the two readings part is named, whichever path reads
+// it and whether the lines end in CR LF; where they agree, no line is.
+struct SplitTokenRow {
+  const char* name;
+  std::string source;
+  size_t line;    // 0: no warning of a split token
+  size_t column;
+  const char* text;
+};
+
+std::ostream& operator<<(std::ostream& os, const SplitTokenRow& row) {
+  return os << row.name << ": " << escaped(row.source);
+}
+
+class SplitTokenRows : public ::testing::TestWithParam<SplitTokenRow> {};
+
+constexpr const char* kJoinedRaw =
+    "token split by a backslash-newline before a quote: a compiler joins the lines first and "
+    "reads a raw string prefix here";
+constexpr const char* kJoinedNoRaw =
+    "token split by a backslash-newline before a quote: a compiler joins the lines first and "
+    "reads no raw string prefix here";
+constexpr const char* kJoinedSeparator =
+    "number split by a backslash-newline at a quote: a compiler joins the lines first and "
+    "reads a digit separator here";
+constexpr const char* kJoinedCharacter =
+    "token split by a backslash-newline before a quote: a compiler joins the lines first and "
+    "reads a character literal here";
+
+TEST_P(SplitTokenRows, NameTheQuoteTheJoinedTokenReadsOtherwise) {
+  const SplitTokenRow& row = GetParam();
+  std::string crlf = row.source;
+  for (size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, "\r");
+  for (const std::string& source : {row.source, row.source + "\n", crlf + "\r\n"}) {
+    for (Path path : {Path::PerLine, Path::Bulk, Path::Mixed}) {
+      const std::string where = escaped(source) + " through path " + std::to_string(int(path));
+      std::vector<Reported> named;
+      for (const Reported& w : warningsThrough(path, Remover::Cpp, source))
+        if (w.text.find("split by a backslash-newline") != std::string::npos) named.push_back(w);
+      if (row.line == 0) {
+        EXPECT_TRUE(named.empty()) << where << ": " << named[0].text;
+        continue;
+      }
+      ASSERT_EQ(named.size(), 1u) << where;
+      EXPECT_EQ(named[0].line, row.line) << where;
+      EXPECT_EQ(named[0].column, row.column) << where;
+      EXPECT_EQ(named[0].text, row.text) << where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SplitTokenRows,
+    ::testing::Values(
+        SplitTokenRow{"PrefixJoinsARawPrefix", "s = u\\\n8R\"(\")\" \"//\";", 2, 3, kJoinedRaw},
+        SplitTokenRow{"PrefixBeforeALoneQuote", "s = R\\\n\"(x)\";\nt = 1;", 2, 1, kJoinedRaw},
+        SplitTokenRow{"IdentifierEndsInAPrefix", "#define dxR\ns = dx\\\nR\"(\" x(a)\"//x\";", 3,
+                      2, kJoinedNoRaw},
+        SplitTokenRow{"SuffixOfALiteralBefore", "s = \"\"\\\nR\"(x)\";", 2, 2, kJoinedNoRaw},
+        SplitTokenRow{"NumberBeforeTheSplice", "n = 1\\\n'000; c = \"'//\"; // x", 2, 1,
+                      kJoinedSeparator},
+        SplitTokenRow{"QuoteBeforeTheSplice", "n = 1'\\\n000; c = \"'//\"; // x", 1, 6,
+                      kJoinedSeparator},
+        SplitTokenRow{"IdentifierBeforeADigit", "a = x\\\n1'0';", 2, 2, kJoinedCharacter},
+        SplitTokenRow{"ThroughAChainOfSplices", "s = u\\\n8\\\nR\"(\")\" \"//\";", 0, 0, ""},
+        SplitTokenRow{"BlankBehindTheSplice", "s = u\\\n 8R\"(x)\";", 0, 0, ""},
+        SplitTokenRow{"PlainStringBehind", "s = a\\\n\"x\";", 0, 0, ""},
+        SplitTokenRow{"SplitInAComment", "// u\\\n8R\"(x)\"", 0, 0, ""},
+        SplitTokenRow{"NumberBehindANumber", "n = 1\\\n2'3;", 0, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A backslash ends no comment of these lines; the reading that knows quotes
 // decides where the comment is, and Delphi's "//" joins nothing.
 // A report may read each large block on two threads; what it writes and
