@@ -38,7 +38,7 @@ class CppLiteralFilter final : public ScanningFilter {
 
   void reset() override {
     state_ = State::Code;
-    pendingSlash_ = pendingStar_ = escapePending_ = slashMoved_ = false;
+    pendingSlash_ = pendingStar_ = escapePending_ = slashMoved_ = tokenSplit_ = false;
     lines_ = 0;
     asm_ = AsmBlock::None;
     asmInDirective_ = asmAwaitsText_ = false;

@@ -1180,6 +1180,20 @@ INSTANTIATE_TEST_SUITE_P(
         SplitTokenRow{"NumberBehindANumber", "n = 1\\\n2'3;", 0, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file that ends in a split token leaves nothing to the next file's first
+// quote.
+TEST(SplitTokens, ResetForgetsTheTokenBeforeASplice) {
+  std::vector<std::string> texts;
+  Options options;
+  options.onWarning = [&](const Warning& w) { texts.push_back(w.text); };
+  auto filter = makeFilterFor(Remover::Cpp, options);
+  perLine(*filter, "s = R\\\n");
+  filter->reset();
+  texts.clear();
+  perLine(*filter, "\"(x)\";\n");
+  EXPECT_TRUE(texts.empty()) << texts[0];
+}
+
 // A backslash ends no comment of these lines; the reading that knows quotes
 // decides where the comment is, and Delphi's "//" joins nothing.
 // A report may read each large block on two threads; what it writes and
