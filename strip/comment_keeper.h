@@ -40,8 +40,11 @@ using KeptLineSink = std::function<void(std::string& output, KeptSpans& spans)>;
 // on over all of them, or inside none, shares one record and keeps no piece
 // and no output of its own. A comment over several lines is matched where
 // its bytes wait, or, where lines between hold other bytes, put together
-// while it is decided. So a long line costs its output besides itself, and a
-// comment over many lines its bytes and a word a line.
+// while it is decided. A line that waits only for its last comment, with
+// none waiting before it, decides the others first and waits with that one
+// piece, its output taken over rather than copied. So a long line costs its
+// output besides itself, and a comment over many lines its bytes and a word
+// a line.
 class CommentKeeper {
  public:
   // Without `wantsSpans` the sink gets no spans for a line decided at once.
