@@ -569,6 +569,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "int/*K*/x;\nint/*-*/y;\na; // K \\\nb;\n",
                 {"2:4 block comment between two non-blank bytes removed without a space"},
                 "int/*K*/x;\r\nint y;\r\na; // K \\\r\nb;\r\n"},
+        // The kept comments of a line that waits for its last one.
+        WarnRow{"CppKeptOnALineWhoseLastGoesOn",
+                Remover::Cpp,
+                Reading::Textual,
+                "int/*K*/x;int/*-*/y; /* K\n*/ z;\n",
+                {},
+                "int/*K*/x;inty; /* K \r\n*/ z; \r\n"},
         // A comment formed through a splice is kept from its first '/' on.
         WarnRow{"CppSplitOpenerKeptFromItsFirstSlash",
                 Remover::Cpp,
