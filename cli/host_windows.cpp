@@ -40,17 +40,21 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
 
 namespace {
 
-// A handle the caller closed or never gave: the C library holds no file for it.
+constexpr int kStandardError = 2;
+
+// A handle the caller closed or never gave: the C library holds no file for
+// it, and marks a standard one it found missing with -2.
 bool handedNoFile(int fd) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return true;
+  const intptr_t held = _get_osfhandle(fd);
+  if (held == -1 || held == -2 || held == 0) return true;
   SetLastError(NO_ERROR);
-  return GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR;
+  return GetFileType(reinterpret_cast<HANDLE>(held)) == FILE_TYPE_UNKNOWN &&
+         GetLastError() != NO_ERROR;
 }
 
 // Messages meant for a standard error the caller closed are lost, as on a
-// POSIX host, and the run goes on; fd 2 itself is set, whatever else is
-// open, so that no other descriptor takes the messages' place.
+// POSIX host, and the run goes on. Descriptor 2 itself is set, so that no
+// other descriptor (a closed standard output's) takes the messages' place.
 void sendClosedStandardErrorToTheNullDevice() {
   const HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -60,11 +64,17 @@ void sendClosedStandardErrorToTheNullDevice() {
     CloseHandle(null);
     return;
   }
-  if (fd != _fileno(stderr)) {
-    _dup2(fd, _fileno(stderr));
+  if (fd != kStandardError) {
+    const bool held = _dup2(fd, kStandardError) == 0;
     _close(fd);
+    if (!held) return;
   }
-  SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
+#ifndef _UCRT
+  // msvcrt gives the stream of a standard handle it found missing no
+  // descriptor (-2), and writes nothing through it whatever descriptor 2 is.
+  stderr->_file = kStandardError;
+#endif
+  SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(kStandardError)));
   std::clearerr(stderr);
 }
 
@@ -74,7 +84,7 @@ void sendClosedStandardErrorToTheNullDevice() {
 // a Ctrl-Z; nothing here is written or read through it. A closed standard
 // output stays closed: what is meant for it must fail there, not vanish.
 void prepareStandardStreams() {
-  if (handedNoFile(_fileno(stderr))) sendClosedStandardErrorToTheNullDevice();
+  if (handedNoFile(kStandardError)) sendClosedStandardErrorToTheNullDevice();
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
