@@ -43,4 +43,11 @@ shape '--keep --warn --literals, many kept' long_line 'int a; /* keep me */ ' ''
   --keep keep --warn --literals --cpp
 shape '--keep --warn --all-comments, many kept' long_line 'int a; /* keep me */ ' '' -- \
   --keep keep --warn --all-comments --cpp
+# The same line whose last comment goes on into the next line: the line waits.
+shape '--keep, many kept, the last open' long_line 'int a; /* keep me */ ' $' /* keep open\n*/ x;' -- \
+  --keep keep --cpp
+shape '--keep --warn, many kept, the last open' long_line 'int a; /* keep me */ ' $' /* keep open\n*/ x;' -- \
+  --keep keep --warn --cpp
+shape '--keep --warn --all-comments, the last open' long_line 'int a; /* keep me */ ' $' /* keep open\n*/ x;' -- \
+  --keep keep --warn --all-comments --cpp
 two_sizes_clean

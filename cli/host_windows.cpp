@@ -4,6 +4,8 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cstdio>
+
 #include "console_stops_windows.h"
 #include "host.h"
 #include "run_messages.h"
@@ -36,9 +38,53 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
   return arguments;
 }
 
+namespace {
+
+constexpr int kStandardError = 2;
+
+// A handle the caller closed or never gave: the C library holds no file for
+// it, and marks a standard one it found missing with -2.
+bool handedNoFile(int fd) {
+  const intptr_t held = _get_osfhandle(fd);
+  if (held == -1 || held == -2 || held == 0) return true;
+  SetLastError(NO_ERROR);
+  return GetFileType(reinterpret_cast<HANDLE>(held)) == FILE_TYPE_UNKNOWN &&
+         GetLastError() != NO_ERROR;
+}
+
+// Messages meant for a standard error the caller closed are lost, as on a
+// POSIX host, and the run goes on. Descriptor 2 itself is set, so that no
+// other descriptor (a closed standard output's) takes the messages' place.
+void sendClosedStandardErrorToTheNullDevice() {
+  const HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (null == INVALID_HANDLE_VALUE) return;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(null), _O_WRONLY | _O_BINARY);
+  if (fd == -1) {
+    CloseHandle(null);
+    return;
+  }
+  if (fd != kStandardError) {
+    const bool held = _dup2(fd, kStandardError) == 0;
+    _close(fd);
+    if (!held) return;
+  }
+#ifndef _UCRT
+  // msvcrt gives the stream of a standard handle it found missing no
+  // descriptor (-2), and writes nothing through it whatever descriptor 2 is.
+  stderr->_file = kStandardError;
+#endif
+  SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(kStandardError)));
+  std::clearerr(stderr);
+}
+
+}  // namespace
+
 // The C library's text mode would turn each LF into CR LF and stop reading at
-// a Ctrl-Z; nothing here is written or read through it.
+// a Ctrl-Z; nothing here is written or read through it. A closed standard
+// output stays closed: what is meant for it must fail there, not vanish.
 void prepareStandardStreams() {
+  if (handedNoFile(kStandardError)) sendClosedStandardErrorToTheNullDevice();
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);

@@ -197,26 +197,50 @@ class HeldPreview final : public PreviewSink {
   FilePreview& preview_;
 };
 
-std::variant<FilePreview, FileFailure> previewOpened(FileSystem& fs, const Request& request,
-                                                     const UniqueFd& source,
-                                                     std::optional<Remover> remover) {
+// streamOpened, then the comments counted by a second conversion that keeps
+// every comment: what it keeps is what the reading finds.
+std::optional<FileFailure> streamCounted(FileSystem& fs, const Request& request,
+                                         const UniqueFd& source, std::optional<Remover> remover,
+                                         PreviewSink& sink, CommentCounts& counts) {
+  if (std::optional<FileFailure> failure =
+          streamOpened(fs, request, source, remover, sink, &counts.keptComments)) {
+    return failure;
+  }
+  if (!remover) return std::nullopt;
+  Options counting = conversionOptionsOf(writerSettingsOf(request));
+  counting.keep = KeepRules{.patterns = everyComment()};
+  counts.comments = convertInto(fs, source.get(), *remover, counting, [](std::string_view) {});
+  return std::nullopt;
+}
+
+// A thrown failure becomes the file's failure.
+template <typename Result, typename Run>
+Result failureCaught(Run run) {
   try {
-    FilePreview preview;
-    HeldPreview held(preview);
-    if (std::optional<FileFailure> failure =
-            streamOpened(fs, request, source, remover, held, &preview.keptComments)) {
-      return std::move(*failure);
-    }
-    if (!remover) return preview;
-    Options counting = conversionOptionsOf(writerSettingsOf(request));
-    counting.keep = KeepRules{.patterns = everyComment()};
-    preview.comments = convertInto(fs, source.get(), *remover, counting, [](std::string_view) {});
-    return preview;
+    return run();
   } catch (const EInOutError& error) {
     return failureOfCode(error.code());
   } catch (const std::bad_alloc&) {
     return failureOfCode(io_code::kOutOfMemory);
   }
+}
+
+std::variant<FilePreview, FileFailure> previewOpened(FileSystem& fs, const Request& request,
+                                                     const UniqueFd& source,
+                                                     std::optional<Remover> remover) {
+  return failureCaught<std::variant<FilePreview, FileFailure>>(
+      [&]() -> std::variant<FilePreview, FileFailure> {
+        FilePreview preview;
+        HeldPreview held(preview);
+        CommentCounts counts;
+        if (std::optional<FileFailure> failure =
+                streamCounted(fs, request, source, remover, held, counts)) {
+          return std::move(*failure);
+        }
+        preview.comments = counts.comments;
+        preview.keptComments = counts.keptComments;
+        return preview;
+      });
 }
 
 // The folder of a surveyed file, opened as the survey listed it, and the file in it.
@@ -288,13 +312,23 @@ std::optional<FileFailure> streamPreview(const Request& request, const SurveyedF
   FileSystem& fs = fileSystemOf(request);
   std::variant<UniqueFd, FileFailure> opened = openSurveyed(fs, file, cursor);
   if (FileFailure* failure = std::get_if<FileFailure>(&opened)) return std::move(*failure);
-  try {
+  return failureCaught<std::optional<FileFailure>>([&] {
     return streamOpened(fs, request, std::get<UniqueFd>(opened), file.remover, sink, nullptr);
-  } catch (const EInOutError& error) {
-    return failureOfCode(error.code());
-  } catch (const std::bad_alloc&) {
-    return failureOfCode(io_code::kOutOfMemory);
-  }
+  });
+}
+
+std::optional<FileFailure> streamCountedPreview(const Request& request, const SurveyedFile& file,
+                                                FolderCursor& cursor, PreviewSink& sink,
+                                                CommentCounts& counts) {
+  FileSystem& fs = fileSystemOf(request);
+  std::variant<UniqueFd, FileFailure> opened = openSurveyed(fs, file, cursor);
+  if (FileFailure* failure = std::get_if<FileFailure>(&opened)) return std::move(*failure);
+  CommentCounts found;
+  std::optional<FileFailure> failure = failureCaught<std::optional<FileFailure>>([&] {
+    return streamCounted(fs, request, std::get<UniqueFd>(opened), file.remover, sink, found);
+  });
+  if (!failure) counts = found;
+  return failure;
 }
 
 }  // namespace mcuclean::tree

@@ -106,4 +106,16 @@ class PreviewSink {
 std::optional<FileFailure> streamPreview(const Request& request, const SurveyedFile& file,
                                          FolderCursor& cursor, PreviewSink& sink);
 
+struct CommentCounts {
+  size_t comments = 0;      // the comments its reading finds, kept ones included
+  size_t keptComments = 0;  // those the request's keep rules keep
+};
+
+// streamPreview with the comments counted as previewFile counts them: the
+// file is converted a second time, that output thrown away as it is written.
+// `counts` is set only when nullopt is returned.
+std::optional<FileFailure> streamCountedPreview(const Request& request, const SurveyedFile& file,
+                                                FolderCursor& cursor, PreviewSink& sink,
+                                                CommentCounts& counts);
+
 }  // namespace mcuclean::tree

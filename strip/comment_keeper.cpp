@@ -97,6 +97,15 @@ bool CommentKeeper::decidesAtOnce() const {
 // As decideAll and passOn for a line that holds the only comments in hand:
 // the same decisions in the same order, with no record per comment.
 void CommentKeeper::passOnAtOnce(const KeptLineSink& sink) {
+  KeptSpans spans;
+  writeDecided(currentPieces_.size(), wantsSpans_, spans);
+  sink(currentOutput_, spans);
+}
+
+// Decides the first `count` comments of the line being added, each opening
+// and closing on it, and writes the kept ones into its output; with
+// `withSpans`, `spans` takes where they lie.
+void CommentKeeper::writeDecided(size_t count, bool withSpans, KeptSpans& spans) {
   const std::string_view extended = current_;
   std::string& output = currentOutput_;
   const bool firstIsHeader = rules_.header && header_ == Header::NotSeen && !currentPieces_.empty();
@@ -104,12 +113,11 @@ void CommentKeeper::passOnAtOnce(const KeptLineSink& sink) {
     header_ = Header::Complete;
     if (holdsLicenceWord(sourceBytes(extended, currentPieces_.front()))) headerKept_ = true;
   }
-  KeptSpans spans;
   size_t size = output.size();
   bool widens = true;
   bool anyWritten = false;
   size_t index = 0;
-  for (CommentPieces::Cursor cursor(currentPieces_); !cursor.done(); ++index) {
+  for (CommentPieces::Cursor cursor(currentPieces_); index < count; ++index) {
     const CommentPiece piece = cursor.next();
     bool kept = index == 0 && firstIsHeader && headerKept_;
     kept = keepsByText(kept, piece.markerSize, sourceBytes(extended, piece));
@@ -121,10 +129,7 @@ void CommentKeeper::passOnAtOnce(const KeptLineSink& sink) {
     widens = widens && piece.end - piece.begin >= piece.outSize;
     size += piece.end - piece.begin - piece.outSize;
   }
-  if (!anyWritten) {
-    sink(output, spans);
-    return;
-  }
+  if (!anyWritten) return;
   const auto written = [&](size_t i) { return writtenKept_[i / 64] >> (i % 64) & 1; };
   const size_t before = output.size();
   size_t from = 0;  // in the output as the reader left it
@@ -138,7 +143,7 @@ void CommentKeeper::passOnAtOnce(const KeptLineSink& sink) {
     std::memmove(out + shift, out, before);
     size_t to = 0;
     index = 0;
-    for (CommentPieces::Cursor cursor(currentPieces_); !cursor.done(); ++index) {
+    for (CommentPieces::Cursor cursor(currentPieces_); index < count; ++index) {
       const CommentPiece piece = cursor.next();
       if (!written(index)) continue;
       std::memmove(out + to, out + shift + from, piece.outAt - from);
@@ -151,7 +156,7 @@ void CommentKeeper::passOnAtOnce(const KeptLineSink& sink) {
   } else {
     std::string spliced;
     index = 0;
-    for (CommentPieces::Cursor cursor(currentPieces_); !cursor.done(); ++index) {
+    for (CommentPieces::Cursor cursor(currentPieces_); index < count; ++index) {
       const CommentPiece piece = cursor.next();
       if (!written(index)) continue;
       spliced.append(output, from, piece.outAt - from);
@@ -162,8 +167,7 @@ void CommentKeeper::passOnAtOnce(const KeptLineSink& sink) {
     output.swap(spliced);
   }
   if (reader_->nulEndsLine()) output.resize(std::min(output.size(), output.find('\0')));
-  if (wantsSpans_) spans.takePieces(currentPieces_, writtenKept_);
-  sink(output, spans);
+  if (withSpans) spans.takePieces(currentPieces_, writtenKept_);
 }
 
 // Whether a comment is kept, the header rule having said `kept`; the wizard's
@@ -174,7 +178,35 @@ bool CommentKeeper::keepsByText(bool kept, size_t markerSize, std::string_view t
   return kept || wizard || (rules_.patterns && rules_.patterns->anyMatches(text));
 }
 
+// A line that waits only for its last comment, every comment before it
+// opening and closing on it with nothing waiting before: those are decided
+// at once, so that a long line of many comments does not wait with a record
+// and an unpacked piece for each.
+bool CommentKeeper::waitsForLastOnly() const {
+  if (heldCount_ > 0 || reader_->holdsByteForNextLine() || currentPieces_.size() < 2) return false;
+  // A NUL in a kept comment would cut the output before the last one.
+  if (reader_->nulEndsLine() && current_.find('\0') != std::string_view::npos) return false;
+  size_t index = 0;
+  for (CommentPieces::Cursor cursor(currentPieces_); !cursor.done(); ++index) {
+    const CommentPiece piece = cursor.next();
+    const bool last = index + 1 == currentPieces_.size();
+    if (!piece.opens || piece.closes == last || piece.slashBefore || piece.afterCut) return false;
+  }
+  return true;
+}
+
+void CommentKeeper::writeAllButLast() {
+  CommentPiece last = currentPieces_.back();
+  const size_t before = currentOutput_.size();
+  writeDecided(currentPieces_.size() - 1, true, firstLineSpans_);
+  last.outAt += currentOutput_.size() - before;
+  currentPieces_.clear();
+  writtenKept_.clear();
+  currentPieces_.push_back(last);
+}
+
 void CommentKeeper::addWaitingLine(const KeptLineSink& sink) {
+  if (waitsForLastOnly()) writeAllButLast();
   for (CommentPieces::Cursor cursor(currentPieces_); !cursor.done();)
     currentUnpacked_.push_back(cursor.next());
   // The first piece goes on with the open comment, or opens one of its own.
@@ -236,6 +268,9 @@ CommentKeeper::Line CommentKeeper::lineAt(size_t k) const {
     case OutputIs::TheLine:
       line.output = line.extended.substr(0, line.extended.size() - 1);
       break;
+    case OutputIs::Own:
+      line.output = firstOutput_;
+      break;
   }
   line.firstComment = at.firstComment == kNoComment ? kNone : at.firstComment;
   if (at.whole != Whole::No) {
@@ -284,8 +319,13 @@ void CommentKeeper::hold(const Line& line) {
   record.output = line.output.empty()   ? OutputIs::Empty
                   : line.output == text ? OutputIs::TheLine
                                         : OutputIs::Stored;
-  if (record.output == OutputIs::Stored)
+  const bool takesOutput = record.output == OutputIs::Stored && heldCount_ == 0 &&
+                           line.output.data() == currentOutput_.data();
+  if (takesOutput) {
+    record.output = OutputIs::Own;
+  } else if (record.output == OutputIs::Stored) {
     heldOutputs_.append(line.output.data(), line.output.size());
+  }
   if (heldCount_ == 0) firstHeld_ = lineNumber_;
   lines_->putOn(lineNumber_, line.extended);
   record.outputEnd = heldOutputs_.size();
@@ -301,8 +341,10 @@ void CommentKeeper::hold(const Line& line) {
   }
   if (record.whole == Whole::No) heldPieces_.append(line.pieces, line.pieceCount);
   record.piecesEnd = static_cast<uint32_t>(heldPieces_.size());
-  record.bare =
-      record.output != OutputIs::Stored && (record.whole != Whole::No || line.pieceCount == 0);
+  record.bare = (record.output == OutputIs::Empty || record.output == OutputIs::TheLine) &&
+                (record.whole != Whole::No || line.pieceCount == 0);
+  // Taken last: `line` views the output until here.
+  if (takesOutput) firstOutput_.swap(currentOutput_);
   record.linesEnd = ++heldCount_;
   if (!held_.empty()) {
     Held& last = held_.back();
@@ -478,8 +520,9 @@ bool CommentKeeper::keptByWizard(size_t markerSize, std::string_view text) {
 // from its back: a long line is not held a second time.
 // `output` holds the line's output.
 void CommentKeeper::passOn(const Line& line, std::string& output, const KeptLineSink& sink,
-                           const KeptSpan* slashSpan) const {
+                           const KeptSpan* slashSpan, KeptSpans* written) const {
   KeptSpans spans;
+  if (written) spans = std::move(*written);
   bool anyKept = false;
   const auto kept = [&](size_t i) {
     return comments_[line.commentOf(i)].kept && !line.piece(i).afterCut;
@@ -543,11 +586,17 @@ void CommentKeeper::flush(const KeptLineSink& sink) {
                                  : nullptr;
     // A kept comment whose first '/' this line held gets it back here.
     const bool slashKept = slash && slash->comment != kNone && comments_[slash->comment].kept;
-    output.assign(slash && (slashKept || slash->putBack) ? std::string_view(slash->output)
-                                                         : line.output);
+    const bool fromSlash = slash && (slashKept || slash->putBack);
+    if (k == 0 && !fromSlash && held_[0].output == OutputIs::Own) {
+      output.swap(firstOutput_);
+    } else {
+      output.assign(fromSlash ? std::string_view(slash->output) : line.output);
+    }
     const KeptSpan span = slashKept ? heldSlashSpan(line.extended) : KeptSpan{0, 0};
-    passOn(line, output, sink, slashKept ? &span : nullptr);
+    passOn(line, output, sink, slashKept ? &span : nullptr, k == 0 ? &firstLineSpans_ : nullptr);
   }
+  firstLineSpans_.clear();
+  std::string().swap(firstOutput_);
   heldSlashes_.clear();
   held_.clear();
   heldCount_ = 0;

@@ -40,8 +40,11 @@ using KeptLineSink = std::function<void(std::string& output, KeptSpans& spans)>;
 // on over all of them, or inside none, shares one record and keeps no piece
 // and no output of its own. A comment over several lines is matched where
 // its bytes wait, or, where lines between hold other bytes, put together
-// while it is decided. So a long line costs its output besides itself, and a
-// comment over many lines its bytes and a word a line.
+// while it is decided. A line that waits only for its last comment, with
+// none waiting before it, decides the others first and waits with that one
+// piece, its output taken over rather than copied. So a long line costs its
+// output besides itself, and a comment over many lines its bytes and a word
+// a line.
 class CommentKeeper {
  public:
   // Without `wantsSpans` the sink gets no spans for a line decided at once.
@@ -92,7 +95,8 @@ class CommentKeeper {
   // a run of such lines alike (inside the same comment, or inside none) is
   // one record.
   enum class Whole : uint8_t { No, ToSpace, ToEnd };  // its piece ends before or behind the space
-  enum class OutputIs : uint8_t { Stored, Empty, TheLine };  // TheLine: without its space
+  // TheLine: without its space; Own: in firstOutput_, the first waiting line's
+  enum class OutputIs : uint8_t { Stored, Empty, TheLine, Own };
   static constexpr uint32_t kNoComment = ~uint32_t{0};
   struct Held {
     size_t linesEnd = 0;   // behind its last line, counting the waiting lines
@@ -122,6 +126,9 @@ class CommentKeeper {
   // packed, when nothing waits and each of its comments opens and closes on it.
   bool decidesAtOnce() const;
   void passOnAtOnce(const KeptLineSink& sink);
+  void writeDecided(size_t count, bool withSpans, KeptSpans& spans);
+  bool waitsForLastOnly() const;
+  void writeAllButLast();
   bool keepsByText(bool kept, size_t markerSize, std::string_view text);
   void addWaitingLine(const KeptLineSink& sink);
   Line lineAt(size_t k) const;
@@ -139,7 +146,7 @@ class CommentKeeper {
   void decideAll();
   bool keptByWizard(size_t markerSize, std::string_view text);
   void passOn(const Line& line, std::string& output, const KeptLineSink& sink,
-              const KeptSpan* slashSpan = nullptr) const;
+              const KeptSpan* slashSpan = nullptr, KeptSpans* written = nullptr) const;
   HeldSlash* heldSlashOf(size_t line);
   void flush(const KeptLineSink& sink);
 
@@ -165,6 +172,12 @@ class CommentKeeper {
   mutable size_t lastRecord_ = 0;  // where lineAt found its line last
   HeldArray<char> heldOutputs_;
   HeldArray<CommentPiece> heldPieces_;
+  // The comments of the first waiting line that were written before it
+  // waited (see waitsForLastOnly).
+  KeptSpans firstLineSpans_;
+  // The output of the first waiting line, taken over rather than copied: a
+  // long line that waits is not held twice.
+  std::string firstOutput_;
   std::vector<HeldSlash> heldSlashes_;  // in line order
   std::vector<Comment> comments_;       // the comments of the waiting lines and the current one
   bool open_ = false;                   // the last comment goes on in the next line

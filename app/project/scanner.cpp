@@ -19,6 +19,46 @@ ScanResult scanResultOf(const std::variant<tree::FilePreview, tree::FileFailure>
   return result;
 }
 
+namespace {
+
+// Counts the bytes on both sides and keeps the findings.
+class ScanSink final : public tree::PreviewSink {
+ public:
+  void sourceBytes(std::string_view bytes) override { sourceBytes_ += bytes.size(); }
+  void outputBytes(std::string_view bytes) override { outputBytes_ += bytes.size(); }
+  void warning(const Warning& warning) override { warnings_.push_back(warning); }
+
+  int64_t bytesSaved() const {
+    return static_cast<int64_t>(sourceBytes_) - static_cast<int64_t>(outputBytes_);
+  }
+  std::vector<Warning> takeWarnings() { return std::move(warnings_); }
+
+ private:
+  uint64_t sourceBytes_ = 0;
+  uint64_t outputBytes_ = 0;
+  std::vector<Warning> warnings_;
+};
+
+}  // namespace
+
+ScannedFile scanFile(const tree::Request& request, const tree::SurveyedFile& file,
+                     tree::FolderCursor& cursor) {
+  ScanSink sink;
+  tree::CommentCounts counts;
+  ScannedFile scanned;
+  if (std::optional<tree::FileFailure> failure =
+          tree::streamCountedPreview(request, file, cursor, sink, counts)) {
+    scanned.result.failure = QString::fromStdString(failure->text);
+    return scanned;
+  }
+  scanned.result.commentsRemoved =
+      counts.comments - std::min(counts.comments, counts.keptComments);
+  scanned.result.bytesSaved = sink.bytesSaved();
+  scanned.warnings = sink.takeWarnings();
+  scanned.result.findings = scanned.warnings.size();
+  return scanned;
+}
+
 Scanner::~Scanner() {
   cancelled_ = true;
   join();
@@ -71,17 +111,11 @@ void Scanner::join() {
 void Scanner::work() {
   tree::FolderCursor cursor;
   for (size_t n; !cancelled_ && (n = next_.fetch_add(1)) < files_.size();) {
-    const tree::SurveyedFile& file = files_[n];
-    std::variant<tree::FilePreview, tree::FileFailure> preview =
-        tree::previewFile(request_, file, cursor);
-    ScanResult result = scanResultOf(preview);
-    std::vector<Warning> warnings;
-    if (auto* shown = std::get_if<tree::FilePreview>(&preview))
-      warnings = std::move(shown->warnings);
+    ScannedFile scanned = scanFile(request_, files_[n], cursor);
     QMetaObject::invokeMethod(
         this,
-        [this, n, result, warnings = std::move(warnings)] {
-          emit fileScanned(n, result, warnings);
+        [this, n, scanned = std::move(scanned)] {
+          emit fileScanned(n, scanned.result, scanned.warnings);
         },
         Qt::QueuedConnection);
   }

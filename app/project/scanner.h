@@ -53,4 +53,14 @@ class Scanner : public QObject {
 // What the scan makes of one file's preview.
 ScanResult scanResultOf(const std::variant<tree::FilePreview, tree::FileFailure>& preview);
 
+struct ScannedFile {
+  ScanResult result;
+  std::vector<Warning> warnings;  // what --warn reports for it
+};
+
+// The same as scanResultOf(previewFile(...)) with the preview's warnings, but
+// holding only the counts and the findings, never the file or its output.
+ScannedFile scanFile(const tree::Request& request, const tree::SurveyedFile& file,
+                     tree::FolderCursor& cursor);
+
 }  // namespace mcuclean::project

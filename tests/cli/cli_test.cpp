@@ -708,3 +708,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ClosedOutput>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Standard error closed by the caller ("2>&-"): only the messages are lost;
+// the run, its targets, its standard output and its exit status are what
+// they would be with messages.
+struct ClosedError {
+  const char* name;
+  std::vector<std::string> args;  // SRC, OUT: a file; SRCDIR, OUTDIR: a tree holding it
+  int exitCode;
+  std::string out;     // standard output; "VERSION" stands for --version's
+  std::string target;  // OUT's, or OUTDIR's copy's, bytes; "" when none is written
+};
+
+class CliClosedError : public CliTest, public ::testing::WithParamInterface<ClosedError> {};
+
+TEST_P(CliClosedError, LosesOnlyTheMessages) {
+  writeFile("main.asm", "CJNE A,#';',NEXT\n");
+  std::filesystem::create_directory(path("tree"));
+  writeFile("tree/main.asm", "CJNE A,#';',NEXT\n");
+  const std::string out =
+      GetParam().out == "VERSION" ? cli({"--version"}).out : GetParam().out;
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& arg : args) {
+    if (arg == "SRC") arg = path("main.asm");
+    if (arg == "OUT") arg = path("out");
+    if (arg == "SRCDIR") arg = path("tree");
+    if (arg == "OUTDIR") arg = path("outdir");
+  }
+  const std::string outPath = path(".closed-error-stdout");
+  const pid_t pid =
+      mcuclean::test::startCli(args, [&](posix_spawn_file_actions_t* actions) {
+        posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(actions, 1, outPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addclose(actions, 2);
+      });
+  EXPECT_EQ(mcuclean::test::exitStatusOf(pid), GetParam().exitCode);
+  EXPECT_EQ(slurp(outPath), out);
+  const std::string written = std::filesystem::exists(path("out"))
+                                  ? slurp(path("out"))
+                                  : std::filesystem::exists(path("outdir/main.asm"))
+                                        ? slurp(path("outdir/main.asm"))
+                                        : "";
+  EXPECT_EQ(written, GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CliClosedError,
+    ::testing::Values(
+        ClosedError{"Done", {"--a51", "SRC", "OUT"}, 0, "", "CJNE A,#'\r\n"},
+        ClosedError{"DoneWithFindings", {"--warn", "--a51", "SRC", "OUT"}, 0, "", "CJNE A,#'\r\n"},
+        ClosedError{"TreeDone", {"--tree", "--warn", "SRCDIR", "OUTDIR"}, 0, "", "CJNE A,#'\r\n"},
+        ClosedError{"Failed", {"--any-suffix", "--a51", "missing", "OUT"}, 2, "", ""},
+        ClosedError{"Refused", {"--cpp", "SRC", "OUT"}, 1, "", ""},
+        ClosedError{"Usage", {"--a51"}, 64, "", ""},
+        ClosedError{"Version", {"--version"}, 0, "VERSION", ""}),
+    [](const ::testing::TestParamInfo<ClosedError>& info) { return info.param.name; });
+
+}  // namespace

@@ -43,8 +43,11 @@ class CliWindowsTest : public ::testing::Test {
   }
 
   // Starts the program with `arguments` on a wide command line, standard
-  // error to a file, and waits for it.
-  Outcome cli(const std::vector<std::wstring>& arguments) const {
+  // output and error to a file, and waits for it. `missing` names a standard
+  // handle given as `missingAs` instead ("out" or "err"), as a caller that
+  // closed it or never had it passes it.
+  Outcome cli(const std::vector<std::wstring>& arguments, const std::string& missing = "",
+              HANDLE missingAs = nullptr) const {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const std::wstring errPath = at(L"stderr.bin");
     const HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
@@ -54,8 +57,8 @@ class CliWindowsTest : public ::testing::Test {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdError = err;
-    startup.hStdOutput = err;
+    startup.hStdError = missing == "err" ? missingAs : err;
+    startup.hStdOutput = missing == "out" ? missingAs : err;
     startup.hStdInput = nullptr;
     PROCESS_INFORMATION process{};
     Outcome outcome;
@@ -90,6 +93,47 @@ TEST_F(CliWindowsTest, NamesBeyondTheAnsiCodePageAndUtf8Messages) {
   EXPECT_EQ(outcome.err, kDone) << "standard error that is no console gets UTF-8 bytes";
   EXPECT_EQ(read(L"\u76ee\u6807 \u6587\u4ef6.txt"), "MOV A,#1 \r\nNOP \r\n");
 }
+
+// A standard error the caller closed or never had loses only the messages;
+// a standard output in that state still fails what is written there.
+struct MissingHandle {
+  const char* name;
+  std::string missing;  // "out" or "err"
+  HANDLE as;
+  std::vector<std::wstring> arguments;  // L"SRC" and L"OUT" stand for a source and its target
+  DWORD status;
+  std::string target;  // OUT's bytes afterwards; "" when none is written
+};
+
+class CliMissingHandle : public CliWindowsTest,
+                         public ::testing::WithParamInterface<MissingHandle> {};
+
+TEST_P(CliMissingHandle, DecidesOnlyWhatGoesThere) {
+  write(L"main.asm", "CJNE A,#';',NEXT\n");
+  std::vector<std::wstring> arguments = GetParam().arguments;
+  for (std::wstring& argument : arguments) {
+    if (argument == L"SRC") argument = at(L"main.asm");
+    if (argument == L"OUT") argument = at(L"out.txt");
+  }
+  const Outcome outcome = cli(arguments, GetParam().missing, GetParam().as);
+  EXPECT_EQ(outcome.status, GetParam().status) << outcome.err;
+  EXPECT_EQ(read(L"out.txt"), GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handles, CliMissingHandle,
+    ::testing::Values(
+        MissingHandle{"NoErrorDone", "err", nullptr, {L"--a51", L"SRC", L"OUT"}, 0, "CJNE A,#'\r\n"},
+        MissingHandle{"InvalidErrorDoneWithFindings",
+                      "err",
+                      INVALID_HANDLE_VALUE,
+                      {L"--warn", L"--a51", L"SRC", L"OUT"},
+                      0,
+                      "CJNE A,#'\r\n"},
+        MissingHandle{"NoErrorFailed", "err", nullptr, {L"--a51", L"missing.asm", L"OUT"}, 2, ""},
+        MissingHandle{"NoOutputVersion", "out", nullptr, {L"--version"}, 1, ""},
+        MissingHandle{"InvalidOutputHelp", "out", INVALID_HANDLE_VALUE, {L"--help"}, 1, ""}),
+    [](const ::testing::TestParamInfo<MissingHandle>& info) { return info.param.name; });
 
 TEST_F(CliWindowsTest, SourceOpenForWritingElsewhereIsIoError32) {
   write(L"busy.asm", "NOP\n");

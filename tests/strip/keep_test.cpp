@@ -339,6 +339,21 @@ const std::vector<KeepRow>& textualRows() {
        "x; /* <<< Use Configuration Wizard in Context Menu >>> */ y; /* <h> A */ z;  /* </h> */  "
        "\r\n",
        3},
+      // Comments decided on a line whose last comment goes on into the next.
+      {"SeveralCommentsOnALineTheLastGoingOn", Remover::Cpp, Reading::Textual, pattern("K"),
+       "a/*K1*/b/*x*/c/*K2*/d/*y\n K*/e;\n", "a/*K1*/bc/*K2*/d/*y \r\n K*/e; \r\n", 3},
+      {"KeptBeforeALastCommentGoingOnDropped", Remover::Cpp, Reading::Textual, pattern("K"),
+       "a/*K*/b/*K*/c/*x\n*/d;\n", "a/*K*/b/*K*/c\r\nd; \r\n", 2},
+      {"DroppedBeforeALastCommentGoingOnKept", Remover::Cpp, Reading::Textual, pattern("K"),
+       "a/*x*/b/*y*/c/*K\n*/d;\n", "abc/*K \r\n*/d; \r\n", 1},
+      {"HeaderFirstOnALineWhoseLastGoesOn", Remover::Cpp, Reading::Textual, kHeader,
+       "/* Copyright x */ a; /* b */ c; /* d\n e */ f;\n", "/* Copyright x */ a;  c; \r\n f; \r\n", 1},
+      {"WizardSectionOpenedByALastCommentGoingOn", Remover::Cpp, Reading::Textual, kWizard,
+       "x; /* <<< Use Configuration Wizard in Context Menu >>> */ y; /* w */ /* <h> A\n */ z; "
+       "/* </h> */\n",
+       "x; /* <<< Use Configuration Wizard in Context Menu >>> */ y;  /* <h> A \r\n */ z; "
+       "/* </h> */ \r\n",
+       3},
   };
   return rows;
 }
@@ -554,6 +569,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "int/*K*/x;\nint/*-*/y;\na; // K \\\nb;\n",
                 {"2:4 block comment between two non-blank bytes removed without a space"},
                 "int/*K*/x;\r\nint y;\r\na; // K \\\r\nb;\r\n"},
+        // The kept comments of a line that waits for its last one.
+        WarnRow{"CppKeptOnALineWhoseLastGoesOn",
+                Remover::Cpp,
+                Reading::Textual,
+                "int/*K*/x;int/*-*/y; /* K\n*/ z;\n",
+                {},
+                "int/*K*/x;inty; /* K \r\n*/ z; \r\n"},
         // A comment formed through a splice is kept from its first '/' on.
         WarnRow{"CppSplitOpenerKeptFromItsFirstSlash",
                 Remover::Cpp,

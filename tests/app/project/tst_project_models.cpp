@@ -144,6 +144,8 @@ class TestProjectModels : public QObject {
   void fileTreeShowsNamesQuoted();
   void findingsModelListsAsWarnDoes();
   void scannerReportsEveryFileAndCanBeCancelled();
+  void scannedFileIsWhatItsHeldPreviewGives_data();
+  void scannedFileIsWhatItsHeldPreviewGives();
   void surveyedFilesAreReadFromTheirOwnFolders();
   void surveyedFolderChangedAfterTheSurvey_data();
   void surveyedFolderChangedAfterTheSurvey();
@@ -773,6 +775,77 @@ void TestProjectModels::scannerReportsEveryFileAndCanBeCancelled() {
   QTRY_VERIFY(cancelled.has_value());
   QCOMPARE(*cancelled, true);
   QVERIFY(scanned.size() < 40);
+}
+
+// A scan's result and findings, one line of text each, so that a row shows what differs.
+QByteArray describedScan(const ScanResult& result, const std::vector<Warning>& warnings) {
+  QByteArray out = "comments " + QByteArray::number(qulonglong(result.commentsRemoved)) +
+                   " saved " + QByteArray::number(qlonglong(result.bytesSaved)) + " findings " +
+                   QByteArray::number(qulonglong(result.findings)) + " failure '" +
+                   result.failure.toUtf8() + "'\n";
+  for (const Warning& warning : warnings) {
+    out += QByteArray::number(qulonglong(warning.line)) + ":" +
+           QByteArray::number(qulonglong(warning.column)) + " " +
+           QByteArray::fromStdString(warning.text) + "\n";
+  }
+  return out;
+}
+
+void TestProjectModels::scannedFileIsWhatItsHeldPreviewGives_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("mode");  // "", "literals" or "all"
+  QTest::addColumn<QStringList>("keep");
+  QTest::addColumn<bool>("goneAfterSurvey");
+  const QByteArray c = "int a; /* c */ s = \"x//y\"; // keep me\r\n// drop\n";
+  QByteArray many;  // several of the 64 KiB pieces, with a finding on every line
+  for (int i = 0; i < 9000; ++i) many += "p = \"a//b\"; /* c */ // d\n";
+  QTest::newRow("c") << "a.c" << c << "" << QStringList{} << false;
+  QTest::newRow("c, some kept") << "a.c" << c << "" << QStringList{"keep"} << false;
+  QTest::newRow("c, literals") << "a.c" << c << "literals" << QStringList{"keep"} << false;
+  QTest::newRow("c, all comments") << "a.c" << c << "all" << QStringList{} << false;
+  QTest::newRow("a51") << "m.asm" << QByteArray("MOV A,#';' ; x\nDB ';;'\n") << ""
+                       << QStringList{} << false;
+  QTest::newRow("pascal") << "u.pas" << QByteArray("x := '//'; // y\n{ z }\n") << ""
+                          << QStringList{} << false;
+  QTest::newRow("copied") << "d.bin" << QByteArray("\x01\0// not read\n", 16) << ""
+                          << QStringList{} << false;
+  QTest::newRow("empty") << "e.c" << QByteArray() << "" << QStringList{} << false;
+  QTest::newRow("ctrl-z ends it") << "z.c" << QByteArray("a; // b\n\x1a c; // d\n") << ""
+                                  << QStringList{} << false;
+  QTest::newRow("grows") << "g.c" << QByteArray("a\nb\nc") << "" << QStringList{} << false;
+  QTest::newRow("many pieces") << "big.c" << many << "" << QStringList{} << false;
+  QTest::newRow("gone after the survey") << "a.c" << c << "" << QStringList{} << true;
+}
+
+// The scan keeps only counts and findings; they must be the ones the
+// preview held in memory gives, file by file.
+void TestProjectModels::scannedFileIsWhatItsHeldPreviewGives() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, mode);
+  QFETCH(QStringList, keep);
+  QFETCH(bool, goneAfterSurvey);
+  SourceTree tree;
+  tree.file(name, bytes);
+  ProjectOptions options = tree.options(QStringLiteral("out"));
+  options.literals = mode == u"literals";
+  options.allComments = mode == u"all";
+  options.keepPatterns = keep;
+  const tree::Request request = requestFor(options);
+  const tree::Survey survey = tree::surveyTree(request);
+  QCOMPARE(survey.files.size(), size_t{1});
+  if (goneAfterSurvey) QVERIFY(QFile::remove(tree.source() + u'/' + name));
+  tree::FolderCursor heldCursor;
+  std::variant<tree::FilePreview, tree::FileFailure> held =
+      tree::previewFile(request, survey.files[0], heldCursor);
+  std::vector<Warning> heldWarnings;
+  if (auto* preview = std::get_if<tree::FilePreview>(&held)) heldWarnings = preview->warnings;
+  const QByteArray expected = describedScan(scanResultOf(held), heldWarnings);
+  QCOMPARE(std::holds_alternative<tree::FileFailure>(held), goneAfterSurvey);
+  tree::FolderCursor cursor;
+  const ScannedFile scanned = scanFile(request, survey.files[0], cursor);
+  QCOMPARE(describedScan(scanned.result, scanned.warnings), expected);
 }
 
 // Each file holds its own path, so that a file read from the wrong folder
