@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mcuclean::test {
 
@@ -44,6 +45,17 @@ inline mode_t modeOf(const std::filesystem::path& path) {
   std::error_code error;
   return static_cast<mode_t>(std::filesystem::symlink_status(path, error).permissions() &
                              std::filesystem::perms::mask);
+}
+
+// The temporary files a run left anywhere below `root`, by path.
+inline std::vector<std::string> temporariesLeftIn(const std::filesystem::path& root) {
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().filename().string().starts_with(".mcuclean-tmp")) {
+      left.push_back(entry.path().string());
+    }
+  }
+  return left;
 }
 
 // A new folder under the system's temporary folder, named from `prefix`, the

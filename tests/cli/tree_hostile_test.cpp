@@ -120,14 +120,7 @@ class TreeHostileTest : public ::testing::Test {
   }
 
   // Names left under the target that a run writes only for a moment.
-  std::vector<std::string> temporariesLeft() const {
-    std::vector<std::string> left;
-    for (const auto& entry : fs::recursive_directory_iterator(dst())) {
-      const std::string name = entry.path().filename();
-      if (name.rfind(".mcuclean-tmp", 0) == 0) left.push_back(entry.path());
-    }
-    return left;
-  }
+  std::vector<std::string> temporariesLeft() const { return mcuclean::test::temporariesLeftIn(dst()); }
 
   mcuclean::test::TestFolder folder_{"mcuclean-hostile-test"};
   const fs::path dir_ = folder_.path();

@@ -129,14 +129,7 @@ class TreeObserverTest : public ::testing::Test {
     return summary;
   }
 
-  std::vector<std::string> temporariesLeft() const {
-    std::vector<std::string> left;
-    for (const auto& entry : fs::recursive_directory_iterator(dst())) {
-      const std::string name = entry.path().filename().string();
-      if (name.starts_with(".mcuclean-tmp")) left.push_back(name);
-    }
-    return left;
-  }
+  std::vector<std::string> temporariesLeft() const { return mcuclean::test::temporariesLeftIn(dst()); }
 
   mcuclean::test::TestFolder folder_{"mcuclean-observer-test"};
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "stop_signals.h"
+#include "test_folder.h"
 #include "strip/convert.h"
 #include "strip/wide_text.h"
 #include "tree.h"
@@ -115,14 +116,7 @@ class TreeWindowsTest : public ::testing::Test {
     return outcome;
   }
 
-  std::vector<std::string> temporariesLeft() const {
-    std::vector<std::string> left;
-    for (const auto& entry : fs::recursive_directory_iterator(dst())) {
-      const std::string name = entry.path().filename().string();
-      if (name.starts_with(".mcuclean-tmp")) left.push_back(name);
-    }
-    return left;
-  }
+  std::vector<std::string> temporariesLeft() const { return mcuclean::test::temporariesLeftIn(dst()); }
 
   fs::path dir_;
 };
